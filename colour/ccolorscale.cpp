@@ -1,0 +1,135 @@
+#include "ccolorscale.h"
+
+#include <QColor>
+#include <QLinearGradient>
+#include <QRect>
+
+namespace {
+
+const char* const kNames[CColorScale::Count] = {
+    "Blue", "Flame", "Grass", "Green", "Lightness", "Prism",
+    "Rainbow", "Red", "Rose", "Temperature", "Water", "Waves",
+};
+
+bool inRange(const int& _iIndex)
+{
+    return _iIndex >= 0 && _iIndex < CColorScale::Count;
+}
+
+QRgb opaque(const unsigned& _iRgb)
+{
+    return 0xFF000000u | _iRgb;
+}
+
+} // namespace
+
+CColorScale::CColorScale()
+{
+    setIndex(Fallback);
+}
+
+void CColorScale::setIndex(const int& _iIndex)
+{
+    m_iIndex = _iIndex;
+    m_vStops = createStops(_iIndex);
+}
+
+QRgb CColorScale::color(const double& _dValue) const
+{
+    const CColorStop* const pStops = m_vStops.data();
+    const std::size_t n = m_vStops.size();
+    if (pStops[0].m_dPosition >= _dValue)
+        return pStops[0].m_iColor;
+    if (_dValue >= pStops[n - 1].m_dPosition)
+        return pStops[n - 1].m_iColor;
+    for (std::size_t k = 1; k < n; ++k) {
+        if (pStops[k].m_dPosition > _dValue) {
+            const CColorStop& lower = pStops[k - 1];
+            const double t = (_dValue - lower.m_dPosition) / (pStops[k].m_dPosition - lower.m_dPosition);
+            return interpolate(lower.m_iColor, pStops[k].m_iColor, t);
+        }
+    }
+    return 0; // only NaN gets here: every comparison failed
+}
+
+QString CColorScale::name(const int& _iIndex)
+{
+    return QString::fromLatin1(kNames[inRange(_iIndex) ? _iIndex : Fallback]);
+}
+
+CColorScale::StopList CColorScale::createStops(const int& _iIndex)
+{
+    switch (inRange(_iIndex) ? _iIndex : Fallback) {
+    case 0:
+        return {{0.0, opaque(0x000000)}, {1.0, opaque(0x0000FF)}};
+    case 1:
+        return {{0.0, opaque(0x000000)}, {0.1, opaque(0x000080)}, {0.2, opaque(0x0000FF)},
+                {0.3, opaque(0x00FFFF)}, {0.4, opaque(0xFFFFFF)}, {0.5, opaque(0xFFFF00)},
+                {0.75, opaque(0xFFA500)}, {1.0, opaque(0xFF0000)}};
+    case 2:
+        return {{0.0, opaque(0x008000)}, {1.0, opaque(0xFFFFFF)}};
+    case 3:
+        return {{0.0, opaque(0x000000)}, {1.0, opaque(0x00FF00)}};
+    case 4:
+        return {{0.0, opaque(0xFFFFFF)}, {0.7, opaque(0x00FFFF)}, {0.8, opaque(0x00FF00)},
+                {0.9, opaque(0xFFFF00)}, {1.0, opaque(0xFF0000)}};
+    case 5:
+        return {{0.0, opaque(0x000000)}, {0.25, opaque(0xFF0000)}, {0.5, opaque(0x00FF00)},
+                {0.75, opaque(0x0000FF)}, {1.0, opaque(0x000000)}};
+    case 7:
+        return {{0.0, opaque(0x000000)}, {1.0, opaque(0xFF0000)}};
+    case 8:
+        return {{0.0, opaque(0x000000)}, {0.25, opaque(0x800000)}, {0.5, opaque(0xFF0000)},
+                {0.75, opaque(0xFF00FF)}, {1.0, opaque(0xFFFFFF)}};
+    case 9:
+        return {{0.0, opaque(0x000000)}, {1.0 / 3.0, opaque(0x800000)},
+                {2.0 / 3.0, opaque(0xFFA500)}, {1.0, opaque(0xFFFFFF)}};
+    case 10:
+        return {{0.0, opaque(0x000000)}, {0.25, opaque(0x000080)}, {0.5, opaque(0x0000FF)},
+                {0.75, opaque(0x00FFFF)}, {1.0, opaque(0xFFFFFF)}};
+    case 11: {
+        StopList vStops;
+        vStops.reserve(21);
+        for (unsigned i = 0; i <= 20; ++i) {
+            const unsigned k = (i * 255) / 20;
+            const unsigned rgb = (i % 2 == 0) ? (255u << 16 | (255 - k) << 8 | (255 - k))
+                                              : (k << 16 | (255 - k));
+            // i / 20.0 is the double nearest to i/20, as the positions require.
+            vStops.emplace_back(i / 20.0, opaque(rgb));
+        }
+        return vStops;
+    }
+    default: // 6 and every index outside the table
+        return {{0.0, opaque(0x000000)}, {1.0 / 9.0, opaque(0x800080)},
+                {2.0 / 9.0, opaque(0x000080)}, {3.0 / 9.0, opaque(0x0000FF)},
+                {4.0 / 9.0, opaque(0x00FFFF)}, {5.0 / 9.0, opaque(0x00FF00)},
+                {6.0 / 9.0, opaque(0xFFFF00)}, {7.0 / 9.0, opaque(0xFFA500)},
+                {8.0 / 9.0, opaque(0xFF0000)}, {1.0, opaque(0x000000)}};
+    }
+}
+
+QRgb CColorScale::interpolate(const QRgb& _iColor1, const QRgb& _iColor2, const double& _dT)
+{
+    QRgb iResult = 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int a = static_cast<int>((_iColor1 >> shift) & 0xFF);
+        const int b = static_cast<int>((_iColor2 >> shift) & 0xFF);
+        const int d = static_cast<int>((b - a) * _dT); // toward zero
+        iResult |= static_cast<QRgb>((a + d) & 0xFF) << shift;
+    }
+    return iResult;
+}
+
+QLinearGradient CColorScale::gradient(const QRect& _cRect, const int& _iIndex)
+{
+    QLinearGradient cGradient(QPointF(_cRect.left(), _cRect.top()),
+                              QPointF(_cRect.right(), _cRect.top()));
+    for (const CColorStop& cStop : createStops(_iIndex))
+        cGradient.setColorAt(cStop.m_dPosition, QColor::fromRgb(cStop.m_iColor));
+    return cGradient;
+}
+
+QLinearGradient CColorScale::gradient(const QRect& _cRect) const
+{
+    return gradient(_cRect, m_iIndex);
+}

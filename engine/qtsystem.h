@@ -1,0 +1,115 @@
+#pragma once
+
+#include "qtwidget.h"
+
+#include <QRunnable>
+#include <QString>
+#include <vector>
+
+class CColorScale;
+class CCosTable;
+class CParticle;
+class CSinTable;
+
+// The frame widget made into a particle animation. It owns the population,
+// the colour scale and the angle tables, and keeps the user's choices
+// (particle count, mode, colour scale) and the run-state flags in an INI file.
+//
+// Every frame clears the image, plots and accelerates every particle on worker
+// threads (contiguous slices, one per worker), then moves every particle on
+// the GUI thread in list order, since relaunches draw random numbers.
+class QtSystem : public QtWidget
+{
+    Q_OBJECT
+
+public:
+    // Counts above this are capped: about a gigabyte of particles.
+    static constexpr int MaxParticles = 10000000;
+
+    // Settings live in "Quelmar.ini" beside the executable.
+    explicit QtSystem(QWidget* parent = nullptr);
+    // Settings live in _sFileName; an empty name means no settings file at all:
+    // nothing is read or written and the system starts with no particles in
+    // mode 3 and colour scale 1.
+    QtSystem(const QString& _sFileName, QWidget* parent);
+    ~QtSystem() override;
+
+    // A negative count builds an empty population; one above MaxParticles is capped.
+    void setParticle(const int& _iParticle);
+    void setMode(const int& _iMode);
+    void setScale(const int& _iScale);
+    int getParticle() const { return static_cast<int>(m_vParticles.size()); }
+    int getMode() const { return m_iMode; }
+    int getScale() const;
+    CColorScale* getColorScale() const { return m_pColorScale; }
+    const std::vector<CParticle*>& particles() const { return m_vParticles; }
+
+    // Workers per pass; 0, the default, takes the number of logical
+    // processors anew at every pass.
+    void setThreads(const int& _iThreads) { m_iThreads = _iThreads; }
+    int threadsForPass() const;
+    // The slice [first, end) of worker _iWorker out of _iWorkers over _iCount particles.
+    static void slice(const unsigned& _iCount, const unsigned& _iWorkers, const unsigned& _iWorker,
+                      unsigned& _iFirst, unsigned& _iLast);
+
+    void step() override;
+
+    void parallelDraw();
+    void parallelAccelerate();
+    void drawParticles(const unsigned& _iFirst, const unsigned& _iLast);
+    void accelerateParticles(const unsigned& _iFirst, const unsigned& _iLast);
+    void moveParticles(const unsigned& _iFirst, const unsigned& _iLast);
+    void moveParticles();
+
+    QString settingsPath() const { return m_sFileName; }
+    void loadSettings();
+    void saveSettings();
+    bool get1F() const;
+    bool get3F() const;
+    void set1F(const bool& _b1F);
+    void set2F(const bool& _b2F);
+    void set3F(const bool& _b3F);
+
+    class CRunnable : public QRunnable
+    {
+    public:
+        CRunnable(QtSystem* _pSystem, const unsigned& _iFirst, const unsigned& _iLast);
+
+    protected:
+        QtSystem* m_pSystem;
+        unsigned m_iFirst;
+        unsigned m_iLast;
+    };
+
+    class CRunnableDraw : public CRunnable
+    {
+    public:
+        using CRunnable::CRunnable;
+        void run() override;
+    };
+
+    class CRunnableAcceleration : public CRunnable
+    {
+    public:
+        using CRunnable::CRunnable;
+        void run() override;
+    };
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    template <class TRunnable>
+    void runPass();
+    bool readFlag(const char* _pKey) const;
+    void writeFlag(const char* _pKey, const bool& _bValue);
+
+    double m_dTimeStep;
+    QString m_sFileName;
+    int m_iMode;
+    CColorScale* m_pColorScale;
+    CCosTable* m_pCosTable;
+    CSinTable* m_pSinTable;
+    std::vector<CParticle*> m_vParticles;
+    int m_iThreads = 0;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+class QImage;
+class QTimer;
+
+// A drawing surface that animates at 25 frames a second: every 40 ms it asks
+// its subclass to compute the next frame into an off-screen ARGB32 image the
+// size of the widget, then paints that image unscaled. The image object keeps
+// its address for the widget's life (particles hold a pointer to it); a resize
+// only replaces its contents.
+class QtWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit QtWidget(QWidget* parent = nullptr);
+    ~QtWidget() override;
+
+    QImage* getImage() const { return m_pImage; }
+
+    // Four inches by two and a half, in logical pixels.
+    QSize minimumSizeHint() const override;
+
+    // Computes the next frame into the image.
+    virtual void step() = 0;
+
+signals:
+    void drawEvent(QImage* _pImage);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private slots:
+    void slotTimer();
+
+private:
+    QImage* m_pImage;
+    QTimer* m_pTimer;
+};

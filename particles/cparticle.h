@@ -1,0 +1,58 @@
+#pragma once
+
+class CColorScale;
+class CCosTable;
+class CSinTable;
+class QImage;
+
+// A one-pixel particle in image coordinates (x to the right, y downward,
+// in pixels; velocities in pixels per time unit). It shares, and owns none
+// of, the frame image that bounds it, the colour scale and the angle tables.
+// Each kind decides how it is launched (respawn), steered (accelerate) and
+// relaunched when it leaves the image (move).
+//
+// plot() and accelerate() run on worker threads, one particle per worker;
+// move(), respawn() and every random draw run on the GUI thread.
+class CParticle
+{
+public:
+    CParticle(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable,
+              CSinTable* _pSinTable);
+    virtual ~CParticle() = 0;
+
+    virtual void move(const double& _dTimeStep) = 0;
+    virtual void accelerate(const double& _dTimeStep) = 0;
+    virtual void respawn() = 0;
+
+    // Writes the particle's pixel, coloured by its squared speed over its
+    // normaliser, unless it lies outside the image.
+    void plot();
+    void integrate(const double& _dTimeStep);
+    void addAcceleration(const double& _dAx, const double& _dAy, const double& _dTimeStep);
+
+    double getX() const { return m_dX; }
+    double getY() const { return m_dY; }
+    double getVx() const { return m_dVx; }
+    double getVy() const { return m_dVy; }
+    double getEnergyNorm() const { return m_dEnergyNorm; }
+    // For tests and tools that need a particle in a chosen state.
+    void setState(const double& _dX, const double& _dY, const double& _dVx, const double& _dVy);
+
+protected:
+    // Launch upward from the current position with a doubled vertical speed,
+    // as fountain jets do. _iMax is the larger image side, at least 1.
+    void launchJet(const int& _iMax);
+    // An image with no pixels leaves nothing to take a remainder by: such a
+    // particle waits at (0, 0), at rest and undrawn, for its next respawn.
+    void park();
+
+    CColorScale* m_pColorScale;
+    CCosTable* m_pCosTable;
+    CSinTable* m_pSinTable;
+    QImage* m_pImage;
+    double m_dX = 0;
+    double m_dY = 0;
+    double m_dEnergyNorm = 1;
+    double m_dVx = 0;
+    double m_dVy = 0;
+};

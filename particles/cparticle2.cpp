@@ -1,0 +1,46 @@
+#include "cparticle2.h"
+
+#include "cangletable.h"
+#include "crandom.h"
+#include "mathconstants.h"
+
+#include <QImage>
+#include <algorithm>
+
+CParticle2::CParticle2(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable,
+                       CSinTable* _pSinTable)
+    : CParticle(_pImage, _pColorScale, _pCosTable, _pSinTable),
+      m_dPhase((CRandom::rand() % 360) * kPi / 180)
+{
+    respawn();
+}
+
+void CParticle2::move(const double& _dTimeStep)
+{
+    integrate(_dTimeStep);
+    if (m_dX < 0 || m_dX > m_pImage->width() - 1 || m_dY > m_pImage->height() - 1)
+        respawn();
+}
+
+void CParticle2::accelerate(const double& _dTimeStep)
+{
+    addAcceleration(0.0, m_pImage->height() * 0.04, _dTimeStep);
+    m_dPhase += 0.05;
+}
+
+void CParticle2::respawn()
+{
+    const int w = m_pImage->width();
+    const int h = m_pImage->height();
+    const int m = std::max(w, h);
+    if (m == 0) {
+        park();
+        return;
+    }
+    const double cx = w * 0.5;
+    const double cy = h * 0.5;
+    const double r = 0.95 * (cy > cx ? cx : cy);
+    m_dX = cx + m_pCosTable->lookup(m_dPhase) * r;
+    m_dY = cy + m_pSinTable->lookup(m_dPhase) * r;
+    launchJet(m);
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// π as the particles use it: the double nearest to it.
+constexpr double kPi = 3.141592653589793;
