@@ -1,0 +1,45 @@
+#include "quelmar1f.h"
+#include "quelmar2f.h"
+#include "quelmar3f.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QWindow>
+#include <vector>
+
+int main(int argc, char* argv[])
+{
+    QApplication cApplication(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Quelmar Qt"));
+    const QStringList vArguments = QCoreApplication::arguments();
+    const QString sFirst = argc < 2 ? QString() : vArguments.at(1).toLower();
+
+    int iResult = 0;
+    if (sFirst == QLatin1String("/s")) {
+        const QList<QScreen*> vScreens = QGuiApplication::screens();
+        // Every window is built (and loads its settings) before any is shown.
+        std::vector<Quelmar1F*> vWindows;
+        for (int i = 0; i < vScreens.size(); ++i)
+            vWindows.push_back(new Quelmar1F(nullptr));
+        for (int i = 0; i < vScreens.size(); ++i) {
+            // Without a window manager a full-screen window stays on the first
+            // screen unless it is told its screen before it is shown.
+            vWindows[i]->winId();
+            vWindows[i]->windowHandle()->setScreen(vScreens[i]);
+            vWindows[i]->setGeometry(vScreens[i]->availableGeometry());
+            vWindows[i]->showFullScreen();
+        }
+        iResult = cApplication.exec();
+        for (auto it = vWindows.rbegin(); it != vWindows.rend(); ++it)
+            delete *it;
+    } else if (sFirst == QLatin1String("/p")) {
+        Quelmar2F cPreview(vArguments.value(2).toInt(nullptr, 10), nullptr);
+        cPreview.show();
+        iResult = cApplication.exec();
+    } else {
+        Quelmar3F cDialog(nullptr);
+        cDialog.show();
+        iResult = cApplication.exec();
+    }
+    return iResult;
+}

@@ -1,0 +1,8 @@
+#include "quelmar1f.h"
+
+Quelmar1F::Quelmar1F(QWidget* parent)
+    : QtSystem(parent)
+{
+}
+
+Quelmar1F::~Quelmar1F() = default;

@@ -1,0 +1,45 @@
+#pragma once
+
+// What the saver needs from the windowing system, behind one small interface:
+// platform_win32.cpp makes the Win32 calls, the X11 files do the same for an
+// X server. Native window handles travel as plain integers, so the Win32 file
+// needs no Qt header.
+
+#include <cstdint>
+
+namespace platform {
+
+using NativeHandle = std::uintptr_t;
+
+struct Rect
+{
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// What a native message means to an embedded preview.
+enum class HostMessage
+{
+    Other,
+    Destroyed,     // WM_DESTROY, or the host window went away on X11
+    SystemCommand, // WM_SYSCOMMAND, or a WM_DELETE_WINDOW request on X11
+};
+
+// Tells the system that a screen saver is running (true) or has stopped.
+// Made once per full-screen window at start and once at its end.
+void announceScreenSaver(const bool& _bRunning);
+
+// Makes the native window _iChild a child of _iHost. False when _iHost names
+// no window.
+bool setParent(const NativeHandle& _iChild, const NativeHandle& _iHost);
+
+// The host's client area in its own coordinates. False when _iHost names no window.
+bool getClientRect(const NativeHandle& _iHost, Rect& _cRect);
+
+// Reads a message delivered to a widget's nativeEvent() or to a native event
+// filter; _iHost is the window the preview is embedded in.
+HostMessage hostMessage(const char* _pEventType, void* _pMessage, const NativeHandle& _iHost);
+
+} // namespace platform

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A private X server for one test: started on a display number it picks for
+// itself, stopped (with everything started through it) when the object dies,
+// also when the test fails half-way.
+class CXServer
+{
+public:
+    CXServer();
+    ~CXServer();
+    CXServer(const CXServer&) = delete;
+    CXServer& operator=(const CXServer&) = delete;
+
+    // Xvfb with one screen.
+    bool startXvfb(const QSize& _cSize = QSize(1024, 768));
+
+    bool isRunning() const { return !m_sDisplay.isEmpty(); }
+    QString display() const { return m_sDisplay; } // ":N"
+    // The test's environment with DISPLAY set and Qt on its xcb platform.
+    QProcessEnvironment environment() const;
+
+    // Runs a command on this display and returns its exit status (-1 when it
+    // could not run); its standard output goes to _pOutput when given.
+    int run(const QString& _sProgram, const QStringList& _vArguments, QByteArray* _pOutput = nullptr,
+            int _iTimeoutMs = 10000) const;
+    // xdotool with the given arguments.
+    int xdotool(const QStringList& _vArguments) const;
+    // The whole root window, or of the window with the given id.
+    QImage grab(const QString& _sWindow = QStringLiteral("root")) const;
+
+    // Starts a program on this display; it is killed when the server stops.
+    QProcess* start(const QString& _sProgram, const QStringList& _vArguments,
+                    const QString& _sWorkingDir = QString());
+
+protected:
+    bool launch(const QString& _sProgram, const QStringList& _vArguments);
+
+    QTemporaryDir m_cDir;
+    QProcess m_cServer;
+    QString m_sDisplay;
+    QList<QProcess*> m_vChildren;
+};
+
+// A copy of the program in a temporary folder of its own, so that its
+// settings file ("Quelmar.ini" beside it) belongs to one test alone.
+class CProgramCopy
+{
+public:
+    CProgramCopy();
+    bool isValid() const { return m_cDir.isValid() && !m_sPath.isEmpty(); }
+    QString path() const { return m_sPath; }
+    QString dir() const { return m_cDir.path(); }
+    QString settingsPath() const { return m_cDir.path() + QStringLiteral("/Quelmar.ini"); }
+
+private:
+    QTemporaryDir m_cDir;
+    QString m_sPath;
+};
