@@ -1,1 +1,442 @@
-int main(){}
+#include "cangletable.h"
+#include "ccolorscale.h"
+#include "cparticle1.h"
+#include "cparticle2.h"
+#include "cparticle3.h"
+#include "cparticle4.h"
+#include "crandom.h"
+#include "qtsystem.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QResizeEvent>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <climits>
+#include <memory>
+
+namespace {
+
+// A system on no settings file, sized as if it had been shown at that size.
+std::unique_ptr<QtSystem> makeSystem(const QSize& _cSize, const int& _iMode, const int& _iCount,
+                                     const unsigned& _iSeed)
+{
+    auto pSystem = std::make_unique<QtSystem>(QString(), nullptr);
+    const QSize cOld = pSystem->size();
+    pSystem->resize(_cSize);
+    QResizeEvent cEvent(_cSize, cOld);
+    QCoreApplication::sendEvent(pSystem.get(), &cEvent);
+    pSystem->setMode(_iMode);
+    CRandom::srand(_iSeed);
+    pSystem->setParticle(_iCount);
+    return pSystem;
+}
+
+void resizeTo(QtSystem& _cSystem, const QSize& _cSize)
+{
+    const QSize cOld = _cSystem.size();
+    _cSystem.resize(_cSize);
+    QResizeEvent cEvent(_cSize, cOld);
+    QCoreApplication::sendEvent(&_cSystem, &cEvent);
+}
+
+QByteArray states(const QtSystem& _cSystem)
+{
+    QByteArray cBytes;
+    for (const CParticle* p : _cSystem.particles()) {
+        const double v[4] = {p->getX(), p->getY(), p->getVx(), p->getVy()};
+        cBytes.append(reinterpret_cast<const char*>(v), sizeof v);
+    }
+    return cBytes;
+}
+
+bool allBlack(const QImage& _cImage)
+{
+    for (int y = 0; y < _cImage.height(); ++y)
+        for (int x = 0; x < _cImage.width(); ++x)
+            if (_cImage.pixel(x, y) != 0xFF000000u)
+                return false;
+    return true;
+}
+
+} // namespace
+
+class TestSystem : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void slices_data();
+    void slices();
+    void emptyFrame();
+    void rebuild();
+    void modeFactory_data();
+    void modeFactory();
+    void particleCountLimits_data();
+    void particleCountLimits();
+    void scaleChangesNoParticle();
+    void resizeRespawnsInOrder();
+    void resizeThroughEmpty();
+    void workersGiveIdenticalStates_data();
+    void workersGiveIdenticalStates();
+    void minimumSizeHint();
+
+    void defaultsWithoutFile();
+    void firstFlagCreatesFile();
+    void loadReadsFile_data();
+    void loadReadsFile();
+    void flags_data();
+    void flags();
+    void unwritableFolder();
+    void secondProcessSeesFlag();
+
+private:
+    QTemporaryDir m_cDir;
+};
+
+void TestSystem::slices_data()
+{
+    QTest::addColumn<unsigned>("count");
+    QTest::addColumn<unsigned>("workers");
+    QTest::addColumn<QVector<unsigned>>("bounds");
+    QTest::newRow("10 on 4") << 10u << 4u << QVector<unsigned>{0, 2, 5, 7, 10};
+    QTest::newRow("3 on 4") << 3u << 4u << QVector<unsigned>{0, 0, 1, 2, 3};
+    QTest::newRow("0 on 2") << 0u << 2u << QVector<unsigned>{0, 0, 0};
+    // i * N would overflow 32 bits here.
+    QTest::newRow("10M on 64") << 10000000u << 64u << QVector<unsigned>();
+}
+
+void TestSystem::slices()
+{
+    QFETCH(unsigned, count);
+    QFETCH(unsigned, workers);
+    QFETCH(QVector<unsigned>, bounds);
+    unsigned iPrevious = 0;
+    for (unsigned i = 0; i < workers; ++i) {
+        unsigned iFirst, iLast;
+        QtSystem::slice(count, workers, i, iFirst, iLast);
+        QCOMPARE(iFirst, iPrevious);
+        QVERIFY(iLast >= iFirst && iLast - iFirst <= count / workers + 1);
+        if (!bounds.isEmpty()) {
+            QCOMPARE(iFirst, bounds[int(i)]);
+            QCOMPARE(iLast, bounds[int(i) + 1]);
+        }
+        iPrevious = iLast;
+    }
+    QCOMPARE(iPrevious, count);
+}
+
+void TestSystem::emptyFrame()
+{
+    qRegisterMetaType<QImage*>();
+    QtSystem cSystem(QString(), nullptr);
+    QCOMPARE(cSystem.getParticle(), 0);
+    // Before any frame the image is black, so a first paint shows black.
+    QVERIFY(!cSystem.getImage()->isNull());
+    QVERIFY(allBlack(*cSystem.getImage()));
+    resizeTo(cSystem, QSize(40, 30));
+    cSystem.getImage()->fill(0xFF123456u);
+    QSignalSpy cSpy(&cSystem, &QtWidget::drawEvent);
+    cSystem.setThreads(4);
+    cSystem.step();
+    QCOMPARE(cSpy.count(), 1);
+    QCOMPARE(cSpy.at(0).at(0).value<QImage*>(), cSystem.getImage());
+    QVERIFY(allBlack(*cSystem.getImage()));
+}
+
+void TestSystem::rebuild()
+{
+    auto pSystem = makeSystem(QSize(64, 48), 1, 50, 1);
+    for (CParticle* p : pSystem->particles())
+        p->setState(1e9, 1e9, 0, 0);
+    const unsigned iBefore = CRandom::state();
+    pSystem->setParticle(50);
+    QCOMPARE(pSystem->getParticle(), 50);
+    for (const CParticle* p : pSystem->particles())
+        QCOMPARE(p->getX(), 32.0); // every one new, launched from the centre
+    QVERIFY(CRandom::state() != iBefore);
+    pSystem->setParticle(7);
+    QCOMPARE(pSystem->getParticle(), 7);
+}
+
+void TestSystem::modeFactory_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("0 Dragon") << 0 << "CParticle4";
+    QTest::newRow("1 Fountain") << 1 << "CParticle1";
+    QTest::newRow("2 Ring") << 2 << "CParticle2";
+    QTest::newRow("3 Rotor") << 3 << "CParticle3";
+    QTest::newRow("7") << 7 << "CParticle1";
+    QTest::newRow("-1") << -1 << "CParticle1";
+}
+
+void TestSystem::modeFactory()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, kind);
+    auto pSystem = makeSystem(QSize(64, 48), 3, 5, 1);
+    pSystem->setMode(mode);
+    QCOMPARE(pSystem->getMode(), mode);
+    QCOMPARE(pSystem->getParticle(), 5);
+    for (CParticle* p : pSystem->particles()) {
+        QString sKind = dynamic_cast<CParticle4*>(p)   ? "CParticle4"
+                        : dynamic_cast<CParticle3*>(p) ? "CParticle3"
+                        : dynamic_cast<CParticle2*>(p) ? "CParticle2"
+                        : dynamic_cast<CParticle1*>(p) ? "CParticle1"
+                                                       : "?";
+        QCOMPARE(sKind, kind);
+    }
+}
+
+void TestSystem::particleCountLimits_data()
+{
+    QTest::addColumn<int>("requested");
+    QTest::addColumn<int>("built");
+    QTest::newRow("-1") << -1 << 0;
+    QTest::newRow("INT_MIN") << INT_MIN << 0;
+    QTest::newRow("INT_MAX is capped") << INT_MAX << 10000000;
+}
+
+void TestSystem::particleCountLimits()
+{
+    QFETCH(int, requested);
+    QFETCH(int, built);
+    auto pSystem = makeSystem(QSize(8, 8), 1, 3, 1);
+    pSystem->setParticle(requested);
+    QCOMPARE(pSystem->getParticle(), built);
+    pSystem->setParticle(0);
+}
+
+void TestSystem::scaleChangesNoParticle()
+{
+    auto pSystem = makeSystem(QSize(64, 48), 3, 40, 2);
+    const QByteArray cBefore = states(*pSystem);
+    pSystem->setThreads(1);
+    pSystem->setScale(0);
+    QCOMPARE(pSystem->getScale(), 0);
+    QCOMPARE(states(*pSystem), cBefore);
+    pSystem->step();
+    const QImage cBlue = *pSystem->getImage();
+    // Every lit pixel now has a colour of the "Blue" scale: no red or green.
+    for (int y = 0; y < cBlue.height(); ++y)
+        for (int x = 0; x < cBlue.width(); ++x)
+            QCOMPARE(cBlue.pixel(x, y) & 0x00FFFF00u, 0u);
+}
+
+void TestSystem::resizeRespawnsInOrder()
+{
+    auto pSystem = makeSystem(QSize(64, 48), 1, 20, 3);
+    QImage* const pImage = pSystem->getImage();
+    CRandom::srand(99);
+    resizeTo(*pSystem, QSize(800, 600));
+    QCOMPARE(pSystem->getImage(), pImage);
+    QCOMPARE(pImage->size(), QSize(800, 600));
+    // Each particle relaunched once, in list order, in the new image.
+    CRandom::srand(99);
+    QImage cImage(800, 600, QImage::Format_ARGB32);
+    CColorScale cScale;
+    CCosTable cCos;
+    CSinTable cSin;
+    for (const CParticle* p : pSystem->particles()) {
+        CParticle1 cExpected(&cImage, &cScale, &cCos, &cSin);
+        QCOMPARE(p->getX(), 400.0);
+        QCOMPARE(p->getY(), 300.0);
+        QCOMPARE(p->getVx(), cExpected.getVx());
+        QCOMPARE(p->getVy(), cExpected.getVy());
+    }
+}
+
+void TestSystem::resizeThroughEmpty()
+{
+    auto pSystem = makeSystem(QSize(64, 48), 3, 20, 4);
+    QImage* const pImage = pSystem->getImage();
+    resizeTo(*pSystem, QSize(0, 48));
+    QVERIFY(pImage->isNull());
+    pSystem->step(); // nothing to draw into, nothing breaks
+    resizeTo(*pSystem, QSize(30, 20));
+    QCOMPARE(pSystem->getImage(), pImage);
+    QCOMPARE(pImage->size(), QSize(30, 20));
+    QVERIFY(allBlack(*pImage));
+    for (const CParticle* p : pSystem->particles())
+        QVERIFY(p->getX() >= 0 && p->getX() <= 30 && p->getY() >= 0 && p->getY() <= 20);
+    pSystem->setThreads(1);
+    for (int i = 0; i < 5; ++i)
+        pSystem->step();
+    QVERIFY(!allBlack(*pImage));
+}
+
+void TestSystem::workersGiveIdenticalStates_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("Dragon") << 0;
+    QTest::newRow("Fountain") << 1;
+    QTest::newRow("Ring") << 2;
+    QTest::newRow("Rotor") << 3;
+}
+
+void TestSystem::workersGiveIdenticalStates()
+{
+    QFETCH(int, mode);
+    QByteArray cReference;
+    QImage cReferenceImage;
+    for (int iThreads : {1, 2, 3}) {
+        auto pSystem = makeSystem(QSize(160, 100), mode, 3001, 1234);
+        pSystem->setThreads(iThreads);
+        for (int i = 0; i < 60; ++i)
+            pSystem->step();
+        if (iThreads == 1) {
+            cReference = states(*pSystem);
+            cReferenceImage = *pSystem->getImage();
+            QVERIFY(!allBlack(cReferenceImage));
+        } else {
+            QCOMPARE(states(*pSystem), cReference);
+        }
+    }
+}
+
+void TestSystem::minimumSizeHint()
+{
+    QtSystem cSystem(QString(), nullptr);
+    const QSize cHint = cSystem.minimumSizeHint();
+    QCOMPARE(cHint, QSize(4 * cSystem.logicalDpiX(), cSystem.logicalDpiY() * 25 / 10));
+}
+
+void TestSystem::defaultsWithoutFile()
+{
+    const QString sPath = m_cDir.filePath("defaults/Quelmar.ini");
+    QtSystem cSystem(sPath, nullptr);
+    QCOMPARE(cSystem.getParticle(), 100000);
+    QCOMPARE(cSystem.getMode(), 3);
+    QCOMPARE(cSystem.getScale(), 1);
+    QVERIFY(!cSystem.get1F());
+    QVERIFY(!cSystem.get3F());
+    QVERIFY(!QFileInfo::exists(sPath));
+}
+
+void TestSystem::firstFlagCreatesFile()
+{
+    const QString sPath = m_cDir.filePath("Quelmar-first.ini");
+    QtSystem cSystem(sPath, nullptr);
+    cSystem.setParticle(12);
+    cSystem.set2F(true);
+    QSettings cFile(sPath, QSettings::IniFormat);
+    QCOMPARE(cFile.value("Particle").toInt(), 12);
+    QCOMPARE(cFile.value("Mode").toInt(), 3);
+    QCOMPARE(cFile.value("Scale").toInt(), 1);
+    QCOMPARE(cFile.value("2F").toBool(), true);
+}
+
+void TestSystem::loadReadsFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("particles");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("scale");
+    QTest::newRow("all keys") << QByteArray("[General]\nParticle=25\nMode=0\nScale=11\n") << 25 << 0 << 11;
+    QTest::newRow("only 1F") << QByteArray("[General]\n1F=true\n") << 0 << 0 << 0;
+    QTest::newRow("empty") << QByteArray() << 0 << 0 << 0;
+    QTest::newRow("garbage") << QByteArray("\x01\xff[[[=\n==x\0zz", 12) << 0 << 0 << 0;
+    QTest::newRow("not integers") << QByteArray("[General]\nParticle=many\nMode=1.5\nScale=x\n") << 0 << 0 << 0;
+    QTest::newRow("out of range") << QByteArray("[General]\nParticle=-40\nMode=9\nScale=-3\n") << 0 << 9 << -3;
+}
+
+void TestSystem::loadReadsFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, particles);
+    QFETCH(int, mode);
+    QFETCH(int, scale);
+    const QString sPath = m_cDir.filePath(QString("load-%1.ini").arg(QTest::currentDataTag()));
+    QFile cFile(sPath);
+    QVERIFY(cFile.open(QIODevice::WriteOnly));
+    cFile.write(content);
+    cFile.close();
+    const QDateTime cModified = QFileInfo(sPath).lastModified();
+
+    QtSystem cSystem(sPath, nullptr);
+    QCOMPARE(cSystem.getParticle(), particles);
+    QCOMPARE(cSystem.getMode(), mode);
+    QCOMPARE(cSystem.getScale(), scale);
+    // A load never writes the file back.
+    QVERIFY(cFile.open(QIODevice::ReadOnly));
+    QCOMPARE(cFile.readAll(), content);
+    QCOMPARE(QFileInfo(sPath).lastModified(), cModified);
+}
+
+void TestSystem::flags_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("f1");
+    QTest::addColumn<bool>("f3");
+    QTest::newRow("missing keys") << QByteArray("[General]\nParticle=1\n") << false << false;
+    QTest::newRow("yes reads true") << QByteArray("[General]\n1F=yes\n3F=false\n") << true << false;
+    QTest::newRow("0 and FALSE") << QByteArray("[General]\n1F=0\n3F=FALSE\n") << false << false;
+    QTest::newRow("3F") << QByteArray("[General]\n3F=true\n") << false << true;
+}
+
+void TestSystem::flags()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, f1);
+    QFETCH(bool, f3);
+    const QString sPath = m_cDir.filePath(QString("flags-%1.ini").arg(QTest::currentDataTag()));
+    QFile cFile(sPath);
+    QVERIFY(cFile.open(QIODevice::WriteOnly));
+    cFile.write(content);
+    cFile.close();
+    QtSystem cSystem(sPath, nullptr);
+    QCOMPARE(cSystem.get1F(), f1);
+    QCOMPARE(cSystem.get3F(), f3);
+    cSystem.set1F(!f1);
+    QCOMPARE(cSystem.get1F(), !f1);
+}
+
+void TestSystem::unwritableFolder()
+{
+    // Even root cannot create a folder below a plain file.
+    QFile cBlocker(m_cDir.filePath("blocker"));
+    QVERIFY(cBlocker.open(QIODevice::WriteOnly));
+    cBlocker.close();
+    const QString sPath = m_cDir.filePath("blocker/Quelmar.ini");
+    QtSystem cSystem(sPath, nullptr);
+    cSystem.set1F(true);
+    cSystem.saveSettings();
+    QVERIFY(!cSystem.get1F());
+    QVERIFY(!QFileInfo::exists(sPath));
+    QCOMPARE(cSystem.getParticle(), 100000);
+}
+
+void TestSystem::secondProcessSeesFlag()
+{
+    const QString sPath = m_cDir.filePath("shared.ini");
+    QtSystem cReader(sPath, nullptr);
+    QVERIFY(!cReader.get1F());
+    QProcess cWriter;
+    QProcessEnvironment cEnv = QProcessEnvironment::systemEnvironment();
+    cEnv.insert("QT_QPA_PLATFORM", "offscreen");
+    cWriter.setProcessEnvironment(cEnv);
+    cWriter.start(QCoreApplication::applicationFilePath(), {"--set-1f", sPath});
+    QVERIFY(cWriter.waitForFinished(30000));
+    QCOMPARE(cWriter.exitCode(), 0);
+    QVERIFY(cReader.get1F());
+}
+
+int main(int argc, char* argv[])
+{
+    QApplication cApplication(argc, argv);
+    // The second process of secondProcessSeesFlag.
+    if (argc == 3 && QByteArray(argv[1]) == "--set-1f") {
+        QtSystem cWriter(QString::fromLocal8Bit(argv[2]), nullptr);
+        cWriter.set1F(true);
+        return 0;
+    }
+    TestSystem cTest;
+    return QTest::qExec(&cTest, argc, argv);
+}
+
+#include "tst_system.moc"
