@@ -1,0 +1,55 @@
+#pragma once
+
+#include "crenderoptions.h"
+
+#include <QString>
+#include <memory>
+
+class QIODevice;
+class QtSystem;
+
+// One still: a particle system of the asked size with no settings file,
+// seeded, populated once and stepped frame by frame without an event loop,
+// then the image (and the particles, when asked) written to disk. A file is
+// written whole or not at all.
+class CRender
+{
+public:
+    explicit CRender(const CRenderOptions& _cOptions);
+    ~CRender();
+    CRender(const CRender&) = delete;
+    CRender& operator=(const CRender&) = delete;
+
+    // A particle system whose image is _cSize, with no particles, no settings
+    // file and a stopped frame timer; nullptr when the image cannot be had.
+    // Needs a QApplication.
+    static std::unique_ptr<QtSystem> createSystem(const QSize& _cSize);
+
+    // Writes the header "x,y,vx,vy" and one line per particle in list order,
+    // 17 significant digits in the C locale, whatever the process locale.
+    static bool writeState(const QtSystem& _cSystem, QIODevice& _cDevice);
+
+    // Builds the population and runs the frames; false with error() when the
+    // image cannot be allocated.
+    bool simulate();
+    // Writes the image and the state file; false with error() on failure,
+    // leaving no file of this run behind.
+    bool write();
+    // False with error() when an output's folder does not exist.
+    bool checkTargets();
+    // checkTargets(), simulate() and write(): 0 on success, 2 after printing error() on stderr.
+    int run();
+
+    QtSystem* system() const { return m_pSystem.get(); }
+    QString error() const { return m_sError; }
+    // Prints a line on stderr every few seconds while frames run.
+    void setProgress(const bool& _bProgress) { m_bProgress = _bProgress; }
+
+private:
+    bool fail(const QString& _sError);
+
+    CRenderOptions m_cOptions;
+    std::unique_ptr<QtSystem> m_pSystem;
+    QString m_sError;
+    bool m_bProgress;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+// The command line of quelmar-render, checked in full before anything runs:
+// every value in range, every option known and given at most once. A line
+// that fails leaves a one-line reason in error().
+class CRenderOptions
+{
+public:
+    static constexpr int MaxSide = 16777215; // the largest widget side
+    static constexpr int MaxParticles = 10000000;
+    static constexpr int MaxThreads = 64;
+
+    CRenderOptions();
+
+    // _vArguments includes the program name first, as QCoreApplication::arguments().
+    bool parse(const QStringList& _vArguments);
+    QString error() const { return m_sError; }
+    bool helpRequested() const { return m_bHelp; }
+    // The usage text with every option and its default.
+    static QString helpText();
+
+    QSize size() const { return m_cSize; }
+    int mode() const { return m_iMode; }
+    int scale() const { return m_iScale; }
+    int particles() const { return m_iParticles; }
+    unsigned seed() const { return m_iSeed; }
+    int frames() const { return m_iFrames; }
+    // Workers per pass: the machine's logical processors unless --threads says otherwise.
+    int threads() const { return m_iThreads; }
+    QString outPath() const { return m_sOutPath; }
+    // Empty when no state file is wanted.
+    QString statePath() const { return m_sStatePath; }
+
+private:
+    bool fail(const QString& _sError);
+
+    QSize m_cSize;
+    int m_iMode;
+    int m_iScale;
+    int m_iParticles;
+    unsigned m_iSeed;
+    int m_iFrames;
+    int m_iThreads;
+    QString m_sOutPath;
+    QString m_sStatePath;
+    QString m_sError;
+    bool m_bHelp;
+};

@@ -1,0 +1,7 @@
+#include "crendertool.h"
+
+int main(int argc, char** argv)
+{
+    CRenderTool cTool;
+    return cTool.run(argc, argv);
+}
