@@ -1,8 +1,156 @@
 #include "quelmar3f.h"
 
-Quelmar3F::Quelmar3F(QWidget* parent)
-    : QDialog(parent, Qt::WindowTitleHint | Qt::WindowSystemMenuHint)
+#include "qtcomboboxscale.h"
+#include "qtsystem.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyle>
+
+namespace {
+
+const char* const kWhite = "QLabel { color : white; }";
+
+// The credit lines under the application name.
+const char* const kName = "The Quelmar Qt contributors";
+const char* const kProfession = "Software developers";
+const char* const kField = "Particle animation\nand screen savers";
+const char* const kContact = "quelmar-qt@example.org";
+
+QLabel* creditLabel(const QString& _sText, const QFont& _cFont, QWidget* _pParent)
 {
+    QLabel* pLabel = new QLabel(_sText, _pParent);
+    pLabel->setFont(_cFont);
+    pLabel->setStyleSheet(QLatin1String(kWhite));
+    return pLabel;
 }
 
-Quelmar3F::~Quelmar3F() = default;
+} // namespace
+
+Quelmar3F::Quelmar3F(QWidget* parent) : Quelmar3F(static_cast<const QString*>(nullptr), parent)
+{}
+
+Quelmar3F::Quelmar3F(const QString& _sFileName, QWidget* parent) : Quelmar3F(&_sFileName, parent)
+{}
+
+Quelmar3F::Quelmar3F(const QString* _pFileName, QWidget* parent)
+    : QDialog(parent, Qt::WindowTitleHint | Qt::WindowSystemMenuHint)
+{
+    QGroupBox* pPreviewBox = new QGroupBox(this);
+    pPreviewBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    m_pSystem = _pFileName ? new QtSystem(*_pFileName, pPreviewBox) : new QtSystem(pPreviewBox);
+    m_pSystem->set3F(true);
+
+    QFont cTitleFont;
+    cTitleFont.setFamily(QStringLiteral("Times new roman"));
+    cTitleFont.setWeight(QFont::Bold);
+    cTitleFont.setPixelSize(m_pSystem->logicalDpiY() / 4);
+    QLabel* pTitle = creditLabel(QCoreApplication::applicationName(), cTitleFont, m_pSystem);
+
+    QFont cNameFont;
+    cNameFont.setFamily(QStringLiteral("Times new roman"));
+    cNameFont.setPixelSize(m_pSystem->logicalDpiY() / 5);
+    QLabel* pName = creditLabel(QLatin1String(kName), cNameFont, m_pSystem);
+
+    QFont cSmallFont;
+    cSmallFont.setPixelSize(logicalDpiY() / 7);
+    QLabel* pProfession = creditLabel(QLatin1String(kProfession), cSmallFont, m_pSystem);
+    QLabel* pField = new QLabel(QLatin1String(kField), m_pSystem);
+    pField->setFont(cSmallFont);
+    pField->setAlignment(Qt::AlignCenter);
+    pField->setStyleSheet(QLatin1String(kWhite));
+    QLabel* pContact = creditLabel(QLatin1String(kContact), cSmallFont, m_pSystem);
+
+    QGridLayout* pCredits = new QGridLayout(m_pSystem);
+    pCredits->addWidget(pTitle, 0, 0, Qt::AlignHCenter);
+    pCredits->addWidget(pName, 1, 0, Qt::AlignHCenter);
+    pCredits->addWidget(pProfession, 2, 0, Qt::AlignHCenter);
+    pCredits->addWidget(pField, 3, 0, Qt::AlignHCenter);
+    pCredits->addWidget(pContact, 4, 0, Qt::AlignHCenter);
+    QGridLayout* pPreviewLayout = new QGridLayout(pPreviewBox);
+    pPreviewLayout->addWidget(m_pSystem);
+
+    // Each control is connected only once it shows its initial value, so
+    // setting that value reaches no slot.
+    QGroupBox* pControlsBox = new QGroupBox(this);
+    QLabel* pParticleLabel = new QLabel(QStringLiteral("Particles:"), pControlsBox);
+    QSlider* pSlider = new QSlider(Qt::Horizontal, pControlsBox);
+    pSlider->setRange(1, 500000);
+    pSlider->setPageStep(10000);
+    pSlider->setTickInterval(50000);
+    pSlider->setTickPosition(QSlider::TicksBothSides);
+    pSlider->setValue(m_pSystem->getParticle());
+    connect(pSlider, &QSlider::valueChanged, this, &Quelmar3F::slotSlider);
+
+    QLabel* pModeLabel = new QLabel(QStringLiteral("Mode:"), pControlsBox);
+    QComboBox* pModeBox = new QComboBox(pControlsBox);
+    pModeBox->addItem(QStringLiteral("Dragon"));
+    pModeBox->addItem(QStringLiteral("Fountain"));
+    pModeBox->addItem(QStringLiteral("Ring"));
+    pModeBox->addItem(QStringLiteral("Rotor"));
+    pModeBox->setCurrentIndex(m_pSystem->getMode());
+    connect(pModeBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &Quelmar3F::slotComboBoxMode);
+
+    QLabel* pScaleLabel = new QLabel(QStringLiteral("Color scale:"), pControlsBox);
+    QtComboBoxScale* pScaleBox = new QtComboBoxScale(m_pSystem->getColorScale(), pControlsBox);
+    pScaleBox->setCurrentIndex(m_pSystem->getScale());
+    connect(pScaleBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &Quelmar3F::slotComboBoxScale);
+
+    QGridLayout* pControls = new QGridLayout(pControlsBox);
+    pControls->addWidget(pParticleLabel, 0, 0);
+    pControls->addWidget(pSlider, 0, 1);
+    pControls->addWidget(pModeLabel, 1, 0);
+    pControls->addWidget(pModeBox, 1, 1);
+    pControls->addWidget(pScaleLabel, 2, 0);
+    pControls->addWidget(pScaleBox, 2, 1);
+
+    QDialogButtonBox* pButtons = new QDialogButtonBox(this);
+    QPushButton* pCancel = pButtons->addButton(QDialogButtonBox::Cancel);
+    QPushButton* pOk = pButtons->addButton(QDialogButtonBox::Ok);
+    pCancel->setIcon(QApplication::style()->standardIcon(QStyle::SP_DialogCancelButton, nullptr, nullptr));
+    connect(pCancel, &QPushButton::clicked, this, &QDialog::reject);
+    pOk->setIcon(QApplication::style()->standardIcon(QStyle::SP_DialogOkButton, nullptr, nullptr));
+    connect(pOk, &QPushButton::clicked, this, &Quelmar3F::slotOk);
+
+    // One column: preview, controls, buttons.
+    QGridLayout* pLayout = new QGridLayout(this);
+    pLayout->addWidget(pPreviewBox);
+    pLayout->addWidget(pControlsBox);
+    pLayout->addWidget(pButtons);
+}
+
+Quelmar3F::~Quelmar3F()
+{
+    // While the preview still exists: QDialog's destructor deletes it.
+    m_pSystem->set3F(false);
+}
+
+void Quelmar3F::slotComboBoxMode(const int& _iIndex)
+{
+    m_pSystem->setMode(_iIndex);
+}
+
+void Quelmar3F::slotComboBoxScale(const int& _iIndex)
+{
+    m_pSystem->setScale(_iIndex);
+}
+
+void Quelmar3F::slotOk()
+{
+    m_pSystem->saveSettings();
+    accept();
+}
+
+void Quelmar3F::slotSlider(const int& _iPosition)
+{
+    m_pSystem->setParticle(_iPosition);
+}

@@ -2,12 +2,33 @@
 
 #include <QDialog>
 
-// The settings dialog.
+class QtSystem;
+
+// The settings dialog: a live preview with the application name and credit
+// lines over it, a slider for the particle count, a mode box and a colour-scale
+// box. Every change goes to the preview at once; OK stores the preview's count,
+// mode and scale, Cancel (or Escape) stores nothing. The flag "3F" is true in
+// the settings file for as long as the dialog exists.
 class Quelmar3F : public QDialog
 {
     Q_OBJECT
 
 public:
+    // Settings in "Quelmar.ini" beside the executable.
     explicit Quelmar3F(QWidget* parent = nullptr);
+    // Settings in _sFileName, for tests that keep their own file.
+    Quelmar3F(const QString& _sFileName, QWidget* parent);
     ~Quelmar3F() override;
+
+private slots:
+    void slotComboBoxMode(const int& _iIndex);
+    void slotComboBoxScale(const int& _iIndex);
+    void slotOk();
+    void slotSlider(const int& _iPosition);
+
+private:
+    // _pFileName null: the settings file beside the executable.
+    Quelmar3F(const QString* _pFileName, QWidget* parent);
+
+    QtSystem* m_pSystem;
 };
