@@ -1,8 +1,63 @@
 #include "quelmar1f.h"
 
+#include "platform.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+
+std::uint8_t Quelmar1F::m_iMovements = 0;
+
 Quelmar1F::Quelmar1F(QWidget* parent)
     : QtSystem(parent)
 {
+    announce();
 }
 
-Quelmar1F::~Quelmar1F() = default;
+Quelmar1F::Quelmar1F(const QString& _sFileName, QWidget* parent)
+    : QtSystem(_sFileName, parent)
+{
+    announce();
+}
+
+Quelmar1F::~Quelmar1F()
+{
+    platform::announceScreenSaver(false);
+    set1F(false);
+}
+
+void Quelmar1F::announce()
+{
+    set1F(true);
+    setCursor(QCursor(Qt::BlankCursor));
+    platform::announceScreenSaver(true);
+}
+
+void Quelmar1F::mousePressEvent(QMouseEvent* event)
+{
+    Q_UNUSED(event);
+    close();
+}
+
+void Quelmar1F::mouseMoveEvent(QMouseEvent* event)
+{
+    Q_UNUSED(event);
+    // The first eleven movements go unnoticed: a window appearing under the
+    // pointer, or a nudged desk, must not end the saver.
+    const std::uint8_t v = m_iMovements;
+    m_iMovements = static_cast<std::uint8_t>(v + 1);
+    if (v > 10)
+        close();
+}
+
+void Quelmar1F::keyPressEvent(QKeyEvent* event)
+{
+    Q_UNUSED(event);
+    close();
+}
+
+void Quelmar1F::closeEvent(QCloseEvent* event)
+{
+    // Accepted as it comes: the window closes, and with it the whole saver.
+    Q_UNUSED(event);
+    QCoreApplication::quit();
+}

@@ -2,12 +2,36 @@
 
 #include "qtsystem.h"
 
-// The full-screen saver on one screen.
+#include <cstdint>
+
+// The full-screen saver on one screen: a particle system without a cursor
+// that ends the program on the first key or mouse-button press, or on the
+// twelfth mouse movement counted over all full-screen windows together.
+// While it exists the run-state flag "1F" is true and the system is told
+// that a screen saver runs.
 class Quelmar1F : public QtSystem
 {
     Q_OBJECT
 
 public:
     explicit Quelmar1F(QWidget* parent = nullptr);
+    // Keeps its settings in _sFileName instead of beside the executable.
+    Quelmar1F(const QString& _sFileName, QWidget* parent);
     ~Quelmar1F() override;
+
+    // Movement events seen so far by all full-screen windows, modulo 256.
+    static std::uint8_t movements() { return m_iMovements; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void announce();
+
+    // Shared by every window and never reset: a plain byte, since only event
+    // handlers on the GUI thread touch it.
+    static std::uint8_t m_iMovements;
 };

@@ -1,0 +1,68 @@
+// The native layer on Windows: the calls the screen-saver host expects.
+// No Qt header here, so that a plain MinGW-w64 compiler can check the file.
+
+#include "platform.h"
+
+#include <windows.h>
+
+static_assert(SPI_SETSCREENSAVERRUNNING == 97 && WM_DESTROY == 0x0002 && WM_SYSCOMMAND == 0x0112,
+              "the host protocol's values");
+
+namespace platform {
+
+namespace {
+
+HWND toHwnd(const NativeHandle& _iHandle)
+{
+    return reinterpret_cast<HWND>(_iHandle);
+}
+
+} // namespace
+
+void announceScreenSaver(const bool& _bRunning)
+{
+    // SPI_SETSCREENSAVERRUNNING (97); the result is of no use to the saver.
+    SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, _bRunning ? TRUE : FALSE, nullptr, 0);
+}
+
+bool setParent(const NativeHandle& _iChild, const NativeHandle& _iHost)
+{
+    // SetParent's result (the previous parent) cannot tell a failure from a
+    // top-level child, so the host is checked first.
+    if (!IsWindow(toHwnd(_iHost)))
+        return false;
+    SetParent(toHwnd(_iChild), toHwnd(_iHost));
+    return true;
+}
+
+bool getClientRect(const NativeHandle& _iHost, Rect& _cRect)
+{
+    RECT cRect;
+    if (!GetClientRect(toHwnd(_iHost), &cRect))
+        return false;
+    _cRect.left = cRect.left;
+    _cRect.top = cRect.top;
+    _cRect.right = cRect.right;
+    _cRect.bottom = cRect.bottom;
+    return true;
+}
+
+HostMessage hostMessage(const char* _pEventType, void* _pMessage, const NativeHandle& _iHost)
+{
+    // Qt hands a MSG for every event type it has on Windows; the message
+    // itself says what happened.
+    (void)_pEventType;
+    (void)_iHost;
+    if (!_pMessage)
+        return HostMessage::Other;
+    switch (static_cast<const MSG*>(_pMessage)->message) {
+    case WM_DESTROY: // 0x0002
+        return HostMessage::Destroyed;
+    case WM_SYSCOMMAND: // 0x0112, whatever the command
+        return HostMessage::SystemCommand;
+    default:
+        return HostMessage::Other;
+    }
+}
+
+} // namespace platform
