@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QWindow>
+#include <cstdio>
 #include <vector>
 
 int main(int argc, char* argv[])
@@ -33,9 +34,19 @@ int main(int argc, char* argv[])
         for (auto it = vWindows.rbegin(); it != vWindows.rend(); ++it)
             delete *it;
     } else if (sFirst == QLatin1String("/p")) {
-        Quelmar2F cPreview(vArguments.value(2).toInt(nullptr, 10), nullptr);
-        cPreview.show();
-        iResult = cApplication.exec();
+        // Without a window to draw into there is nothing to do: say so and
+        // end before the preview writes its flag.
+        if (vArguments.size() < 3) {
+            std::fputs("quelmar: /p needs the id of the host window\n", stderr);
+            iResult = 2;
+        } else if (!Quelmar2F::isHost(vArguments.at(2).toInt(nullptr, 10))) {
+            std::fprintf(stderr, "quelmar: /p %s: no such window\n", qPrintable(vArguments.at(2)));
+            iResult = 2;
+        } else {
+            Quelmar2F cPreview(vArguments.at(2).toInt(nullptr, 10), nullptr);
+            cPreview.show();
+            iResult = cApplication.exec();
+        }
     } else {
         Quelmar3F cDialog(nullptr);
         cDialog.show();

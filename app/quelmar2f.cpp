@@ -1,9 +1,64 @@
 #include "quelmar2f.h"
 
-Quelmar2F::Quelmar2F(const int& _iHost, QWidget* parent)
-    : QtSystem(parent)
+#include <QTimer>
+#include <cstdint>
+
+Quelmar2F::Quelmar2F(const int& _iHost, QWidget* parent) : QtSystem(parent), m_iHost(nativeHandle(_iHost))
 {
-    Q_UNUSED(_iHost);
+    set2F(true);
+    platform::setParent(winId(), m_iHost);
+    platform::Rect cRect;
+    if (!platform::getClientRect(m_iHost, cRect)) {
+        // The host went away after main() looked at it: nothing to draw into.
+        QTimer::singleShot(0, this, &Quelmar2F::close);
+    }
+    move(cRect.left, cRect.top);
+    resize(cRect.right - cRect.left, cRect.bottom - cRect.top);
+
+    QTimer* pTimer = new QTimer(this);
+    pTimer->start(1000);
+    connect(pTimer, &QTimer::timeout, this, &Quelmar2F::slotTimer);
 }
 
-Quelmar2F::~Quelmar2F() = default;
+Quelmar2F::~Quelmar2F()
+{
+    set2F(false);
+}
+
+bool Quelmar2F::isHost(const int& _iHost)
+{
+    platform::Rect cRect;
+    return platform::getClientRect(nativeHandle(_iHost), cRect);
+}
+
+platform::NativeHandle Quelmar2F::nativeHandle(const int& _iHost)
+{
+    // Sign-extended, as a 64-bit Win32 takes a 32-bit window handle.
+    return static_cast<platform::NativeHandle>(static_cast<std::intptr_t>(_iHost));
+}
+
+void Quelmar2F::slotTimer()
+{
+    if (get1F()) {
+        close();
+        return;
+    }
+    if (get3F())
+        close();
+}
+
+bool Quelmar2F::nativeEvent(const QByteArray& eventType, void* message, long* result)
+{
+    Q_UNUSED(result);
+    if (message == nullptr)
+        return false;
+    switch (platform::hostMessage(eventType.constData(), message, m_iHost)) {
+    case platform::HostMessage::Destroyed:
+    case platform::HostMessage::SystemCommand:
+        close();
+        return true;
+    case platform::HostMessage::Other:
+        break;
+    }
+    return false;
+}

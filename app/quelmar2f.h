@@ -1,13 +1,35 @@
 #pragma once
 
+#include "platform.h"
 #include "qtsystem.h"
 
-// The live preview inside a window of the screen-saver host.
+// The live preview inside a window of the screen-saver host ("/p <id>"). Its
+// native window becomes a child of the host's window and covers its client
+// area. It marks its run with the flag "2F" and closes itself when the host
+// goes away or asks it to close, and, polled once a second, as soon as a
+// full-screen saver ("1F") or the settings dialog ("3F") has started.
 class Quelmar2F : public QtSystem
 {
     Q_OBJECT
 
 public:
+    // _iHost: the host's window handle as the host passed it, a signed 32-bit value.
     Quelmar2F(const int& _iHost, QWidget* parent = nullptr);
     ~Quelmar2F() override;
+
+    // True when _iHost names a window to embed in; checked before building a
+    // preview, whose construction already writes the settings file.
+    static bool isHost(const int& _iHost);
+
+protected:
+    bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
+
+private slots:
+    // Not QtWidget::slotTimer: each timer is connected to its own class's slot.
+    void slotTimer();
+
+private:
+    static platform::NativeHandle nativeHandle(const int& _iHost);
+
+    platform::NativeHandle m_iHost;
 };

@@ -1,27 +1,129 @@
+// Embedding the preview in a window of another X client: the X11 side of
+// setParent, getClientRect and hostMessage.
+
 #include "platform.h"
+#include "x11_hostwatch.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+#include <QX11Info>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
+namespace {
+
+// X ids are 29-bit numbers above 0; anything else names no window.
+bool toWindow(const NativeHandle& _iHandle, xcb_window_t& _iWindow)
+{
+    if (_iHandle == 0 || _iHandle > 0x1FFFFFFFu)
+        return false;
+    _iWindow = static_cast<xcb_window_t>(_iHandle);
+    return true;
+}
+
+QWindow* findWindow(const NativeHandle& _iHandle)
+{
+    for (QWindow* pWindow : QGuiApplication::allWindows()) {
+        if (pWindow->handle() && pWindow->winId() == _iHandle)
+            return pWindow;
+    }
+    return nullptr;
+}
+
+xcb_atom_t internAtom(const char* _pName)
+{
+    xcb_connection_t* pConnection = QX11Info::connection();
+    if (!pConnection)
+        return XCB_ATOM_NONE;
+    xcb_intern_atom_reply_t* pReply = xcb_intern_atom_reply(
+        pConnection, xcb_intern_atom(pConnection, 0, static_cast<uint16_t>(std::strlen(_pName)), _pName),
+        nullptr);
+    const xcb_atom_t iAtom = pReply ? pReply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(pReply);
+    return iAtom;
+}
+
+} // namespace
+
 bool setParent(const NativeHandle& _iChild, const NativeHandle& _iHost)
 {
-    (void)_iChild;
-    (void)_iHost;
-    return false;
+    xcb_window_t iHost = 0;
+    xcb_connection_t* pConnection = QX11Info::connection();
+    QWindow* pChild = findWindow(_iChild);
+    if (!toWindow(_iHost, iHost) || !pConnection || !pChild)
+        return false;
+    // Watch first: once the server has taken this, the host cannot go
+    // without our hearing of it, and if it is already gone we know now.
+    const uint32_t iMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_generic_error_t* pError = xcb_request_check(
+        pConnection, xcb_change_window_attributes_checked(pConnection, iHost, XCB_CW_EVENT_MASK, &iMask));
+    if (pError) {
+        std::free(pError);
+        return false;
+    }
+    new QtHostWatch(pChild, iHost);
+    // The foreign QWindow stays for the rest of the process: deleting it
+    // would delete the embedded window with it (its QObject child).
+    pChild->setParent(QWindow::fromWinId(iHost));
+    return true;
 }
 
 bool getClientRect(const NativeHandle& _iHost, Rect& _cRect)
 {
-    (void)_iHost;
-    (void)_cRect;
-    return false;
+    xcb_window_t iHost = 0;
+    xcb_connection_t* pConnection = QX11Info::connection();
+    if (!toWindow(_iHost, iHost) || !pConnection)
+        return false;
+    // The attributes only tell a window from a pixmap, which has a geometry too.
+    const xcb_get_window_attributes_cookie_t cAttributes = xcb_get_window_attributes(pConnection, iHost);
+    const xcb_get_geometry_cookie_t cGeometry = xcb_get_geometry(pConnection, iHost);
+    xcb_generic_error_t* pError = nullptr;
+    xcb_get_window_attributes_reply_t* pAttributes =
+        xcb_get_window_attributes_reply(pConnection, cAttributes, &pError);
+    std::free(pError);
+    pError = nullptr;
+    xcb_get_geometry_reply_t* pGeometry = xcb_get_geometry_reply(pConnection, cGeometry, &pError);
+    std::free(pError);
+    const bool bWindow = pAttributes && pGeometry;
+    if (bWindow) {
+        // Inside the border, in the host's own coordinates.
+        _cRect.left = 0;
+        _cRect.top = 0;
+        _cRect.right = pGeometry->width;
+        _cRect.bottom = pGeometry->height;
+    }
+    std::free(pAttributes);
+    std::free(pGeometry);
+    return bWindow;
 }
 
 HostMessage hostMessage(const char* _pEventType, void* _pMessage, const NativeHandle& _iHost)
 {
-    (void)_pEventType;
-    (void)_pMessage;
-    (void)_iHost;
-    return HostMessage::Other;
+    if (!_pEventType || !_pMessage || std::strcmp(_pEventType, "xcb_generic_event_t") != 0)
+        return HostMessage::Other;
+    const auto* pEvent = static_cast<const xcb_generic_event_t*>(_pMessage);
+    switch (pEvent->response_type & 0x7f) {
+    case XCB_DESTROY_NOTIFY: {
+        const auto* pDestroy = static_cast<const xcb_destroy_notify_event_t*>(_pMessage);
+        return pDestroy->window == _iHost ? HostMessage::Destroyed : HostMessage::Other;
+    }
+    case XCB_CLIENT_MESSAGE: {
+        // What a window manager sends when the user closes a window.
+        static const xcb_atom_t iProtocols = internAtom("WM_PROTOCOLS");
+        static const xcb_atom_t iDelete = internAtom("WM_DELETE_WINDOW");
+        const auto* pClient = static_cast<const xcb_client_message_event_t*>(_pMessage);
+        if (iProtocols != XCB_ATOM_NONE && pClient->format == 32 && pClient->type == iProtocols &&
+            pClient->data.data32[0] == iDelete)
+            return HostMessage::SystemCommand;
+        return HostMessage::Other;
+    }
+    default:
+        return HostMessage::Other;
+    }
 }
 
 } // namespace platform

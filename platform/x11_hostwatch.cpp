@@ -1,0 +1,36 @@
+#include "x11_hostwatch.h"
+
+#include "platform.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QWindow>
+#include <xcb/xcb.h>
+
+QtHostWatch::QtHostWatch(QWindow* _pWindow, const std::uint32_t& _iHost)
+    : QObject(_pWindow), m_pWindow(_pWindow), m_iWindow(static_cast<std::uint32_t>(_pWindow->winId())),
+      m_iHost(_iHost)
+{
+    // The base class's destructor takes the filter out again.
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+bool QtHostWatch::nativeEventFilter(const QByteArray& eventType, void* message, long*)
+{
+    if (!m_bGone) {
+        if (platform::hostMessage(eventType.constData(), message, m_iHost) ==
+            platform::HostMessage::Destroyed) {
+            m_bGone = true;
+            // Posted, not sent: Qt is in the middle of dispatching this event.
+            QCoreApplication::postEvent(m_pWindow, new QCloseEvent);
+        }
+        return false;
+    }
+    // The server reports the destruction before any error that a later
+    // request on the dead windows draws, so once gone, such errors are ours.
+    const auto* pEvent = static_cast<const xcb_generic_event_t*>(message);
+    if (eventType != "xcb_generic_event_t" || pEvent->response_type != 0)
+        return false;
+    const auto* pError = static_cast<const xcb_generic_error_t*>(message);
+    return pError->resource_id == m_iWindow || pError->resource_id == m_iHost;
+}
