@@ -1,0 +1,315 @@
+#include "ccolorscale.h"
+#include "cparticle4.h"
+#include "qtcomboboxscale.h"
+#include "qtsystem.h"
+#include "quelmar3f.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+// The dialog's controls, found by kind: the mode box is the combo box that
+// is not the scale box.
+struct CControls
+{
+    explicit CControls(Quelmar3F& _cDialog)
+    {
+        pSystem = _cDialog.findChild<QtSystem*>();
+        pSlider = _cDialog.findChild<QSlider*>();
+        pScaleBox = _cDialog.findChild<QtComboBoxScale*>();
+        for (QComboBox* pBox : _cDialog.findChildren<QComboBox*>())
+            if (pBox != pScaleBox)
+                pModeBox = pBox;
+        QDialogButtonBox* pButtons = _cDialog.findChild<QDialogButtonBox*>();
+        pOk = pButtons->button(QDialogButtonBox::Ok);
+        pCancel = pButtons->button(QDialogButtonBox::Cancel);
+    }
+    QtSystem* pSystem = nullptr;
+    QSlider* pSlider = nullptr;
+    QComboBox* pModeBox = nullptr;
+    QtComboBoxScale* pScaleBox = nullptr;
+    QPushButton* pOk = nullptr;
+    QPushButton* pCancel = nullptr;
+};
+
+struct CKeys
+{
+    QVariant particle, mode, scale, flag3F;
+};
+
+CKeys readKeys(const QString& _sFile)
+{
+    QSettings cSettings(_sFile, QSettings::IniFormat);
+    return {cSettings.value("Particle"), cSettings.value("Mode"), cSettings.value("Scale"),
+            cSettings.value("3F")};
+}
+
+void writeSettings(const QString& _sFile, const int& _iParticle, const int& _iMode, const int& _iScale)
+{
+    QSettings cSettings(_sFile, QSettings::IniFormat);
+    cSettings.setValue("Particle", _iParticle);
+    cSettings.setValue("Mode", _iMode);
+    cSettings.setValue("Scale", _iScale);
+}
+
+} // namespace
+
+class TestDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void defaultsWithoutFile();
+    void widgets();
+    void creditLines();
+    void storedCount_data();
+    void storedCount();
+    void storedModeOutOfRange_data();
+    void storedModeOutOfRange();
+    void controlsChangePreview();
+    void closing_data();
+    void closing();
+};
+
+void TestDialog::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Quelmar Qt"));
+}
+
+void TestDialog::defaultsWithoutFile()
+{
+    QTemporaryDir cDir;
+    const QString sFile = cDir.filePath("Quelmar.ini");
+    {
+        Quelmar3F cDialog(sFile, nullptr);
+        CControls c(cDialog);
+        QCOMPARE(c.pSlider->value(), 100000);
+        QCOMPARE(c.pModeBox->currentIndex(), 3);
+        QCOMPARE(c.pModeBox->currentText(), QStringLiteral("Rotor"));
+        QCOMPARE(c.pScaleBox->currentIndex(), 1);
+        QCOMPARE(c.pScaleBox->currentText(), QStringLiteral("Flame"));
+        // The flag write created the file with the defaults first.
+        const CKeys cKeys = readKeys(sFile);
+        QCOMPARE(cKeys.particle.toInt(), 100000);
+        QCOMPARE(cKeys.mode.toInt(), 3);
+        QCOMPARE(cKeys.scale.toInt(), 1);
+        QCOMPARE(cKeys.flag3F.toString(), QStringLiteral("true"));
+    }
+    QCOMPARE(readKeys(sFile).flag3F.toString(), QStringLiteral("false"));
+}
+
+void TestDialog::widgets()
+{
+    QTemporaryDir cDir;
+    const QString sFile = cDir.filePath("Quelmar.ini");
+    writeSettings(sFile, 10, 1, 1);
+    Quelmar3F cDialog(sFile, nullptr);
+    CControls c(cDialog);
+    QCOMPARE(cDialog.windowFlags() & ~Qt::WindowType_Mask,
+             Qt::WindowFlags(Qt::WindowTitleHint | Qt::WindowSystemMenuHint));
+    QVERIFY(cDialog.windowTitle().isEmpty());
+
+    // The preview sits in the first group box, the controls in the second.
+    const QList<QGroupBox*> vBoxes = cDialog.findChildren<QGroupBox*>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(vBoxes.size(), 2);
+    QCOMPARE(c.pSystem->parentWidget(), vBoxes[0]);
+    QCOMPARE(vBoxes[0]->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    QCOMPARE(vBoxes[0]->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+    QCOMPARE(c.pSlider->parentWidget(), vBoxes[1]);
+
+    QCOMPARE(c.pSlider->orientation(), Qt::Horizontal);
+    QCOMPARE(c.pSlider->minimum(), 1);
+    QCOMPARE(c.pSlider->maximum(), 500000);
+    QCOMPARE(c.pSlider->pageStep(), 10000);
+    QCOMPARE(c.pSlider->tickInterval(), 50000);
+    QCOMPARE(c.pSlider->tickPosition(), QSlider::TicksBothSides);
+    QVERIFY(c.pSlider->hasTracking());
+    QCOMPARE(c.pModeBox->count(), 4);
+    const QStringList vModes = {"Dragon", "Fountain", "Ring", "Rotor"};
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(c.pModeBox->itemText(i), vModes.at(i));
+    // The scale box shows the preview's own scale.
+    QCOMPARE(c.pScaleBox->colorScale(), c.pSystem->getColorScale());
+    QVERIFY(!c.pOk->icon().isNull());
+    QVERIFY(!c.pCancel->icon().isNull());
+}
+
+void TestDialog::creditLines()
+{
+    QTemporaryDir cDir;
+    const QString sFile = cDir.filePath("Quelmar.ini");
+    writeSettings(sFile, 10, 1, 1);
+    Quelmar3F cDialog(sFile, nullptr);
+    QtSystem* pSystem = cDialog.findChild<QtSystem*>();
+    const QList<QLabel*> vLabels = pSystem->findChildren<QLabel*>();
+    QCOMPARE(vLabels.size(), 5);
+    QCOMPARE(vLabels[0]->text(), QStringLiteral("Quelmar Qt"));
+    QVERIFY(vLabels[3]->text().contains(QLatin1Char('\n')));
+    QCOMPARE(vLabels[3]->alignment(), Qt::Alignment(Qt::AlignCenter));
+    // Quotients of the vertical resolution: 24, 19 and 13 pixels at 96 dpi.
+    const int iDpi = pSystem->logicalDpiY();
+    QCOMPARE(cDialog.logicalDpiY(), iDpi);
+    const int vSizes[5] = {iDpi / 4, iDpi / 5, iDpi / 7, iDpi / 7, iDpi / 7};
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY2(!vLabels[i]->text().isEmpty(), qPrintable(QString::number(i)));
+        QCOMPARE(vLabels[i]->font().pixelSize(), vSizes[i]);
+        QCOMPARE(vLabels[i]->styleSheet(), QStringLiteral("QLabel { color : white; }"));
+        vLabels[i]->ensurePolished();
+        QCOMPARE(vLabels[i]->palette().color(QPalette::WindowText), QColor(Qt::white));
+        QVERIFY(!vLabels[i]->autoFillBackground());
+    }
+    QCOMPARE(vLabels[0]->font().weight(), int(QFont::Bold));
+    QCOMPARE(vLabels[0]->font().family(), QStringLiteral("Times new roman"));
+    QCOMPARE(vLabels[1]->font().family(), QStringLiteral("Times new roman"));
+}
+
+void TestDialog::storedCount_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("slider");
+    QTest::addColumn<int>("preview");
+    QTest::newRow("600000") << 600000 << 500000 << 600000;
+    QTest::newRow("12000000, capped by the engine") << 12000000 << 500000 << QtSystem::MaxParticles;
+    QTest::newRow("0") << 0 << 1 << 0;
+    QTest::newRow("-5, an empty population") << -5 << 1 << 0;
+    QTest::newRow("250000") << 250000 << 250000 << 250000;
+}
+
+void TestDialog::storedCount()
+{
+    QFETCH(int, stored);
+    QFETCH(int, slider);
+    QFETCH(int, preview);
+    QTemporaryDir cDir;
+    const QString sFile = cDir.filePath("Quelmar.ini");
+    writeSettings(sFile, stored, 2, 5);
+    Quelmar3F cDialog(sFile, nullptr);
+    CControls c(cDialog);
+    QCOMPARE(c.pSlider->value(), slider);
+    // Showing the clamped position did not reach the preview.
+    QCOMPARE(c.pSystem->getParticle(), preview);
+    c.pOk->click();
+    QCOMPARE(cDialog.result(), int(QDialog::Accepted));
+    const CKeys cKeys = readKeys(sFile);
+    QCOMPARE(cKeys.particle.toInt(), preview);
+    QCOMPARE(cKeys.mode.toInt(), 2);
+    QCOMPARE(cKeys.scale.toInt(), 5);
+}
+
+void TestDialog::storedModeOutOfRange_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("4") << 4;
+    QTest::newRow("7") << 7;
+    QTest::newRow("-1") << -1;
+}
+
+void TestDialog::storedModeOutOfRange()
+{
+    QFETCH(int, mode);
+    QTemporaryDir cDir;
+    const QString sFile = cDir.filePath("Quelmar.ini");
+    writeSettings(sFile, 50, mode, 12);
+    Quelmar3F cDialog(sFile, nullptr);
+    CControls c(cDialog);
+    QCOMPARE(c.pModeBox->currentIndex(), -1);
+    QVERIFY(c.pModeBox->currentText().isEmpty());
+    QCOMPARE(c.pSystem->getMode(), mode);
+    // A scale outside the list leaves the scale box empty the same way.
+    QCOMPARE(c.pScaleBox->currentIndex(), -1);
+    QCOMPARE(c.pSystem->getScale(), 12);
+
+    // Picking a mode fills the box and rebuilds the preview in that mode.
+    c.pModeBox->setCurrentIndex(2);
+    QCOMPARE(c.pSystem->getMode(), 2);
+    QCOMPARE(c.pSystem->getParticle(), 50);
+}
+
+void TestDialog::controlsChangePreview()
+{
+    QTemporaryDir cDir;
+    const QString sFile = cDir.filePath("Quelmar.ini");
+    writeSettings(sFile, 200, 3, 1);
+    Quelmar3F cDialog(sFile, nullptr);
+    CControls c(cDialog);
+
+    c.pSlider->setValue(1234);
+    QCOMPARE(c.pSystem->getParticle(), 1234);
+
+    c.pModeBox->setCurrentIndex(0);
+    QCOMPARE(c.pSystem->getMode(), 0);
+    QCOMPARE(c.pSystem->getParticle(), 1234);
+    QVERIFY(dynamic_cast<const CParticle4*>(c.pSystem->particles().back()));
+
+    c.pScaleBox->setCurrentIndex(11);
+    QCOMPARE(c.pSystem->getScale(), 11);
+    QCOMPARE(c.pSystem->getColorScale()->getIndex(), 11);
+
+    // Nothing reaches the file before OK.
+    const CKeys cKeys = readKeys(sFile);
+    QCOMPARE(cKeys.particle.toInt(), 200);
+    QCOMPARE(cKeys.mode.toInt(), 3);
+    QCOMPARE(cKeys.scale.toInt(), 1);
+}
+
+void TestDialog::closing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("OK") << "ok" << true;
+    QTest::newRow("Cancel") << "cancel" << false;
+    QTest::newRow("Escape") << "escape" << false;
+    QTest::newRow("window closed") << "close" << false;
+}
+
+void TestDialog::closing()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, saved);
+    QTemporaryDir cDir;
+    const QString sFile = cDir.filePath("Quelmar.ini");
+    writeSettings(sFile, 300, 1, 4);
+    {
+        Quelmar3F cDialog(sFile, nullptr);
+        CControls c(cDialog);
+        cDialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cDialog));
+        QCOMPARE(readKeys(sFile).flag3F.toBool(), true);
+        c.pSlider->setValue(777);
+        c.pModeBox->setCurrentIndex(2);
+        c.pScaleBox->setCurrentIndex(9);
+
+        if (how == "ok")
+            QTest::mouseClick(c.pOk, Qt::LeftButton);
+        else if (how == "cancel")
+            QTest::mouseClick(c.pCancel, Qt::LeftButton);
+        else if (how == "escape")
+            QTest::keyClick(&cDialog, Qt::Key_Escape);
+        else
+            cDialog.close();
+        QVERIFY(!cDialog.isVisible());
+        QCOMPARE(cDialog.result(), int(saved ? QDialog::Accepted : QDialog::Rejected));
+        // Closing hides the dialog; the flag stays until it is destroyed.
+        QCOMPARE(readKeys(sFile).flag3F.toBool(), true);
+    }
+    const CKeys cKeys = readKeys(sFile);
+    QCOMPARE(cKeys.particle.toInt(), saved ? 777 : 300);
+    QCOMPARE(cKeys.mode.toInt(), saved ? 2 : 1);
+    QCOMPARE(cKeys.scale.toInt(), saved ? 9 : 4);
+    QCOMPARE(cKeys.flag3F.toBool(), false);
+}
+
+QTEST_MAIN(TestDialog)
+#include "tst_dialog.moc"
