@@ -1,0 +1,403 @@
+// quelmar-render end to end: the program is run as a user runs it, and what
+// it writes is held against the engine driven by hand through the steps its
+// contract names (empty population at the final size, seed, one build,
+// frames without an event loop).
+
+#include "cparticle.h"
+#include "crandom.h"
+#include "crenderoptions.h"
+#include "qtsystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QResizeEvent>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+struct CResult
+{
+    int iExit = -1;
+    QByteArray cOut;
+    QByteArray cErr;
+};
+
+CResult runTool(const QStringList& _vArguments, const QString& _sProgram = QStringLiteral(QUELMAR_RENDER))
+{
+    CResult cResult;
+    QProcess cProcess;
+    cProcess.start(_sProgram, _vArguments);
+    if (!cProcess.waitForFinished(240000) || cProcess.exitStatus() != QProcess::NormalExit)
+        return cResult;
+    cResult.iExit = cProcess.exitCode();
+    cResult.cOut = cProcess.readAllStandardOutput();
+    cResult.cErr = cProcess.readAllStandardError();
+    return cResult;
+}
+
+QByteArray readFile(const QString& _sPath)
+{
+    QFile cFile(_sPath);
+    return cFile.open(QIODevice::ReadOnly) ? cFile.readAll() : QByteArray();
+}
+
+// The engine by hand: the image at its final size while there are no
+// particles, mode and scale, the seed, one build, then the frames.
+std::unique_ptr<QtSystem> engineRun(const QSize& _cSize, const int& _iMode, const int& _iScale,
+                                    const int& _iParticles, const unsigned& _iSeed, const int& _iFrames)
+{
+    auto pSystem = std::make_unique<QtSystem>(QString(), nullptr);
+    for (QTimer* pTimer : pSystem->findChildren<QTimer*>())
+        pTimer->stop();
+    const QSize cOld = pSystem->size();
+    pSystem->resize(_cSize);
+    QResizeEvent cEvent(_cSize, cOld);
+    QCoreApplication::sendEvent(pSystem.get(), &cEvent);
+    pSystem->setMode(_iMode);
+    pSystem->setScale(_iScale);
+    pSystem->setThreads(1);
+    CRandom::srand(_iSeed);
+    pSystem->setParticle(_iParticles);
+    for (int i = 0; i < _iFrames; ++i)
+        pSystem->step();
+    return pSystem;
+}
+
+QStringList runArguments(const QSize& _cSize, const int& _iMode, const int& _iScale, const int& _iParticles,
+                         const unsigned& _iSeed, const int& _iFrames, const int& _iThreads)
+{
+    return {QStringLiteral("--size"),      QStringLiteral("%1x%2").arg(_cSize.width()).arg(_cSize.height()),
+            QStringLiteral("--mode"),      QString::number(_iMode),
+            QStringLiteral("--scale"),     QString::number(_iScale),
+            QStringLiteral("--particles"), QString::number(_iParticles),
+            QStringLiteral("--seed"),      QString::number(_iSeed),
+            QStringLiteral("--frames"),    QString::number(_iFrames),
+            QStringLiteral("--threads"),   QString::number(_iThreads)};
+}
+
+} // namespace
+
+class TestRender : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void defaults();
+    void acceptedValues_data();
+    void acceptedValues();
+    void help();
+    void badInput_data();
+    void badInput();
+    void failureKeepsTheOldFile();
+    void imageAndStateMatchTheEngine_data();
+    void imageAndStateMatchTheEngine();
+    void identicalRunsGiveIdenticalFiles();
+    void noSettingsFileIsReadOrWritten();
+};
+
+void TestRender::defaults()
+{
+    CRenderOptions cOptions;
+    QVERIFY(
+        cOptions.parse({QStringLiteral("quelmar-render"), QStringLiteral("--out"), QStringLiteral("a.png")}));
+    QCOMPARE(cOptions.size(), QSize(1920, 1080));
+    QCOMPARE(cOptions.mode(), 3);
+    QCOMPARE(cOptions.scale(), 1);
+    QCOMPARE(cOptions.particles(), 100000);
+    QCOMPARE(cOptions.seed(), 1u);
+    QCOMPARE(cOptions.frames(), 100);
+    QCOMPARE(cOptions.threads(), QThread::idealThreadCount());
+    QCOMPARE(cOptions.outPath(), QStringLiteral("a.png"));
+    QVERIFY(cOptions.statePath().isEmpty());
+}
+
+void TestRender::acceptedValues_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<int>("particles");
+    QTest::addColumn<unsigned>("seed");
+    QTest::addColumn<int>("threads");
+
+    QTest::newRow("lowest") << QStringList{"--size",      "1x1", "--mode", "-2147483648", "--scale",   "-1",
+                                           "--particles", "0",   "--seed", "0",           "--threads", "1"}
+                            << QSize(1, 1) << INT_MIN << -1 << 0 << 0u << 1;
+    QTest::newRow("highest") << QStringList{"--size",  "16777215x2", "--mode",      "2147483647",
+                                            "--scale", "12",         "--particles", "10000000",
+                                            "--seed",  "4294967295", "--threads",   "64"}
+                             << QSize(16777215, 2) << INT_MAX << 12 << 10000000 << 4294967295u << 64;
+    QTest::newRow("--name=value") << QStringList{"--size=7x3", "--mode=7", "--seed=12"} << QSize(7, 3) << 7
+                                  << 1 << 100000 << 12u << QThread::idealThreadCount();
+}
+
+void TestRender::acceptedValues()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QSize, size);
+    QFETCH(int, mode);
+    QFETCH(int, scale);
+    QFETCH(int, particles);
+    QFETCH(unsigned, seed);
+    QFETCH(int, threads);
+
+    CRenderOptions cOptions;
+    QVERIFY2(cOptions.parse(QStringList{"quelmar-render", "--out", "a.png"} + arguments),
+             qPrintable(cOptions.error()));
+    QCOMPARE(cOptions.size(), size);
+    QCOMPARE(cOptions.mode(), mode);
+    QCOMPARE(cOptions.scale(), scale);
+    QCOMPARE(cOptions.particles(), particles);
+    QCOMPARE(cOptions.seed(), seed);
+    QCOMPARE(cOptions.threads(), threads);
+}
+
+void TestRender::help()
+{
+    for (const char* pOption : {"--help", "-h"}) {
+        const CResult cResult = runTool({QLatin1String(pOption)});
+        QCOMPARE(cResult.iExit, 0);
+        QVERIFY(cResult.cErr.isEmpty());
+        for (const char* pText : {"--size", "--mode", "--scale", "--particles", "--seed", "--frames", "--out",
+                                  "--state", "--threads", "1920x1080", "(default: 3)", "(default: 1)",
+                                  "(default: 100000)", "(default: 100)", "logical processors"})
+            QVERIFY2(cResult.cOut.contains(pText), pText);
+    }
+}
+
+void TestRender::badInput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    // "{dir}" stands for the test's folder, which holds an empty folder
+    // "folder" and an empty file "file". Unless a row names its own, the
+    // image and the state go to "{dir}/out.png" and "{dir}/state.csv".
+    const auto row = [](const char* _pName, QStringList _vArguments) {
+        if (!_vArguments.contains(QStringLiteral("--out")) &&
+            !_vArguments.contains(QStringLiteral("{no-out}")))
+            _vArguments << QStringLiteral("--out") << QStringLiteral("{dir}/out.png");
+        if (!_vArguments.contains(QStringLiteral("--state")))
+            _vArguments << QStringLiteral("--state") << QStringLiteral("{dir}/state.csv");
+        _vArguments.removeAll(QStringLiteral("{no-out}"));
+        QTest::newRow(_pName) << _vArguments;
+    };
+    row("unknown option", {"--colour", "3"});
+    row("unknown short option", {"-x"});
+    row("stray argument", {"extra"});
+    row("option twice", {"--mode", "1", "--mode", "2"});
+    row("value missing", {"--frames"});
+    row("size 0x10", {"--size", "0x10"});
+    row("size 10x", {"--size", "10x"});
+    row("size 10x0", {"--size", "10x0"});
+    row("size 10*10", {"--size", "10*10"});
+    row("size -10x10", {"--size", "-10x10"});
+    row("size 16777216x1", {"--size", "16777216x1"});
+    row("size too large to allocate", {"--size", "100000x100000"});
+    row("particles -1", {"--particles", "-1"});
+    row("particles 10000001", {"--particles", "10000001"});
+    row("particles 1e3", {"--particles", "1e3"});
+    row("frames 0", {"--frames", "0"});
+    row("threads 0", {"--threads", "0"});
+    row("threads 65", {"--threads", "65"});
+    row("seed -1", {"--seed", "-1"});
+    row("seed 4294967296", {"--seed", "4294967296"});
+    row("mode abc", {"--mode", "abc"});
+    row("mode 1.5", {"--mode", "1.5"});
+    row("mode 2147483648", {"--mode", "2147483648"});
+    row("scale empty", {"--scale", ""});
+    row("scale 0x1", {"--scale", "0x1"});
+    row("no --out", {"{no-out}"});
+    row("empty --out", {"--out", ""});
+    row("out folder missing", {"--out", "{dir}/missing/out.png"});
+    row("out folder is a file", {"--out", "{dir}/file/out.png"});
+    row("out is a folder", {"--out", "{dir}/folder"});
+    row("state folder missing", {"--state", "{dir}/missing/state.csv"});
+}
+
+void TestRender::badInput()
+{
+    QFETCH(QStringList, arguments);
+
+    QTemporaryDir cDir;
+    QVERIFY(cDir.isValid());
+    QVERIFY(QDir(cDir.path()).mkdir(QStringLiteral("folder")));
+    QFile cFile(cDir.filePath(QStringLiteral("file")));
+    QVERIFY(cFile.open(QIODevice::WriteOnly));
+    cFile.close();
+    const QStringList vBefore = QDir(cDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    // A small, fast run but for the bad part, which comes last and wins.
+    QStringList vArguments{"--size", "64x48", "--particles", "100", "--frames", "2"};
+    for (const QString& sArgument : arguments) {
+        if (sArgument.startsWith(QLatin1String("--")) && vArguments.contains(sArgument)) {
+            const int i = vArguments.indexOf(sArgument);
+            vArguments.removeAt(i);
+            vArguments.removeAt(i);
+        }
+    }
+    for (QString sArgument : arguments)
+        vArguments << sArgument.replace(QLatin1String("{dir}"), cDir.path());
+
+    const CResult cResult = runTool(vArguments);
+    QCOMPARE(cResult.iExit, 2);
+    QVERIFY(cResult.cOut.isEmpty());
+    QVERIFY2(cResult.cErr.startsWith("quelmar-render: ") && cResult.cErr.endsWith('\n') &&
+                 cResult.cErr.count('\n') == 1,
+             cResult.cErr.constData());
+    // Nothing written, not even a temporary file.
+    QCOMPARE(QDir(cDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), vBefore);
+    QVERIFY(QDir(cDir.filePath(QStringLiteral("folder"))).isEmpty());
+}
+
+void TestRender::failureKeepsTheOldFile()
+{
+    // A run that fails after its checks (the image cannot be allocated)
+    // leaves what was at the target untouched.
+    QTemporaryDir cDir;
+    QVERIFY(cDir.isValid());
+    const QString sOut = cDir.filePath(QStringLiteral("out.png"));
+    QFile cFile(sOut);
+    QVERIFY(cFile.open(QIODevice::WriteOnly));
+    cFile.write("old");
+    cFile.close();
+    const CResult cResult = runTool({"--size", "100000x100000", "--particles", "0", "--out", sOut});
+    QCOMPARE(cResult.iExit, 2);
+    QCOMPARE(readFile(sOut), QByteArray("old"));
+    QCOMPARE(QDir(cDir.path()).entryList(QDir::Files), QStringList{"out.png"});
+}
+
+void TestRender::imageAndStateMatchTheEngine_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<int>("particles");
+    QTest::addColumn<unsigned>("seed");
+    QTest::addColumn<int>("frames");
+
+    QTest::newRow("Rotor 320x200") << QSize(320, 200) << 3 << 1 << 1500 << 9u << 60;
+    QTest::newRow("Dragon 120x90 Waves") << QSize(120, 90) << 0 << 11 << 1000 << 3u << 90;
+    QTest::newRow("Ring 33x17") << QSize(33, 17) << 2 << 6 << 400 << 4294967295u << 40;
+    QTest::newRow("mode 7 1x1") << QSize(1, 1) << 7 << 3 << 20 << 0u << 5;
+    QTest::newRow("no particles") << QSize(16, 9) << 0 << 0 << 0 << 1u << 1;
+}
+
+void TestRender::imageAndStateMatchTheEngine()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, mode);
+    QFETCH(int, scale);
+    QFETCH(int, particles);
+    QFETCH(unsigned, seed);
+    QFETCH(int, frames);
+
+    QTemporaryDir cDir;
+    QVERIFY(cDir.isValid());
+    const QString sOut = cDir.filePath(QStringLiteral("still.png"));
+    const QString sState = cDir.filePath(QStringLiteral("still.csv"));
+    const CResult cResult = runTool(runArguments(size, mode, scale, particles, seed, frames, 1) +
+                                    QStringList{"--out", sOut, "--state", sState});
+    QCOMPARE(cResult.iExit, 0);
+    QVERIFY2(cResult.cErr.isEmpty(), cResult.cErr.constData());
+    QCOMPARE(QDir(cDir.path()).entryList(QDir::Files), (QStringList{"still.csv", "still.png"}));
+
+    const std::unique_ptr<QtSystem> pEngine = engineRun(size, mode, scale, particles, seed, frames);
+    QImage cImage(sOut, "PNG");
+    QCOMPARE(cImage.size(), size);
+    cImage = cImage.convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(cImage == *pEngine->getImage());
+
+    const QList<QByteArray> vLines = readFile(sState).split('\n');
+    QCOMPARE(vLines.size(), particles + 2); // the text ends with a line break
+    QCOMPARE(vLines.first(), QByteArray("x,y,vx,vy"));
+    QVERIFY(vLines.last().isEmpty());
+    const std::vector<CParticle*>& vParticles = pEngine->particles();
+    for (int i = 0; i < particles; ++i) {
+        const QList<QByteArray> vFields = vLines[i + 1].split(',');
+        QCOMPARE(vFields.size(), 4);
+        const CParticle* p = vParticles[static_cast<std::size_t>(i)];
+        const double aExpected[4] = {p->getX(), p->getY(), p->getVx(), p->getVy()};
+        for (int k = 0; k < 4; ++k) {
+            bool bOk = false;
+            const double dValue = vFields[k].toDouble(&bOk);
+            QVERIFY2(bOk, vFields[k].constData());
+            // Exactly the same double, not merely close.
+            if (!(dValue == aExpected[k] && std::signbit(dValue) == std::signbit(aExpected[k])))
+                QFAIL(qPrintable(QStringLiteral("particle %1 field %2: '%3' is not %4")
+                                     .arg(i)
+                                     .arg(k)
+                                     .arg(QString::fromLatin1(vFields[k]))
+                                     .arg(aExpected[k], 0, 'g', 17)));
+        }
+    }
+}
+
+void TestRender::identicalRunsGiveIdenticalFiles()
+{
+    QTemporaryDir cDir;
+    QVERIFY(cDir.isValid());
+    QByteArray aImage[3], aState[3];
+    // Twice with one worker, once with two: the pixels must agree between
+    // the first two, the particles among all three.
+    for (int i = 0; i < 3; ++i) {
+        const QString sOut = cDir.filePath(QStringLiteral("%1.png").arg(i));
+        const QString sState = cDir.filePath(QStringLiteral("%1.csv").arg(i));
+        QCOMPARE(runTool(runArguments(QSize(200, 150), 0, 1, 3000, 11, 50, i == 2 ? 2 : 1) +
+                         QStringList{"--out", sOut, "--state", sState})
+                     .iExit,
+                 0);
+        aImage[i] = readFile(sOut);
+        aState[i] = readFile(sState);
+        QVERIFY(!aImage[i].isEmpty() && !aState[i].isEmpty());
+    }
+    QVERIFY(aImage[1] == aImage[0]);
+    QVERIFY(aState[1] == aState[0]);
+    QVERIFY(aState[2] == aState[0]);
+}
+
+void TestRender::noSettingsFileIsReadOrWritten()
+{
+    // Two copies of the program: one beside a settings file that asks for
+    // another count, mode and scale, one with none. Both must render the
+    // same, leave the file as it was and create none.
+    QTemporaryDir cWith, cWithout;
+    QVERIFY(cWith.isValid() && cWithout.isValid());
+    const QByteArray cSettings("[General]\nParticle=5\nMode=1\nScale=4\n1F=true\n");
+    QFile cIni(cWith.filePath(QStringLiteral("Quelmar.ini")));
+    QVERIFY(cIni.open(QIODevice::WriteOnly));
+    cIni.write(cSettings);
+    cIni.close();
+
+    QByteArray aImage[2];
+    int i = 0;
+    for (QTemporaryDir* pDir : {&cWith, &cWithout}) {
+        const QString sProgram = pDir->filePath(QStringLiteral("quelmar-render"));
+        QVERIFY(QFile::copy(QStringLiteral(QUELMAR_RENDER), sProgram));
+        const QString sOut = pDir->filePath(QStringLiteral("still.png"));
+        // Count, mode and scale left at their defaults: those are what a
+        // settings file would have changed.
+        const CResult cResult =
+            runTool({"--size", "96x64", "--frames", "3", "--threads", "1", "--out", sOut}, sProgram);
+        QCOMPARE(cResult.iExit, 0);
+        aImage[i++] = readFile(sOut);
+    }
+    QVERIFY(!aImage[0].isEmpty());
+    QVERIFY(aImage[0] == aImage[1]);
+    // And it is the defaults' picture: 100000 Rotor particles, scale 1, seed 1.
+    const std::unique_ptr<QtSystem> pEngine = engineRun(QSize(96, 64), 3, 1, 100000, 1, 3);
+    QVERIFY(QImage::fromData(aImage[0], "PNG").convertToFormat(QImage::Format_ARGB32) ==
+            *pEngine->getImage());
+    QCOMPARE(readFile(cWith.filePath(QStringLiteral("Quelmar.ini"))), cSettings);
+    QVERIFY(!QFile::exists(cWithout.filePath(QStringLiteral("Quelmar.ini"))));
+}
+
+QTEST_MAIN(TestRender)
+#include "tst_render.moc"
