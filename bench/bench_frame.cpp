@@ -1,1 +1,192 @@
-int main(){}
+// The cost of one frame at 1920x1080: the whole step and each of its passes
+// (fill, draw, accelerate, move), with one worker and with the default (one
+// per logical processor), and the paint of the finished frame onto a surface
+// the size of the widget. Every mode, 100,000 and 500,000 particles.
+//
+// Each system is warmed up for a few hundred frames first, so the particles
+// have left their launch and spread as they do on screen. Benchmarks of one
+// mode and count share that system. A single pass is timed inside a whole
+// frame whose other passes run untimed, so the system goes on animating
+// normally instead of, say, accelerating the same particles a hundred times.
+
+#include "crandom.h"
+#include "crender.h"
+#include "qtsystem.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kWarmUpFrames = 300;
+const QSize kFrameSize(1920, 1080);
+
+enum class EPass
+{
+    Fill,
+    Draw,
+    Accelerate,
+    Move,
+    Step,
+    Paint
+};
+
+// One warmed-up system at a time, kept while the benchmarks of its mode and
+// count run (they are registered together).
+class CSystemCache
+{
+public:
+    QtSystem* get(const int& _iMode, const int& _iParticles)
+    {
+        if (m_pSystem && m_iMode == _iMode && m_iParticles == _iParticles)
+            return m_pSystem.get();
+        m_pSystem.reset();
+        m_pSystem = CRender::createSystem(kFrameSize);
+        if (!m_pSystem)
+            return nullptr;
+        m_iMode = _iMode;
+        m_iParticles = _iParticles;
+        m_pSystem->setMode(_iMode);
+        m_pSystem->setScale(1);
+        CRandom::srand(1);
+        m_pSystem->setParticle(_iParticles);
+        for (int i = 0; i < kWarmUpFrames; ++i)
+            m_pSystem->step();
+        return m_pSystem.get();
+    }
+
+private:
+    std::unique_ptr<QtSystem> m_pSystem;
+    int m_iMode = 0;
+    int m_iParticles = 0;
+};
+
+CSystemCache& cache()
+{
+    static CSystemCache s_cCache;
+    return s_cCache;
+}
+
+// The frame's passes in order; the one under test is timed, the others not.
+void frame(benchmark::State& _cState, QtSystem& _cSystem, const EPass& _ePass)
+{
+    const auto run = [&](const EPass& _eThis, auto&& _fWork) {
+        if (_eThis == _ePass) {
+            _fWork();
+        } else {
+            _cState.PauseTiming();
+            _fWork();
+            _cState.ResumeTiming();
+        }
+    };
+    run(EPass::Fill, [&] { _cSystem.getImage()->fill(Qt::black); });
+    run(EPass::Draw, [&] { _cSystem.parallelDraw(); });
+    run(EPass::Accelerate, [&] { _cSystem.parallelAccelerate(); });
+    run(EPass::Move, [&] { _cSystem.moveParticles(); });
+}
+
+void benchFrame(benchmark::State& _cState, const int& _iMode, const int& _iParticles, const EPass& _ePass,
+                const int& _iThreads)
+{
+    QtSystem* pSystem = cache().get(_iMode, _iParticles);
+    if (!pSystem) {
+        _cState.SkipWithError("cannot allocate the frame");
+        return;
+    }
+    pSystem->setThreads(_iThreads);
+    // What paintEvent does: the frame drawn unscaled onto the backing store,
+    // an opaque surface the size of the widget.
+    QImage cSurface(kFrameSize, QImage::Format_RGB32);
+    for (auto _ : _cState) {
+        if (_ePass == EPass::Step) {
+            pSystem->step();
+        } else if (_ePass == EPass::Paint) {
+            QPainter cPainter(&cSurface);
+            cPainter.drawImage(QPointF(0.0, 0.0), *pSystem->getImage());
+        } else {
+            frame(_cState, *pSystem, _ePass);
+        }
+    }
+    pSystem->setThreads(0);
+    _cState.counters["particles"] = benchmark::Counter(
+        static_cast<double>(_cState.iterations()) * _iParticles, benchmark::Counter::kIsRate);
+}
+
+const char* modeName(const int& _iMode)
+{
+    static const char* const s_aNames[] = {"Dragon", "Fountain", "Ring", "Rotor"};
+    return s_aNames[_iMode];
+}
+
+const char* passName(const EPass& _ePass)
+{
+    switch (_ePass) {
+    case EPass::Fill:
+        return "fill";
+    case EPass::Draw:
+        return "draw";
+    case EPass::Accelerate:
+        return "accelerate";
+    case EPass::Move:
+        return "move";
+    case EPass::Step:
+        return "step";
+    case EPass::Paint:
+        return "paint";
+    }
+    return "";
+}
+
+void registerAll()
+{
+    for (const int iParticles : {100000, 500000}) {
+        // Fewer rounds for the larger count: each costs five times as much.
+        const int iIterations = iParticles == 100000 ? 100 : 20;
+        for (const int iMode : {0, 1, 2, 3}) {
+            for (const EPass ePass :
+                 {EPass::Step, EPass::Fill, EPass::Draw, EPass::Accelerate, EPass::Move, EPass::Paint}) {
+                // Fill, move and paint run on the calling thread alone.
+                const bool bWorkers = ePass == EPass::Step || ePass == EPass::Draw || ePass == EPass::Accelerate;
+                for (const int iThreads : {1, 0}) {
+                    if (!bWorkers && iThreads == 0)
+                        continue;
+                    std::string sName = std::string(passName(ePass)) + "/" + modeName(iMode) + "/" +
+                                        std::to_string(iParticles);
+                    if (bWorkers)
+                        sName += iThreads == 1 ? "/workers:1" : "/workers:default";
+                    benchmark::RegisterBenchmark(sName.c_str(), benchFrame, iMode, iParticles, ePass,
+                                                 iThreads)
+                        ->Unit(benchmark::kMillisecond)
+                        ->UseRealTime()
+                        ->Iterations(ePass == EPass::Paint ? 3 * iIterations : iIterations);
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Widgets need an application; the offscreen platform needs no display.
+    char aPlatform[] = "-platform";
+    char aOffscreen[] = "offscreen";
+    char* aAppArgv[] = {argv[0], aPlatform, aOffscreen, nullptr};
+    int iAppArgc = 3;
+    QApplication cApplication(iAppArgc, aAppArgv);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    registerAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
