@@ -220,6 +220,7 @@ void TestRender::badInput_data()
     row("out folder is a file", {"--out", "{dir}/file/out.png"});
     row("out is a folder", {"--out", "{dir}/folder"});
     row("state folder missing", {"--state", "{dir}/missing/state.csv"});
+    row("state is the image", {"--state", "{dir}/out.png"});
 }
 
 void TestRender::badInput()

@@ -1,6 +1,7 @@
 #include "crenderoptions.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -115,6 +116,8 @@ bool CRenderOptions::parse(const QStringList& _vArguments)
         m_sStatePath = cParser.value(sState);
         if (m_sStatePath.isEmpty())
             return fail(QStringLiteral("empty --state file name"));
+        if (QFileInfo(m_sStatePath).absoluteFilePath() == QFileInfo(m_sOutPath).absoluteFilePath())
+            return fail(QStringLiteral("--out and --state name the same file"));
     }
     return true;
 }
