@@ -1,6 +1,7 @@
 #include "qtsystem.h"
 
 #include "cangletable.h"
+#include "cworkerpool.h"
 #include "ccolorscale.h"
 #include "cparticle1.h"
 #include "cparticle2.h"
@@ -11,7 +12,6 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QThread>
-#include <QThreadPool>
 #include <QTime>
 
 QtSystem::QtSystem(QWidget* parent)
@@ -26,6 +26,7 @@ QtSystem::QtSystem(const QString& _sFileName, QWidget* parent)
     m_pColorScale = new CColorScale;
     m_pCosTable = new CCosTable;
     m_pSinTable = new CSinTable;
+    m_pPool = new CWorkerPool;
     if (m_sFileName.isEmpty())
         m_pColorScale->setIndex(1);
     else
@@ -39,6 +40,7 @@ QtSystem::~QtSystem()
     delete m_pColorScale;
     delete m_pCosTable;
     delete m_pSinTable;
+    delete m_pPool;
 }
 
 void QtSystem::setParticle(const int& _iParticle)
@@ -111,19 +113,16 @@ void QtSystem::runPass()
 {
     const unsigned iWorkers = static_cast<unsigned>(std::max(1, threadsForPass()));
     const unsigned iCount = static_cast<unsigned>(m_vParticles.size());
-    QThreadPool* pPool = new QThreadPool(this);
-    std::vector<TRunnable*> vTasks;
+    std::vector<QRunnable*> vTasks;
     vTasks.reserve(iWorkers);
     for (unsigned i = 0; i < iWorkers; ++i) {
         unsigned iFirst, iLast;
         slice(iCount, iWorkers, i, iFirst, iLast);
         vTasks.push_back(new TRunnable(this, iFirst, iLast));
-        pPool->start(vTasks.back(), 0);
     }
-    pPool->waitForDone(-1);
-    for (TRunnable* pTask : vTasks)
+    m_pPool->run(vTasks);
+    for (QRunnable* pTask : vTasks)
         delete pTask;
-    delete pPool;
 }
 
 void QtSystem::parallelDraw()

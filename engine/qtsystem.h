@@ -7,6 +7,7 @@
 #include <vector>
 
 class CColorScale;
+class CWorkerPool;
 class CCosTable;
 class CParticle;
 class CSinTable;
@@ -112,4 +113,5 @@ private:
     CSinTable* m_pSinTable;
     std::vector<CParticle*> m_vParticles;
     int m_iThreads = 0;
+    CWorkerPool* m_pPool;
 };
