@@ -7,14 +7,12 @@
 
 std::uint8_t Quelmar1F::m_iMovements = 0;
 
-Quelmar1F::Quelmar1F(QWidget* parent)
-    : QtSystem(parent)
+Quelmar1F::Quelmar1F(QWidget* parent) : QtSystem(parent)
 {
     announce();
 }
 
-Quelmar1F::Quelmar1F(const QString& _sFileName, QWidget* parent)
-    : QtSystem(_sFileName, parent)
+Quelmar1F::Quelmar1F(const QString& _sFileName, QWidget* parent) : QtSystem(_sFileName, parent)
 {
     announce();
 }

@@ -1,6 +1,7 @@
 #include "xserver.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
@@ -54,6 +55,95 @@ bool CXServer::startXvfb(const QSize& _cSize)
     return launch(QStringLiteral("Xvfb"), {QStringLiteral("-screen"), QStringLiteral("0"), sScreen,
                                            QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                                            QStringLiteral("-noreset")});
+}
+
+bool CXServer::startXorgDummy(const int& _iMonitors, const QSize& _cSize)
+{
+    const int w = _cSize.width();
+    const int h = _cSize.height();
+    // A 60 Hz mode line for the size; the dummy driver only needs it to be
+    // within the monitor's (wide) sync ranges.
+    const int iHTotal = w + 160;
+    const int iVTotal = h + 45;
+    const QString sMode = QStringLiteral("%1x%2").arg(w).arg(h);
+    const QString sModeLine = QStringLiteral("Modeline \"%1\" %2 %3 %4 %5 %6 %7 %8 %9 %10")
+                                  .arg(sMode)
+                                  .arg(iHTotal * iVTotal * 60 / 1e6, 0, 'f', 3)
+                                  .arg(w)
+                                  .arg(w + 16)
+                                  .arg(w + 112)
+                                  .arg(iHTotal)
+                                  .arg(h)
+                                  .arg(h + 10)
+                                  .arg(h + 12)
+                                  .arg(iVTotal);
+    // No input hot-plugging: xdotool drives the server through XTEST.
+    QString sConfig = QStringLiteral("Section \"ServerFlags\"\n"
+                                     "    Option \"AutoAddDevices\" \"false\"\n"
+                                     "    Option \"AutoEnableDevices\" \"false\"\n"
+                                     "    Option \"DontVTSwitch\" \"true\"\n"
+                                     "    Option \"Xinerama\" \"true\"\n"
+                                     "EndSection\n"
+                                     "Section \"Monitor\"\n"
+                                     "    Identifier \"m\"\n"
+                                     "    HorizSync 5.0-1000.0\n"
+                                     "    VertRefresh 5.0-200.0\n"
+                                     "    %1\n"
+                                     "EndSection\n")
+                          .arg(sModeLine);
+    QString sLayout = QStringLiteral("Section \"ServerLayout\"\n    Identifier \"l\"\n");
+    // Frame buffer of one monitor in KiB, with room to spare.
+    const int iVideoRam = w * h * 4 / 1024 + 1024;
+    for (int i = 0; i < _iMonitors; ++i) {
+        sConfig += QStringLiteral("Section \"Device\"\n"
+                                  "    Identifier \"d%1\"\n"
+                                  "    Driver \"dummy\"\n"
+                                  "    VideoRam %2\n"
+                                  "EndSection\n"
+                                  "Section \"Screen\"\n"
+                                  "    Identifier \"s%1\"\n"
+                                  "    Device \"d%1\"\n"
+                                  "    Monitor \"m\"\n"
+                                  "    DefaultDepth 24\n"
+                                  "    SubSection \"Display\"\n"
+                                  "        Depth 24\n"
+                                  "        Modes \"%3\"\n"
+                                  "        Virtual %4 %5\n"
+                                  "    EndSubSection\n"
+                                  "EndSection\n")
+                       .arg(i)
+                       .arg(iVideoRam)
+                       .arg(sMode)
+                       .arg(w)
+                       .arg(h);
+        sLayout += i == 0 ? QStringLiteral("    Screen 0 \"s0\"\n")
+                          : QStringLiteral("    Screen %1 \"s%1\" RightOf \"s%2\"\n").arg(i).arg(i - 1);
+    }
+    sConfig += sLayout + QStringLiteral("EndSection\n");
+
+    const QString sConfigPath = m_cDir.filePath(QStringLiteral("xorg.conf"));
+    QFile cFile(sConfigPath);
+    if (!cFile.open(QIODevice::WriteOnly) || cFile.write(sConfig.toLatin1()) < 0)
+        return false;
+    cFile.close();
+    // An empty folder of snippets keeps the machine's own xorg.conf.d out.
+    const QString sSnippets = m_cDir.filePath(QStringLiteral("xorg.conf.d"));
+    QDir().mkpath(sSnippets);
+    return launch(QStringLiteral("Xorg"),
+                  {QStringLiteral("-config"), sConfigPath, QStringLiteral("-configdir"), sSnippets,
+                   QStringLiteral("-logfile"), m_cDir.filePath(QStringLiteral("xorg.log")),
+                   QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
+}
+
+QString CXServer::log() const
+{
+    QString sLog;
+    for (const QString& sName : {QStringLiteral("server.log"), QStringLiteral("xorg.log")}) {
+        QFile cFile(m_cDir.filePath(sName));
+        if (cFile.open(QIODevice::ReadOnly))
+            sLog += QString::fromLocal8Bit(cFile.readAll());
+    }
+    return sLog;
 }
 
 QProcessEnvironment CXServer::environment() const

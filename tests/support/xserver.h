@@ -21,6 +21,11 @@ public:
 
     // Xvfb with one screen.
     bool startXvfb(const QSize& _cSize = QSize(1024, 768));
+    // Xorg with the dummy video driver (needs root): _iMonitors monitors of
+    // _cSize each, side by side from left to right in one Xinerama desktop,
+    // so that Qt sees one screen per monitor. Xvfb cannot place its heads
+    // side by side.
+    bool startXorgDummy(const int& _iMonitors = 2, const QSize& _cSize = QSize(640, 480));
 
     bool isRunning() const { return !m_sDisplay.isEmpty(); }
     QString display() const { return m_sDisplay; } // ":N"
@@ -39,6 +44,9 @@ public:
     // Starts a program on this display; it is killed when the server stops.
     QProcess* start(const QString& _sProgram, const QStringList& _vArguments,
                     const QString& _sWorkingDir = QString());
+
+    // The server's own log, for a failure message.
+    QString log() const;
 
 protected:
     bool launch(const QString& _sProgram, const QStringList& _vArguments);

@@ -1,0 +1,403 @@
+// The full-screen saver as a user meets it: the real program started with
+// "/s" on an X server with two monitors side by side, watched through
+// screenshots, window queries and its settings file, and ended with real
+// input from xdotool. Every case has its own X server and its own copy of the
+// program.
+
+#include "ccolorscale.h"
+#include "xserver.h"
+
+#include <QRegularExpression>
+#include <QSettings>
+#include <QtTest>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QSize kMonitor(640, 480);
+// The desktop's colour, which no colour scale has: a pixel of it is one that
+// no saver window has painted yet.
+const QRgb kDesktop = 0xFF123456u;
+
+// Generous bounds for a loaded machine; a healthy run needs a fraction.
+const int kStartMs = 20000;
+const int kEndMs = 10000;
+
+QImage half(const QImage& _cScreen, const int& _iMonitor)
+{
+    return _cScreen.copy(QRect(QPoint(_iMonitor * kMonitor.width(), 0), kMonitor));
+}
+
+bool isLit(const QRgb& _iPixel)
+{
+    return (_iPixel & 0xFFFFFFu) != 0;
+}
+
+int litPixels(const QImage& _cImage)
+{
+    int iCount = 0;
+    for (int y = 0; y < _cImage.height(); ++y)
+        for (int x = 0; x < _cImage.width(); ++x)
+            iCount += isLit(_cImage.pixel(x, y)) ? 1 : 0;
+    return iCount;
+}
+
+// Every colour that the scale can give a particle, at a fine step of the
+// value (the scales mix their stops linearly, so a fine step meets them all).
+QSet<QRgb> palette(const int& _iScale)
+{
+    CColorScale cScale;
+    cScale.setIndex(_iScale);
+    QSet<QRgb> vColors;
+    for (int i = 0; i <= 200000; ++i)
+        vColors.insert(cScale.color(i / 200000.0) | 0xFF000000u);
+    return vColors;
+}
+
+// One run of "quelmar /s": its X server, its program folder, the process, a
+// watch on the root window's saver property, and the two windows.
+class CSaverRun
+{
+public:
+    // Writes the settings file first when _vSettings has entries ("Particle",
+    // "Mode", "Scale"), otherwise the saver starts without one.
+    bool start(const QVariantMap& _vSettings = QVariantMap());
+    // Runs an xdotool step: "move 0" or "move 1" (a new pointer position on
+    // that monitor), "key", "button", "wheel".
+    void input(const QString& _sStep);
+    bool isRunning() const { return m_pSaver && m_pSaver->state() == QProcess::Running; }
+    // Waits for the end; true when the program ended by itself with status 0,
+    // else m_sError says what happened.
+    bool endsCleanly();
+    // Values of the saver property seen so far, oldest first ("-" for absent).
+    QStringList announcements() const;
+    QImage grab() const { return m_cServer.grab(); }
+
+    CXServer m_cServer;
+    CProgramCopy m_cCopy;
+    QProcess* m_pSaver = nullptr;
+    QProcess* m_pSpy = nullptr;
+    // Window 0 first; each with its geometry on the desktop.
+    QStringList m_vWindows;
+    QList<QRect> m_vGeometries;
+    QString m_sError;
+
+private:
+    QRect geometry(const QString& _sWindow) const;
+    int m_iStep = 0;
+};
+
+bool CSaverRun::start(const QVariantMap& _vSettings)
+{
+    if (!m_cCopy.isValid()) {
+        m_sError = QStringLiteral("no copy of the program");
+        return false;
+    }
+    if (!_vSettings.isEmpty()) {
+        QSettings cSettings(m_cCopy.settingsPath(), QSettings::IniFormat);
+        for (auto it = _vSettings.cbegin(); it != _vSettings.cend(); ++it)
+            cSettings.setValue(it.key(), it.value());
+    }
+    if (!m_cServer.startXorgDummy(2, kMonitor)) {
+        m_sError = QStringLiteral("Xorg did not start:\n") + m_cServer.log().right(3000);
+        return false;
+    }
+    // xprop gives up on a property whose name the server does not know yet:
+    // make the name known, and leave the root window without the property.
+    const QString sProperty = QStringLiteral("_QUELMAR_SAVER_RUNNING");
+    m_cServer.run(QStringLiteral("xprop"),
+                  {QStringLiteral("-root"), QStringLiteral("-f"), sProperty, QStringLiteral("32c"),
+                   QStringLiteral("-set"), sProperty, QStringLiteral("0")});
+    m_cServer.run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-remove"), sProperty});
+    m_pSpy = m_cServer.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-spy"),
+                                                       QStringLiteral("_QUELMAR_SAVER_RUNNING")});
+    // The watch reports the property's first state before the saver starts.
+    if (!QTest::qWaitFor([&] { return m_pSpy->canReadLine(); }, kStartMs)) {
+        m_sError = QStringLiteral("xprop -spy reported nothing");
+        return false;
+    }
+    m_cServer.run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#123456")});
+    m_pSaver = m_cServer.start(m_cCopy.path(), {QStringLiteral("/s")});
+    // Ready when two windows of the program are mapped where they belong.
+    const bool bReady = QTest::qWaitFor(
+        [&] {
+            QByteArray cIds;
+            if (m_cServer.run(QStringLiteral("xdotool"),
+                              {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                               QStringLiteral("--pid"), QString::number(m_pSaver->processId())},
+                              &cIds) != 0)
+                return false;
+            QList<qulonglong> vIds;
+            for (const QByteArray& cId : cIds.split('\n'))
+                if (!cId.trimmed().isEmpty())
+                    vIds.append(cId.trimmed().toULongLong());
+            if (vIds.size() != 2)
+                return false;
+            // X hands out window ids in order of creation: window 0 first.
+            std::sort(vIds.begin(), vIds.end());
+            m_vWindows.clear();
+            m_vGeometries.clear();
+            for (const qulonglong iId : vIds) {
+                m_vWindows.append(QString::number(iId));
+                m_vGeometries.append(geometry(m_vWindows.last()));
+            }
+            return m_vGeometries.at(1).width() == kMonitor.width() &&
+                   m_vGeometries.at(0).width() == kMonitor.width();
+        },
+        kStartMs);
+    if (!bReady) {
+        m_sError = QStringLiteral("the saver's two windows did not appear: %1 %2")
+                       .arg(m_vWindows.join(QLatin1Char(' ')))
+                       .arg(QString::fromLocal8Bit(m_pSaver->readAllStandardError()));
+        return false;
+    }
+    // And when they have painted over the whole desktop.
+    if (!QTest::qWaitFor(
+            [&] {
+                const QImage cScreen = grab();
+                if (cScreen.isNull())
+                    return false;
+                for (int y = 0; y < cScreen.height(); ++y)
+                    for (int x = 0; x < cScreen.width(); ++x)
+                        if (cScreen.pixel(x, y) == kDesktop)
+                            return false;
+                return true;
+            },
+            kStartMs)) {
+        m_sError = QStringLiteral("the saver's windows leave part of the desktop unpainted");
+        return false;
+    }
+    return true;
+}
+
+QRect CSaverRun::geometry(const QString& _sWindow) const
+{
+    QByteArray cInfo;
+    m_cServer.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), _sWindow}, &cInfo);
+    const QString sInfo = QString::fromLocal8Bit(cInfo);
+    auto value = [&](const QString& _sLabel) {
+        const QRegularExpressionMatch cMatch =
+            QRegularExpression(_sLabel + QStringLiteral(":\\s*(-?\\d+)")).match(sInfo);
+        return cMatch.hasMatch() ? cMatch.captured(1).toInt() : -1;
+    };
+    return QRect(value(QStringLiteral("Absolute upper-left X")),
+                 value(QStringLiteral("Absolute upper-left Y")), value(QStringLiteral("Width")),
+                 value(QStringLiteral("Height")));
+}
+
+void CSaverRun::input(const QString& _sStep)
+{
+    ++m_iStep;
+    if (_sStep.startsWith(QLatin1String("move"))) {
+        const int iMonitor = _sStep.section(QLatin1Char(' '), 1).toInt();
+        // A position of its own for every step, so that every step moves.
+        const int x = iMonitor * kMonitor.width() + 40 + (m_iStep * 37) % 560;
+        const int y = 40 + (m_iStep * 23) % 400;
+        m_cServer.xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
+    } else if (_sStep == QLatin1String("key")) {
+        m_cServer.xdotool({QStringLiteral("key"), QStringLiteral("x")});
+    } else if (_sStep == QLatin1String("button")) {
+        m_cServer.xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    } else if (_sStep == QLatin1String("wheel")) {
+        m_cServer.xdotool({QStringLiteral("click"), QStringLiteral("4")});
+        m_cServer.xdotool({QStringLiteral("click"), QStringLiteral("5")});
+    }
+    // Motion that queues up reaches Qt as one event: give each step its turn.
+    QTest::qWait(100);
+}
+
+bool CSaverRun::endsCleanly()
+{
+    if (m_pSaver->state() != QProcess::NotRunning && !m_pSaver->waitForFinished(kEndMs))
+        m_sError = QStringLiteral("still running");
+    else if (m_pSaver->exitStatus() != QProcess::NormalExit || m_pSaver->exitCode() != 0)
+        m_sError = QStringLiteral("ended with status %1: %2")
+                       .arg(m_pSaver->exitStatus() == QProcess::NormalExit ? m_pSaver->exitCode() : -1)
+                       .arg(QString::fromLocal8Bit(m_pSaver->readAllStandardError()));
+    else
+        return true;
+    return false;
+}
+
+QStringList CSaverRun::announcements() const
+{
+    QStringList vValues;
+    const QString sOutput = QString::fromLocal8Bit(m_pSpy->peek(1 << 20));
+    for (const QString& sLine : sOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        vValues.append(sLine.contains(QLatin1Char('=')) ? sLine.section(QLatin1Char('='), 1).trimmed()
+                                                        : QStringLiteral("-"));
+    return vValues;
+}
+
+bool readFlag(const CSaverRun& _cRun, const char* _pKey)
+{
+    return QSettings(_cRun.m_cCopy.settingsPath(), QSettings::IniFormat).value(QLatin1String(_pKey)).toBool();
+}
+
+} // namespace
+
+class TestFullScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void windowsAndAnnouncement();
+    void exitRules_data();
+    void exitRules();
+    void settingsAnimated_data();
+    void settingsAnimated();
+};
+
+void TestFullScreen::windowsAndAnnouncement()
+{
+    CSaverRun cRun;
+    QVERIFY2(cRun.start(), qPrintable(cRun.m_sError));
+    // Window i covers monitor i, frameless and marked full screen.
+    QCOMPARE(cRun.m_vGeometries.at(0), QRect(QPoint(0, 0), kMonitor));
+    QCOMPARE(cRun.m_vGeometries.at(1), QRect(QPoint(kMonitor.width(), 0), kMonitor));
+    for (const QString& sWindow : cRun.m_vWindows) {
+        QByteArray cProperties;
+        QCOMPARE(cRun.m_cServer.run(QStringLiteral("xprop"),
+                                    {QStringLiteral("-id"), sWindow, QStringLiteral("_NET_WM_STATE"),
+                                     QStringLiteral("_MOTIF_WM_HINTS")},
+                                    &cProperties),
+                 0);
+        QVERIFY2(cProperties.contains("_NET_WM_STATE_FULLSCREEN"), cProperties.constData());
+        // Motif hints: flags with "decorations" set, and no decorations.
+        QVERIFY2(cProperties.contains("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x1, 0x0"),
+                 cProperties.constData());
+    }
+
+    // Both monitors animate: lit, and changing from frame to frame.
+    const QImage cFirst = cRun.grab();
+    QTest::qWait(200);
+    const QImage cSecond = cRun.grab();
+    QCOMPARE(cFirst.size(), QSize(2 * kMonitor.width(), kMonitor.height()));
+    for (int i = 0; i < 2; ++i) {
+        // The default population lights a good part of each monitor.
+        QVERIFY2(litPixels(half(cFirst, i)) > 10000, qPrintable(QString::number(i)));
+        QVERIFY2(litPixels(half(cSecond, i)) > 10000, qPrintable(QString::number(i)));
+        QVERIFY2(half(cFirst, i) != half(cSecond, i), qPrintable(QString::number(i)));
+    }
+
+    // While it runs: the flag, and the root window's property names the saver.
+    QVERIFY(readFlag(cRun, "1F"));
+    const QString sPid = QString::number(cRun.m_pSaver->processId());
+    QVERIFY(QTest::qWaitFor([&] { return cRun.announcements().size() >= 3; }, kEndMs));
+    QCOMPARE(cRun.announcements(), QStringList({QStringLiteral("-"), sPid, sPid}));
+
+    cRun.input(QStringLiteral("key"));
+    QVERIFY2(cRun.endsCleanly(), qPrintable(cRun.m_sError));
+    QVERIFY(!readFlag(cRun, "1F"));
+    // Announced and withdrawn once for each window.
+    QVERIFY(QTest::qWaitFor([&] { return cRun.announcements().size() >= 5; }, kEndMs));
+    QCOMPARE(cRun.announcements(),
+             QStringList({QStringLiteral("-"), sPid, sPid, QStringLiteral("0"), QStringLiteral("0")}));
+}
+
+void TestFullScreen::exitRules_data()
+{
+    // Steps that must leave the saver running, then the step that ends it.
+    QTest::addColumn<QStringList>("harmless");
+    QTest::addColumn<QString>("ending");
+    const QString sMove0 = QStringLiteral("move 0");
+    const QString sMove1 = QStringLiteral("move 1");
+    QStringList vEleven;
+    for (int i = 0; i < 11; ++i)
+        vEleven << sMove0;
+    QStringList vSixAndFive;
+    for (int i = 0; i < 11; ++i)
+        vSixAndFive << (i < 6 ? sMove0 : sMove1);
+    QTest::newRow("twelfth move") << vEleven << sMove0;
+    QTest::newRow("six moves on each monitor") << vSixAndFive << sMove1;
+    QTest::newRow("key") << QStringList() << QStringLiteral("key");
+    QTest::newRow("button") << QStringList() << QStringLiteral("button");
+    QTest::newRow("wheel, then a key")
+        << QStringList({QStringLiteral("wheel"), QStringLiteral("wheel")}) << QStringLiteral("key");
+}
+
+void TestFullScreen::exitRules()
+{
+    QFETCH(QStringList, harmless);
+    QFETCH(QString, ending);
+    CSaverRun cRun;
+    // A small population: every event is handled between short frames.
+    QVERIFY2(
+        cRun.start(
+            {{QStringLiteral("Particle"), 1000}, {QStringLiteral("Mode"), 3}, {QStringLiteral("Scale"), 1}}),
+        qPrintable(cRun.m_sError));
+    for (const QString& sStep : harmless)
+        cRun.input(sStep);
+    // Time for a wrongly ended saver to go.
+    QTest::qWait(400);
+    QVERIFY2(cRun.isRunning(), "ended too early");
+    QVERIFY(readFlag(cRun, "1F"));
+    cRun.input(ending);
+    QVERIFY2(cRun.endsCleanly(), qPrintable(cRun.m_sError));
+    QVERIFY(!readFlag(cRun, "1F"));
+}
+
+void TestFullScreen::settingsAnimated_data()
+{
+    QTest::addColumn<int>("particles");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("scale");
+    QTest::newRow("no particles") << 0 << 1 << 2;
+    QTest::newRow("300 Fountain Grass") << 300 << 1 << 2;
+    QTest::newRow("3000 Ring Blue") << 3000 << 2 << 0;
+    QTest::newRow("2000 Fountain Temperature") << 2000 << 1 << 9;
+}
+
+void TestFullScreen::settingsAnimated()
+{
+    QFETCH(int, particles);
+    QFETCH(int, mode);
+    QFETCH(int, scale);
+    CSaverRun cRun;
+    QVERIFY2(cRun.start({{QStringLiteral("Particle"), particles},
+                         {QStringLiteral("Mode"), mode},
+                         {QStringLiteral("Scale"), scale}}),
+             qPrintable(cRun.m_sError));
+    const QSet<QRgb> vPalette = palette(scale);
+    // "Ring" launches its particles from a circle of 0.95 times the half
+    // height around the centre, "Fountain" from the centre itself.
+    const QPointF cCentre(kMonitor.width() / 2.0, kMonitor.height() / 2.0);
+    const double dRadius = 0.95 * kMonitor.height() / 2;
+    int iLit = 0;
+    int iOnCircle = 0;
+    for (int iShot = 0; iShot < 2; ++iShot) {
+        QTest::qWait(200);
+        const QImage cScreen = cRun.grab();
+        for (int i = 0; i < 2; ++i) {
+            const QImage cImage = half(cScreen, i);
+            int iLitHere = 0;
+            for (int y = 0; y < cImage.height(); ++y) {
+                for (int x = 0; x < cImage.width(); ++x) {
+                    const QRgb iPixel = cImage.pixel(x, y);
+                    if (!isLit(iPixel))
+                        continue;
+                    ++iLitHere;
+                    QVERIFY2(vPalette.contains(iPixel), qPrintable(QString::number(iPixel, 16)));
+                    if (std::abs(std::hypot(x - cCentre.x(), y - cCentre.y()) - dRadius) < 1.5)
+                        ++iOnCircle;
+                }
+            }
+            // One pixel a particle at most.
+            QVERIFY2(iLitHere <= particles, qPrintable(QString::number(iLitHere)));
+            QCOMPARE(iLitHere > 0, particles > 0);
+            iLit += iLitHere;
+        }
+    }
+    // The circle holds about 1.4 % of the pixels: a Fountain seldom crosses
+    // it, while a Ring's relaunched particles sit on it.
+    if (particles > 0) {
+        const double dShare = double(iOnCircle) / iLit;
+        QVERIFY2(mode == 2 ? dShare > 0.02 : dShare < 0.01, qPrintable(QString::number(dShare)));
+    }
+    cRun.input(QStringLiteral("key"));
+    QVERIFY2(cRun.endsCleanly(), qPrintable(cRun.m_sError));
+}
+
+QTEST_GUILESS_MAIN(TestFullScreen)
+#include "tst_fullscreen.moc"
