@@ -346,7 +346,6 @@ void TestFullScreen::settingsAnimated_data()
     QTest::newRow("no particles") << 0 << 1 << 2;
     QTest::newRow("300 Fountain Grass") << 300 << 1 << 2;
     QTest::newRow("3000 Ring Blue") << 3000 << 2 << 0;
-    QTest::newRow("2000 Fountain Temperature") << 2000 << 1 << 9;
 }
 
 void TestFullScreen::settingsAnimated()

@@ -1,0 +1,91 @@
+// Which way of running the program's first argument picks, seen from outside:
+// each branch marks its run in the settings file beside the program with a
+// flag of its own ("1F" the full-screen saver, "2F" the preview, "3F" the
+// settings dialog), so the flags written tell which branch ran.
+
+#include "xserver.h"
+
+#include <QRegularExpression>
+#include <QSettings>
+#include <QtTest>
+
+namespace {
+
+const QStringList kFlags = {QStringLiteral("1F"), QStringLiteral("2F"), QStringLiteral("3F")};
+
+// The flags present in the settings file, whatever their values.
+QStringList flagsIn(const QString& _sPath)
+{
+    QStringList vFound;
+    const QSettings cSettings(_sPath, QSettings::IniFormat);
+    for (const QString& sFlag : kFlags)
+        if (cSettings.contains(sFlag))
+            vFound.append(sFlag);
+    return vFound;
+}
+
+} // namespace
+
+class TestDispatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void branch_data();
+    void branch();
+};
+
+void TestDispatch::branch_data()
+{
+    // "ROOT" stands for the root window's id: a window a preview can live in.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("flag");
+    QTest::newRow("/s") << QStringList{QStringLiteral("/s")} << QStringLiteral("1F");
+    QTest::newRow("/S") << QStringList{QStringLiteral("/S")} << QStringLiteral("1F");
+    QTest::newRow("/p id") << QStringList{QStringLiteral("/p"), QStringLiteral("ROOT")}
+                           << QStringLiteral("2F");
+    QTest::newRow("/P id") << QStringList{QStringLiteral("/P"), QStringLiteral("ROOT")}
+                           << QStringLiteral("2F");
+    QTest::newRow("nothing") << QStringList() << QStringLiteral("3F");
+    QTest::newRow("/c") << QStringList{QStringLiteral("/c")} << QStringLiteral("3F");
+    QTest::newRow("/c:1234") << QStringList{QStringLiteral("/c:1234")} << QStringLiteral("3F");
+    QTest::newRow("/s:1") << QStringList{QStringLiteral("/s:1")} << QStringLiteral("3F");
+    QTest::newRow("s") << QStringList{QStringLiteral("s")} << QStringLiteral("3F");
+    QTest::newRow("-s") << QStringList{QStringLiteral("-s")} << QStringLiteral("3F");
+}
+
+void TestDispatch::branch()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, flag);
+    CProgramCopy cCopy;
+    QVERIFY(cCopy.isValid());
+    {
+        // A small population keeps every branch quick to start.
+        QSettings cSettings(cCopy.settingsPath(), QSettings::IniFormat);
+        cSettings.setValue(QStringLiteral("Particle"), 100);
+        cSettings.setValue(QStringLiteral("Mode"), 1);
+        cSettings.setValue(QStringLiteral("Scale"), 1);
+    }
+    CXServer cServer;
+    QVERIFY(cServer.startXvfb(QSize(640, 480)));
+    if (arguments.contains(QStringLiteral("ROOT"))) {
+        QByteArray cInfo;
+        QCOMPARE(cServer.run(QStringLiteral("xwininfo"), {QStringLiteral("-root")}, &cInfo), 0);
+        const QRegularExpressionMatch cMatch =
+            QRegularExpression(QStringLiteral("Window id: 0x([0-9a-f]+)")).match(QString::fromLatin1(cInfo));
+        QVERIFY(cMatch.hasMatch());
+        arguments.replace(arguments.indexOf(QStringLiteral("ROOT")),
+                          QString::number(cMatch.captured(1).toULongLong(nullptr, 16)));
+    }
+    QProcess* pProgram = cServer.start(cCopy.path(), arguments);
+    QVERIFY(pProgram->waitForStarted());
+    // Every branch writes its flag while building its window.
+    QVERIFY2(QTest::qWaitFor([&] { return !flagsIn(cCopy.settingsPath()).isEmpty(); }, 20000),
+             pProgram->readAllStandardError().constData());
+    QCOMPARE(flagsIn(cCopy.settingsPath()), QStringList{flag});
+    // The server's end takes the program with it.
+}
+
+QTEST_GUILESS_MAIN(TestDispatch)
+#include "tst_dispatch.moc"
