@@ -1,0 +1,479 @@
+// The settings dialog as a user meets it: the real program started with no
+// argument on a private X server, looked at through screenshots and driven
+// with xdotool. The controls are found in the screenshot the way a person
+// finds them: the animation is the large dark area, the slider groove and
+// the two combo boxes are the framed boxes below it, the buttons carry the
+// style's red cross and green tick.
+
+#include "ccolorscale.h"
+#include "xserver.h"
+
+#include <QSettings>
+#include <QtTest>
+#include <functional>
+
+namespace {
+
+bool isOutline(const QRgb& _iPixel)
+{
+    const int r = qRed(_iPixel), g = qGreen(_iPixel), b = qBlue(_iPixel);
+    return std::max({r, g, b}) - std::min({r, g, b}) <= 6 && r >= 140 && r <= 200;
+}
+
+bool isDark(const QRgb& _iPixel)
+{
+    return std::max({qRed(_iPixel), qGreen(_iPixel), qBlue(_iPixel)}) < 60;
+}
+
+bool isWhite(const QRgb& _iPixel)
+{
+    return qRed(_iPixel) >= 225 && qGreen(_iPixel) >= 225 && qBlue(_iPixel) >= 225;
+}
+
+// Particles of the "Green" scale are pure green, of "Red" pure red.
+bool isGreen(const QRgb& _iPixel)
+{
+    return qGreen(_iPixel) >= 40 && qRed(_iPixel) <= 30 && qBlue(_iPixel) <= 30;
+}
+
+bool isRed(const QRgb& _iPixel)
+{
+    return qRed(_iPixel) >= 40 && qGreen(_iPixel) <= 30 && qBlue(_iPixel) <= 30;
+}
+
+// The icons of the standard buttons.
+bool isCancelIcon(const QRgb& _iPixel)
+{
+    return qRed(_iPixel) >= 140 && qRed(_iPixel) - qGreen(_iPixel) >= 60 &&
+           qRed(_iPixel) - qBlue(_iPixel) >= 60;
+}
+
+bool isOkIcon(const QRgb& _iPixel)
+{
+    return qGreen(_iPixel) <= 200 && qGreen(_iPixel) - qRed(_iPixel) >= 10 &&
+           qGreen(_iPixel) - qBlue(_iPixel) >= 20;
+}
+
+int distance(const QRgb& _iA, const QRgb& _iB)
+{
+    return std::max({std::abs(qRed(_iA) - qRed(_iB)), std::abs(qGreen(_iA) - qGreen(_iB)),
+                     std::abs(qBlue(_iA) - qBlue(_iB))});
+}
+
+int count(const QImage& _cImage, const QRect& _cRect, bool (*_pTest)(const QRgb&))
+{
+    int n = 0;
+    for (int y = _cRect.top(); y <= _cRect.bottom(); ++y)
+        for (int x = _cRect.left(); x <= _cRect.right(); ++x)
+            n += _pTest(_cImage.pixel(x, y)) ? 1 : 0;
+    return n;
+}
+
+QPoint centroid(const QImage& _cImage, const QRect& _cRect, bool (*_pTest)(const QRgb&))
+{
+    qint64 sx = 0, sy = 0, n = 0;
+    for (int y = _cRect.top(); y <= _cRect.bottom(); ++y)
+        for (int x = _cRect.left(); x <= _cRect.right(); ++x)
+            if (_pTest(_cImage.pixel(x, y))) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+    return n ? QPoint(int(sx / n), int(sy / n)) : QPoint(-1, -1);
+}
+
+// Where the dialog's parts are, in window coordinates.
+struct CLayout
+{
+    QRect preview;
+    QRect slider; // the groove
+    QRect modeBox;
+    QRect scaleBox;
+    QPoint ok;
+    QPoint cancel;
+    bool valid = false;
+};
+
+// The longest run of indexes for which _fTest holds.
+QPair<int, int> longestRun(const int& _iCount, const std::function<bool(int)>& _fTest)
+{
+    QPair<int, int> cBest(-1, -2);
+    int iStart = -1;
+    for (int i = 0; i <= _iCount; ++i) {
+        if (i < _iCount && _fTest(i)) {
+            if (iStart < 0)
+                iStart = i;
+        } else if (iStart >= 0) {
+            if (i - 1 - iStart > cBest.second - cBest.first)
+                cBest = qMakePair(iStart, i - 1);
+            iStart = -1;
+        }
+    }
+    return cBest;
+}
+
+CLayout findLayout(const QImage& _cImage)
+{
+    CLayout c;
+    const int w = _cImage.width(), h = _cImage.height();
+    // The animation: rows, then columns, that are mostly dark.
+    const QPair<int, int> cRows = longestRun(h, [&](int y) {
+        int n = 0;
+        for (int x = w / 4; x < 3 * w / 4; ++x)
+            n += isDark(_cImage.pixel(x, y)) ? 1 : 0;
+        return n > w / 8;
+    });
+    if (cRows.first < 0)
+        return c;
+    const QPair<int, int> cColumns = longestRun(w, [&](int x) {
+        int n = 0;
+        for (int y = cRows.first; y <= cRows.second; ++y)
+            n += isDark(_cImage.pixel(x, y)) ? 1 : 0;
+        return n > (cRows.second - cRows.first) / 2;
+    });
+    c.preview = QRect(QPoint(cColumns.first, cRows.first), QPoint(cColumns.second, cRows.second));
+
+    // Down a column through the controls: the groove, the mode box and the
+    // scale box each show a frame line on top and at the bottom. A column
+    // that meets a tick mark shows more lines; try the next one.
+    const int cx = c.preview.center().x();
+    QVector<int> vLines;
+    int x = cx;
+    for (const int dx : {0, 5, 11, -7, 17, -13, 23}) {
+        x = cx + dx;
+        vLines.clear();
+        for (int y = c.preview.bottom() + 1; y < h; ++y)
+            if (isOutline(_cImage.pixel(x, y)))
+                vLines << y;
+        if (vLines.size() == 6)
+            break;
+    }
+    if (vLines.size() != 6)
+        return c;
+    // The frames of the combo boxes left and right of that column, on a row
+    // just below their top edge where no text is drawn.
+    auto span = [&](const int& _iY) {
+        int l = x, r = x;
+        while (l > 0 && !isOutline(_cImage.pixel(l, _iY)))
+            --l;
+        while (r < w - 1 && !isOutline(_cImage.pixel(r, _iY)))
+            ++r;
+        return qMakePair(l, r);
+    };
+    const QPair<int, int> cMode = span(vLines[2] + 3);
+    const QPair<int, int> cScale = span(vLines[4] + 3);
+    c.slider = QRect(QPoint(cMode.first, vLines[0]), QPoint(cMode.second, vLines[1]));
+    c.modeBox = QRect(QPoint(cMode.first, vLines[2]), QPoint(cMode.second, vLines[3]));
+    c.scaleBox = QRect(QPoint(cScale.first, vLines[4]), QPoint(cScale.second, vLines[5]));
+    const QRect cBelow(0, vLines[5] + 1, w, h - vLines[5] - 1);
+    c.ok = centroid(_cImage, cBelow, isOkIcon);
+    c.cancel = centroid(_cImage, cBelow, isCancelIcon);
+    c.valid = c.ok.x() >= 0 && c.cancel.x() >= 0;
+    return c;
+}
+
+struct CKeys
+{
+    int particle, mode, scale;
+    bool flag3F;
+};
+
+CKeys readKeys(const QString& _sFile)
+{
+    QSettings cSettings(_sFile, QSettings::IniFormat);
+    return {cSettings.value("Particle").toInt(), cSettings.value("Mode").toInt(),
+            cSettings.value("Scale").toInt(), cSettings.value("3F").toBool()};
+}
+
+// Polls _fDone every 100 ms for up to _iMs.
+bool waitUntil(const std::function<bool()>& _fDone, const int& _iMs = 10000)
+{
+    QDeadlineTimer cDeadline(_iMs);
+    while (!_fDone()) {
+        if (cDeadline.hasExpired())
+            return false;
+        QTest::qWait(100);
+    }
+    return true;
+}
+
+// The program under test on its X server, started with no argument.
+class CDialogRun
+{
+public:
+    CDialogRun(CXServer& _cServer, const int& _iParticle, const int& _iMode, const int& _iScale)
+        : m_cServer(_cServer)
+    {
+        {
+            QSettings cSettings(m_cCopy.settingsPath(), QSettings::IniFormat);
+            cSettings.setValue("Particle", _iParticle);
+            cSettings.setValue("Mode", _iMode);
+            cSettings.setValue("Scale", _iScale);
+        }
+        m_pProcess = m_cServer.start(m_cCopy.path(), {}, m_cCopy.dir());
+        if (!m_pProcess->waitForStarted(10000))
+            return;
+        waitUntil([&] { return !visibleWindows().isEmpty(); });
+        const QStringList vWindows = visibleWindows();
+        if (!vWindows.isEmpty())
+            m_sWindow = vWindows.first();
+    }
+
+    // A test that failed half-way leaves no dialog (or open list, which
+    // holds the pointer) behind for the next one.
+    ~CDialogRun()
+    {
+        if (m_pProcess && m_pProcess->state() != QProcess::NotRunning) {
+            m_pProcess->kill();
+            m_pProcess->waitForFinished(5000);
+        }
+    }
+    CDialogRun(const CDialogRun&) = delete;
+    CDialogRun& operator=(const CDialogRun&) = delete;
+
+    bool isValid() const { return m_cCopy.isValid() && !m_sWindow.isEmpty(); }
+    QString settingsPath() const { return m_cCopy.settingsPath(); }
+    QProcess* process() const { return m_pProcess; }
+    QString window() const { return m_sWindow; }
+
+    QStringList visibleWindows() const
+    {
+        QByteArray cOut;
+        m_cServer.run("xdotool",
+                      {"search", "--onlyvisible", "--pid", QString::number(m_pProcess->processId())}, &cOut);
+        return QString::fromLatin1(cOut).split('\n', Qt::SkipEmptyParts);
+    }
+
+    QRect geometry(const QString& _sWindow) const
+    {
+        QByteArray cOut;
+        m_cServer.run("xdotool", {"getwindowgeometry", "--shell", _sWindow}, &cOut);
+        QMap<QString, int> vValues;
+        for (const QString& sLine : QString::fromLatin1(cOut).split('\n', Qt::SkipEmptyParts))
+            vValues[sLine.section('=', 0, 0)] = sLine.section('=', 1).toInt();
+        return QRect(vValues["X"], vValues["Y"], vValues["WIDTH"], vValues["HEIGHT"]);
+    }
+
+    QImage grab() const { return m_cServer.grab(m_sWindow); }
+
+    // A point of the dialog's window, on the screen.
+    QPoint global(const QPoint& _cPoint) const { return geometry(m_sWindow).topLeft() + _cPoint; }
+
+    void click(const QPoint& _cPoint) const
+    {
+        const QPoint p = global(_cPoint);
+        m_cServer.xdotool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1"});
+    }
+
+    // The open list of a combo box: a second visible window.
+    QString popup() const
+    {
+        QString sPopup;
+        waitUntil(
+            [&] {
+                for (const QString& s : visibleWindows())
+                    if (s != m_sWindow)
+                        sPopup = s;
+                return !sPopup.isEmpty();
+            },
+            5000);
+        return sPopup;
+    }
+
+    // Opens the combo box and clicks item _iItem of its _iCount.
+    bool pick(const QRect& _cBox, const int& _iItem, const int& _iCount) const
+    {
+        click(_cBox.center());
+        const QString sPopup = popup();
+        if (sPopup.isEmpty())
+            return false;
+        const QRect cList = geometry(sPopup);
+        const int y = cList.top() + (2 * _iItem + 1) * cList.height() / (2 * _iCount);
+        m_cServer.xdotool(
+            {"mousemove", QString::number(cList.left() + 10), QString::number(y), "click", "1"});
+        return waitUntil([&] { return visibleWindows().size() == 1; }, 5000);
+    }
+
+private:
+    CXServer& m_cServer;
+    CProgramCopy m_cCopy;
+    QProcess* m_pProcess = nullptr;
+    QString m_sWindow;
+};
+
+} // namespace
+
+class TestDialogX11 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void looks_data();
+    void looks();
+    void closeButtons_data();
+    void closeButtons();
+
+private:
+    CXServer m_cServer;
+};
+
+void TestDialogX11::initTestCase()
+{
+    // Room for the dialog at 192 dpi.
+    QVERIFY(m_cServer.startXvfb(QSize(1600, 1200)));
+}
+
+void TestDialogX11::cleanup()
+{
+    qunsetenv("QT_FONT_DPI");
+}
+
+void TestDialogX11::looks_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::newRow("96 dpi") << 96;
+    QTest::newRow("192 dpi") << 192;
+}
+
+void TestDialogX11::looks()
+{
+    QFETCH(int, dpi);
+    qputenv("QT_FONT_DPI", QByteArray::number(dpi));
+    CDialogRun cRun(m_cServer, 20000, 3, 3);
+    QVERIFY(cRun.isValid());
+    QVERIFY(readKeys(cRun.settingsPath()).flag3F);
+
+    QImage cShot;
+    CLayout c;
+    QVERIFY(waitUntil([&] {
+        cShot = cRun.grab();
+        c = findLayout(cShot);
+        return c.valid && count(cShot, c.preview, isGreen) > 500;
+    }));
+    // Four inches by two and a half at least.
+    QVERIFY2(c.preview.width() >= 4 * dpi && c.preview.height() >= 5 * dpi / 2,
+             qPrintable(QStringLiteral("%1x%2").arg(c.preview.width()).arg(c.preview.height())));
+
+    // White credit lines over the animation, centred; "Green" particles
+    // around and between them.
+    const int iWhite = count(cShot, c.preview, isWhite);
+    QVERIFY2(iWhite > dpi * dpi / 10, qPrintable(QString::number(iWhite)));
+    QVERIFY(std::abs(centroid(cShot, c.preview, isWhite).x() - c.preview.center().x()) <
+            c.preview.width() / 10);
+    const QRect cTitleBand(c.preview.left(), c.preview.top(), c.preview.width(), c.preview.height() / 4);
+    QVERIFY(count(cShot, cTitleBand, isWhite) > 0);
+    QVERIFY(count(cShot, cTitleBand, isGreen) > 0);
+    QCOMPARE(count(cShot, c.preview, isRed), 0);
+
+    // The closed scale box shows the "Green" bar right of its text.
+    const int iBar = count(cShot, c.scaleBox, isGreen);
+    QVERIFY2(iBar > c.scaleBox.width() * c.scaleBox.height() / 3, qPrintable(QString::number(iBar)));
+    QVERIFY(centroid(cShot, c.scaleBox, isGreen).x() > c.scaleBox.center().x());
+    QCOMPARE(count(cShot, c.modeBox, isGreen), 0);
+
+    // The open list: every item but the highlighted current one ends its bar
+    // in the last colour of its own scale.
+    cRun.click(c.scaleBox.center());
+    const QString sPopup = cRun.popup();
+    QVERIFY(!sPopup.isEmpty());
+    QTest::qWait(300);
+    const QImage cList = m_cServer.grab(sPopup);
+    QVERIFY(!cList.isNull());
+    for (int i = 0; i < CColorScale::Count; ++i) {
+        if (i == 3)
+            continue;
+        const QPoint p(cList.width() - 4, (2 * i + 1) * cList.height() / 24);
+        const QRgb iEnd = CColorScale::createStops(i).back().m_iColor;
+        QVERIFY2(distance(cList.pixel(p), iEnd) < 48, qPrintable(CColorScale::name(i)));
+        // The names sit left of the bars, on the white of the list.
+        QVERIFY(isWhite(cList.pixel(2, p.y() - cList.height() / 48)));
+    }
+    // Escape closes the list, a second one the dialog, which stores nothing.
+    m_cServer.xdotool({"key", "Escape"});
+    QVERIFY(waitUntil([&] { return cRun.visibleWindows().size() == 1; }, 5000));
+    m_cServer.xdotool({"key", "Escape"});
+    QVERIFY(cRun.process()->waitForFinished(10000));
+    QCOMPARE(cRun.process()->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cRun.process()->exitCode(), 0);
+    const CKeys cKeys = readKeys(cRun.settingsPath());
+    QCOMPARE(cKeys.particle, 20000);
+    QCOMPARE(cKeys.mode, 3);
+    QCOMPARE(cKeys.scale, 3);
+    QVERIFY(!cKeys.flag3F);
+}
+
+void TestDialogX11::closeButtons_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Cancel") << false;
+}
+
+void TestDialogX11::closeButtons()
+{
+    QFETCH(bool, ok);
+    CDialogRun cRun(m_cServer, 3000, 3, 3);
+    QVERIFY(cRun.isValid());
+    QImage cShot;
+    CLayout c;
+    QVERIFY(waitUntil([&] {
+        cShot = cRun.grab();
+        c = findLayout(cShot);
+        return c.valid && count(cShot, c.preview, isGreen) > 100;
+    }));
+
+    // "Red" from the scale box: the particles turn red at once.
+    QVERIFY(cRun.pick(c.scaleBox, 7, CColorScale::Count));
+    QVERIFY(waitUntil([&] {
+        cShot = cRun.grab();
+        return count(cShot, c.preview, isRed) > 100 && count(cShot, c.preview, isGreen) == 0;
+    }));
+    QVERIFY(count(cShot, c.scaleBox, isRed) > 0);
+
+    // "Fountain" from the mode box.
+    QVERIFY(cRun.pick(c.modeBox, 1, 4));
+
+    // Drag the slider's handle from its left end past the right end: the
+    // preview fills with particles.
+    const int iLit = count(cShot, c.preview, isRed);
+    const QPoint cFrom = cRun.global(QPoint(c.slider.left() + 4, c.slider.center().y()));
+    const QPoint cTo = cRun.global(QPoint(c.slider.right() + 40, c.slider.center().y()));
+    QStringList vDrag = {"mousemove", QString::number(cFrom.x()), QString::number(cFrom.y()), "mousedown",
+                         "1"};
+    for (int i = 1; i <= 10; ++i)
+        vDrag << "sleep"
+              << "0.05"
+              << "mousemove" << QString::number(cFrom.x() + (cTo.x() - cFrom.x()) * i / 10)
+              << QString::number(cFrom.y());
+    vDrag << "sleep"
+          << "0.2"
+          << "mouseup"
+          << "1";
+    QCOMPARE(m_cServer.xdotool(vDrag), 0);
+    QVERIFY(waitUntil([&] {
+        cShot = cRun.grab();
+        return count(cShot, c.preview, isRed) > 4 * iLit;
+    }));
+
+    // Nothing is stored before the dialog closes.
+    CKeys cKeys = readKeys(cRun.settingsPath());
+    QCOMPARE(cKeys.particle, 3000);
+    QCOMPARE(cKeys.mode, 3);
+    QCOMPARE(cKeys.scale, 3);
+    QVERIFY(cKeys.flag3F);
+
+    cRun.click(ok ? c.ok : c.cancel);
+    QVERIFY(cRun.process()->waitForFinished(20000));
+    QCOMPARE(cRun.process()->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cRun.process()->exitCode(), 0);
+    cKeys = readKeys(cRun.settingsPath());
+    QCOMPARE(cKeys.particle, ok ? 500000 : 3000);
+    QCOMPARE(cKeys.mode, ok ? 1 : 3);
+    QCOMPARE(cKeys.scale, ok ? 7 : 3);
+    QVERIFY(!cKeys.flag3F);
+}
+
+QTEST_MAIN(TestDialogX11)
+#include "tst_dialog_x11.moc"
