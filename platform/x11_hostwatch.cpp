@@ -8,8 +8,7 @@
 #include <xcb/xcb.h>
 
 QtHostWatch::QtHostWatch(QWindow* _pWindow, const std::uint32_t& _iHost)
-    : QObject(_pWindow), m_pWindow(_pWindow), m_iWindow(static_cast<std::uint32_t>(_pWindow->winId())),
-      m_iHost(_iHost)
+    : QObject(_pWindow), m_pWindow(_pWindow), m_iHost(_iHost)
 {
     // The base class's destructor takes the filter out again.
     QCoreApplication::instance()->installNativeEventFilter(this);
@@ -27,10 +26,13 @@ bool QtHostWatch::nativeEventFilter(const QByteArray& eventType, void* message, 
         return false;
     }
     // The server reports the destruction before any error that a later
-    // request on the dead windows draws, so once gone, such errors are ours.
+    // request on the dead windows draws. From then on the preview only winds
+    // down, and such errors are expected: a frame in flight, the unmap, a
+    // graphics context that could not be made for the dead window and its use.
     const auto* pEvent = static_cast<const xcb_generic_event_t*>(message);
     if (eventType != "xcb_generic_event_t" || pEvent->response_type != 0)
         return false;
     const auto* pError = static_cast<const xcb_generic_error_t*>(message);
-    return pError->resource_id == m_iWindow || pError->resource_id == m_iHost;
+    return pError->error_code == XCB_WINDOW || pError->error_code == XCB_DRAWABLE ||
+           pError->error_code == XCB_G_CONTEXT;
 }

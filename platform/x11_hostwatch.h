@@ -11,7 +11,7 @@ class QWindow;
 // window, so the host's StructureNotify events are read here, in a native
 // event filter. When the host goes, the embedded window is closed as a window
 // manager closes a window; the X errors that Qt's last requests on the dead
-// windows draw (a frame in flight, the unmap) are dropped, not printed.
+// windows draw are dropped, not printed.
 class QtHostWatch : public QObject, public QAbstractNativeEventFilter
 {
 public:
@@ -22,7 +22,6 @@ public:
 
 private:
     QWindow* m_pWindow;
-    std::uint32_t m_iWindow; // the embedded window's X id
     std::uint32_t m_iHost;
     bool m_bGone = false; // the host (and with it the embedded window) is destroyed
 };
