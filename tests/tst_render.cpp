@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QTemporaryDir>
 #include <QThread>
@@ -33,12 +34,26 @@ CResult runTool(const QStringList& _vArguments, const QString& _sProgram = QStri
 {
     CResult cResult;
     QProcess cProcess;
+    // A petabyte image must come back as a failed allocation, which the tool
+    // reports; the sanitizers would abort the program instead.
+    QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
+    for (const QString& sName : {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("TSAN_OPTIONS")}) {
+        if (cEnvironment.contains(sName))
+            cEnvironment.insert(sName,
+                                cEnvironment.value(sName) + QStringLiteral(":allocator_may_return_null=1"));
+    }
+    cProcess.setProcessEnvironment(cEnvironment);
     cProcess.start(_sProgram, _vArguments);
     if (!cProcess.waitForFinished(240000) || cProcess.exitStatus() != QProcess::NormalExit)
         return cResult;
     cResult.iExit = cProcess.exitCode();
     cResult.cOut = cProcess.readAllStandardOutput();
     cResult.cErr = cProcess.readAllStandardError();
+    // ...and say so on a line of their own, which is not the tool's.
+    static const QRegularExpression cSanitizer(
+        QStringLiteral("^==\\d+==WARNING: \\w+Sanitizer failed to allocate.*\n"),
+        QRegularExpression::MultilineOption);
+    cResult.cErr = QString::fromLocal8Bit(cResult.cErr).remove(cSanitizer).toLocal8Bit();
     return cResult;
 }
 
@@ -200,7 +215,7 @@ void TestRender::badInput_data()
     row("size 10*10", {"--size", "10*10"});
     row("size -10x10", {"--size", "-10x10"});
     row("size 16777216x1", {"--size", "16777216x1"});
-    row("size too large to allocate", {"--size", "100000x100000"});
+    row("size too large to allocate", {"--size", "16777215x16777215"});
     row("particles -1", {"--particles", "-1"});
     row("particles 10000001", {"--particles", "10000001"});
     row("particles 1e3", {"--particles", "1e3"});
@@ -269,7 +284,7 @@ void TestRender::failureKeepsTheOldFile()
     QVERIFY(cFile.open(QIODevice::WriteOnly));
     cFile.write("old");
     cFile.close();
-    const CResult cResult = runTool({"--size", "100000x100000", "--particles", "0", "--out", sOut});
+    const CResult cResult = runTool({"--size", "16777215x16777215", "--particles", "0", "--out", sOut});
     QCOMPARE(cResult.iExit, 2);
     QCOMPARE(readFile(sOut), QByteArray("old"));
     QCOMPARE(QDir(cDir.path()).entryList(QDir::Files), QStringList{"out.png"});
