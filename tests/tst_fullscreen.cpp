@@ -204,7 +204,7 @@ void CSaverRun::input(const QString& _sStep)
         m_cServer.xdotool({QStringLiteral("click"), QStringLiteral("5")});
     }
     // Motion that queues up reaches Qt as one event: give each step its turn.
-    QTest::qWait(100);
+    QTest::qWait(150);
 }
 
 bool CSaverRun::endsCleanly()
