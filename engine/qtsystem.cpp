@@ -13,6 +13,36 @@
 #include <QImage>
 #include <QThread>
 #include <QTime>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::size_t particleSize(const int& _iMode)
+{
+    switch (_iMode) {
+    case 0:
+        return sizeof(CParticle4);
+    case 2:
+        return sizeof(CParticle2);
+    case 3:
+        return sizeof(CParticle3);
+    default:
+        return sizeof(CParticle1);
+    }
+}
+
+// Constructs one particle per slot, in slot order, side by side in _pStorage.
+template <class TParticle>
+void build(std::vector<CParticle*>& _vParticles, void* _pStorage, QImage* _pImage, CColorScale* _pColorScale,
+           CCosTable* _pCosTable, CSinTable* _pSinTable)
+{
+    TParticle* pNext = static_cast<TParticle*>(_pStorage);
+    for (CParticle*& pParticle : _vParticles)
+        pParticle = new (pNext++) TParticle(_pImage, _pColorScale, _pCosTable, _pSinTable);
+}
+
+} // namespace
 
 QtSystem::QtSystem(QWidget* parent)
     : QtSystem(QCoreApplication::applicationDirPath() + QStringLiteral("/Quelmar.ini"), parent)
@@ -36,7 +66,9 @@ QtSystem::QtSystem(const QString& _sFileName, QWidget* parent)
 QtSystem::~QtSystem()
 {
     for (CParticle* pParticle : m_vParticles)
-        delete pParticle;
+        if (pParticle)
+            pParticle->~CParticle();
+    std::free(m_pStorage);
     delete m_pColorScale;
     delete m_pCosTable;
     delete m_pSinTable;
@@ -45,28 +77,38 @@ QtSystem::~QtSystem()
 
 void QtSystem::setParticle(const int& _iParticle)
 {
+    // First to last; the storage stays for the new population.
     for (CParticle*& pParticle : m_vParticles) {
-        delete pParticle;
+        if (pParticle)
+            pParticle->~CParticle();
         pParticle = nullptr;
     }
     const int iCount = std::clamp(_iParticle, 0, MaxParticles);
     m_vParticles.resize(static_cast<std::size_t>(iCount));
+    const std::size_t iBytes = particleSize(m_iMode) * static_cast<std::size_t>(iCount);
+    // Grown as needed (realloc keeps the pages it already has), given back
+    // when a much smaller population would leave most of it unused.
+    if (iBytes > m_iStorage || iBytes < m_iStorage / 4) {
+        void* pStorage = std::realloc(m_pStorage, std::max<std::size_t>(iBytes, 1));
+        if (!pStorage)
+            throw std::bad_alloc();
+        m_pStorage = pStorage;
+        m_iStorage = iBytes;
+    }
     QImage* const pImage = getImage();
-    for (CParticle*& pParticle : m_vParticles) {
-        switch (m_iMode) {
-        case 0:
-            pParticle = new CParticle4(pImage, m_pColorScale, m_pCosTable, m_pSinTable);
-            break;
-        case 2:
-            pParticle = new CParticle2(pImage, m_pColorScale, m_pCosTable, m_pSinTable);
-            break;
-        case 3:
-            pParticle = new CParticle3(pImage, m_pColorScale, m_pCosTable, m_pSinTable);
-            break;
-        default:
-            pParticle = new CParticle1(pImage, m_pColorScale, m_pCosTable, m_pSinTable);
-            break;
-        }
+    switch (m_iMode) {
+    case 0:
+        build<CParticle4>(m_vParticles, m_pStorage, pImage, m_pColorScale, m_pCosTable, m_pSinTable);
+        break;
+    case 2:
+        build<CParticle2>(m_vParticles, m_pStorage, pImage, m_pColorScale, m_pCosTable, m_pSinTable);
+        break;
+    case 3:
+        build<CParticle3>(m_vParticles, m_pStorage, pImage, m_pColorScale, m_pCosTable, m_pSinTable);
+        break;
+    default:
+        build<CParticle1>(m_vParticles, m_pStorage, pImage, m_pColorScale, m_pCosTable, m_pSinTable);
+        break;
     }
 }
 

@@ -112,6 +112,11 @@ private:
     CCosTable* m_pCosTable;
     CSinTable* m_pSinTable;
     std::vector<CParticle*> m_vParticles;
+    // The particles live side by side in one block, kept for the next
+    // rebuild: built one by one, half a million particles spend as long in
+    // the allocator as in their own construction.
+    void* m_pStorage = nullptr;
+    std::size_t m_iStorage = 0; // bytes
     int m_iThreads = 0;
     CWorkerPool* m_pPool;
 };
