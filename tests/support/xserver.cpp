@@ -84,6 +84,10 @@ bool CXServer::startXorgDummy(const int& _iMonitors, const QSize& _cSize)
                                      "    Option \"DontVTSwitch\" \"true\"\n"
                                      "    Option \"Xinerama\" \"true\"\n"
                                      "EndSection\n"
+                                     // Qt paints widgets without GL; loading it costs a quarter second.
+                                     "Section \"Module\"\n"
+                                     "    Disable \"glx\"\n"
+                                     "EndSection\n"
                                      "Section \"Monitor\"\n"
                                      "    Identifier \"m\"\n"
                                      "    HorizSync 5.0-1000.0\n"
