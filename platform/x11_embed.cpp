@@ -65,10 +65,13 @@ bool setParent(const NativeHandle& _iChild, const NativeHandle& _iHost)
         std::free(pError);
         return false;
     }
-    new QtHostWatch(pChild, iHost);
-    // The foreign QWindow stays for the rest of the process: deleting it
-    // would delete the embedded window with it (its QObject child).
-    pChild->setParent(QWindow::fromWinId(iHost));
+    QWindow* pHost = QWindow::fromWinId(iHost);
+    pChild->setParent(pHost);
+    // Qt also makes the child a QObject child of its parent window. The
+    // preview's window belongs to its widget, not to the host's stand-in,
+    // which the watch deletes once the preview's window is gone.
+    static_cast<QObject*>(pChild)->setParent(nullptr);
+    new QtHostWatch(pChild, pHost, iHost);
     return true;
 }
 

@@ -7,11 +7,19 @@
 #include <QWindow>
 #include <xcb/xcb.h>
 
-QtHostWatch::QtHostWatch(QWindow* _pWindow, const std::uint32_t& _iHost)
-    : QObject(_pWindow), m_pWindow(_pWindow), m_iHost(_iHost)
+QtHostWatch::QtHostWatch(QWindow* _pWindow, QWindow* _pHost, const std::uint32_t& _iHost)
+    : QObject(_pWindow), m_pWindow(_pWindow), m_pHost(_pHost), m_iHost(_iHost)
 {
     // The base class's destructor takes the filter out again.
     QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+QtHostWatch::~QtHostWatch()
+{
+    // The embedded window is past its own destructor here, and the host's
+    // stand-in owns no QObject (setParent cut that link), so it can go. Its
+    // platform window leaves the foreign X window alone.
+    delete m_pHost;
 }
 
 bool QtHostWatch::nativeEventFilter(const QByteArray& eventType, void* message, long*)

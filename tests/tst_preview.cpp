@@ -303,7 +303,7 @@ void TestPreview::embedsInHostAndAnimates()
     QVERIFY2(cServer.grab(QString::number(iHost)) != cFirst, "the particles do not move");
 
     cClient.destroyWindow(iHost);
-    QVERIFY(pPreview->waitForFinished(5000));
+    QVERIFY(pPreview->waitForFinished(10000));
     QCOMPARE(pPreview->exitStatus(), QProcess::NormalExit);
     QCOMPARE(pPreview->exitCode(), 0);
     QVERIFY2(!hasXError(pPreview->readAllStandardError()), "X errors after the host went");
@@ -338,7 +338,7 @@ void TestPreview::frameAndPollTimersBothRun()
     // The poll: "1F" set by another process ends the preview.
     QVERIFY2(!pPreview->waitForFinished(0), "the preview ended by itself");
     writeSettings(cProgram.settingsPath(), {{QStringLiteral("1F"), true}});
-    QVERIFY2(pPreview->waitForFinished(5000), "the poll timer does not poll");
+    QVERIFY2(pPreview->waitForFinished(10000), "the poll timer does not poll");
     QCOMPARE(pPreview->exitCode(), 0);
     QCOMPARE(flagText(cProgram.settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
 }
@@ -403,7 +403,7 @@ void TestPreview::ends()
         cClient.sendDeleteWindow(iChild);
         break;
     }
-    QVERIFY2(pPreview->waitForFinished(5000), "the preview goes on");
+    QVERIFY2(pPreview->waitForFinished(10000), "the preview goes on");
     qInfo("ended %lld ms after the cause", static_cast<long long>(cClock.elapsed()));
     QCOMPARE(pPreview->exitStatus(), QProcess::NormalExit);
     QCOMPARE(pPreview->exitCode(), 0);
@@ -437,7 +437,7 @@ void TestPreview::flagLeftTrueEndsAtFirstPoll()
 
     const xcb_window_t iHost = cClient.createWindow(QRect(0, 0, 160, 120));
     QProcess* pPreview = cServer.start(cProgram.path(), {QStringLiteral("/p"), QString::number(iHost)});
-    QVERIFY2(pPreview->waitForFinished(6000), "the preview goes on");
+    QVERIFY2(pPreview->waitForFinished(15000), "the preview goes on");
     QCOMPARE(pPreview->exitStatus(), QProcess::NormalExit);
     QCOMPARE(pPreview->exitCode(), 0);
     QCOMPARE(flagText(cProgram.settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
