@@ -234,9 +234,17 @@ bool hasXError(const QByteArray& _cOutput)
 const QVariantMap g_vLight = {
     {QStringLiteral("Particle"), 20000}, {QStringLiteral("Mode"), 3}, {QStringLiteral("Scale"), 1}};
 
-} // namespace
+// quelmar-host with its own copy of the program; the host's window, the id of
+// its preview area and the lines it printed.
+struct CHost
+{
+    QProcess* m_pProcess = nullptr;
+    xcb_window_t m_iWindow = 0;
+    xcb_window_t m_iArea = 0;
+    QString m_sOutput;
+};
 
-struct CHost;
+} // namespace
 
 class TestPreview : public QObject
 {
@@ -488,16 +496,6 @@ void TestPreview::refusesBadHandle()
     QCOMPARE(vOurs.size(), 1);
     QVERIFY2(!QFile::exists(cProgram.settingsPath()), "a settings file was made");
 }
-
-// quelmar-host with its own copy of the program; the host's window, the id of
-// its preview area and the lines it printed.
-struct CHost
-{
-    QProcess* m_pProcess = nullptr;
-    xcb_window_t m_iWindow = 0;
-    xcb_window_t m_iArea = 0;
-    QString m_sOutput;
-};
 
 bool TestPreview::startHost(CXServer& _cServer, CXClient& _cClient, const CProgramCopy& _cProgram,
                             CHost& _cHost)
