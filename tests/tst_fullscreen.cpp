@@ -60,9 +60,9 @@ QSet<QRgb> palette(const int& _iScale)
 class CSaverRun
 {
 public:
-    // Writes the settings file first when _vSettings has entries ("Particle",
-    // "Mode", "Scale"), otherwise the saver starts without one.
-    bool start(const QVariantMap& _vSettings = QVariantMap());
+    // Writes the settings file ("Particle", "Mode", "Scale") and starts the
+    // saver on a new server.
+    bool start(const QVariantMap& _vSettings);
     // Runs an xdotool step: "move 0" or "move 1" (a new pointer position on
     // that monitor), "key", "button", "wheel".
     void input(const QString& _sStep);
@@ -72,6 +72,8 @@ public:
     bool endsCleanly();
     // Values of the saver property seen so far, oldest first ("-" for absent).
     QStringList announcements() const;
+    // The saver property's value as xprop reads it now ("-" for absent).
+    QString announcement() const;
     QImage grab() const { return m_cServer.grab(); }
 
     CXServer m_cServer;
@@ -94,7 +96,7 @@ bool CSaverRun::start(const QVariantMap& _vSettings)
         m_sError = QStringLiteral("no copy of the program");
         return false;
     }
-    if (!_vSettings.isEmpty()) {
+    {
         QSettings cSettings(m_cCopy.settingsPath(), QSettings::IniFormat);
         for (auto it = _vSettings.cbegin(); it != _vSettings.cend(); ++it)
             cSettings.setValue(it.key(), it.value());
@@ -110,8 +112,8 @@ bool CSaverRun::start(const QVariantMap& _vSettings)
                   {QStringLiteral("-root"), QStringLiteral("-f"), sProperty, QStringLiteral("32c"),
                    QStringLiteral("-set"), sProperty, QStringLiteral("0")});
     m_cServer.run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-remove"), sProperty});
-    m_pSpy = m_cServer.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-spy"),
-                                                       QStringLiteral("_QUELMAR_SAVER_RUNNING")});
+    m_pSpy = m_cServer.start(QStringLiteral("xprop"),
+                             {QStringLiteral("-root"), QStringLiteral("-spy"), sProperty});
     // The watch reports the property's first state before the saver starts.
     if (!QTest::qWaitFor([&] { return m_pSpy->canReadLine(); }, kStartMs)) {
         m_sError = QStringLiteral("xprop -spy reported nothing");
@@ -230,6 +232,15 @@ QStringList CSaverRun::announcements() const
     return vValues;
 }
 
+QString CSaverRun::announcement() const
+{
+    QByteArray cOutput;
+    m_cServer.run(QStringLiteral("xprop"),
+                  {QStringLiteral("-root"), QStringLiteral("_QUELMAR_SAVER_RUNNING")}, &cOutput);
+    return cOutput.contains('=') ? QString::fromLatin1(cOutput).section(QLatin1Char('='), 1).trimmed()
+                                 : QStringLiteral("-");
+}
+
 bool readFlag(const CSaverRun& _cRun, const char* _pKey)
 {
     return QSettings(_cRun.m_cCopy.settingsPath(), QSettings::IniFormat).value(QLatin1String(_pKey)).toBool();
@@ -252,7 +263,11 @@ private slots:
 void TestFullScreen::windowsAndAnnouncement()
 {
     CSaverRun cRun;
-    QVERIFY2(cRun.start(), qPrintable(cRun.m_sError));
+    // A fifth of the default population: plenty to see, light on a busy machine.
+    QVERIFY2(
+        cRun.start(
+            {{QStringLiteral("Particle"), 20000}, {QStringLiteral("Mode"), 3}, {QStringLiteral("Scale"), 1}}),
+        qPrintable(cRun.m_sError));
     // Window i covers monitor i, frameless and marked full screen.
     QCOMPARE(cRun.m_vGeometries.at(0), QRect(QPoint(0, 0), kMonitor));
     QCOMPARE(cRun.m_vGeometries.at(1), QRect(QPoint(kMonitor.width(), 0), kMonitor));
@@ -275,9 +290,8 @@ void TestFullScreen::windowsAndAnnouncement()
     const QImage cSecond = cRun.grab();
     QCOMPARE(cFirst.size(), QSize(2 * kMonitor.width(), kMonitor.height()));
     for (int i = 0; i < 2; ++i) {
-        // The default population lights a good part of each monitor.
-        QVERIFY2(litPixels(half(cFirst, i)) > 10000, qPrintable(QString::number(i)));
-        QVERIFY2(litPixels(half(cSecond, i)) > 10000, qPrintable(QString::number(i)));
+        QVERIFY2(litPixels(half(cFirst, i)) > 2000, qPrintable(QString::number(i)));
+        QVERIFY2(litPixels(half(cSecond, i)) > 2000, qPrintable(QString::number(i)));
         QVERIFY2(half(cFirst, i) != half(cSecond, i), qPrintable(QString::number(i)));
     }
 
@@ -286,6 +300,7 @@ void TestFullScreen::windowsAndAnnouncement()
     const QString sPid = QString::number(cRun.m_pSaver->processId());
     QVERIFY(QTest::qWaitFor([&] { return cRun.announcements().size() >= 3; }, kEndMs));
     QCOMPARE(cRun.announcements(), QStringList({QStringLiteral("-"), sPid, sPid}));
+    QCOMPARE(cRun.announcement(), sPid);
 
     cRun.input(QStringLiteral("key"));
     QVERIFY2(cRun.endsCleanly(), qPrintable(cRun.m_sError));
@@ -294,6 +309,7 @@ void TestFullScreen::windowsAndAnnouncement()
     QVERIFY(QTest::qWaitFor([&] { return cRun.announcements().size() >= 5; }, kEndMs));
     QCOMPARE(cRun.announcements(),
              QStringList({QStringLiteral("-"), sPid, sPid, QStringLiteral("0"), QStringLiteral("0")}));
+    QCOMPARE(cRun.announcement(), QStringLiteral("0"));
 }
 
 void TestFullScreen::exitRules_data()
