@@ -29,6 +29,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Marks the run: the flag, the hidden pointer, the system told.
     void announce();
 
     // Shared by every window and never reset: a plain byte, since only event
