@@ -4,6 +4,14 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <csignal>
+#include <sys/prctl.h>
+
+void CChildProcess::setupChildProcess()
+{
+    // Runs in the child between fork and exec.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+}
 
 CXServer::CXServer() = default;
 
@@ -193,7 +201,7 @@ QImage CXServer::grab(const QString& _sWindow) const
 QProcess* CXServer::start(const QString& _sProgram, const QStringList& _vArguments,
                           const QString& _sWorkingDir)
 {
-    QProcess* pProcess = new QProcess;
+    QProcess* pProcess = new CChildProcess;
     pProcess->setProcessEnvironment(environment());
     if (!_sWorkingDir.isEmpty())
         pProcess->setWorkingDirectory(_sWorkingDir);

@@ -8,6 +8,15 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+// A process that ends with the test that started it: if the test dies
+// without running its destructors (a crash, a kill on time-out), the kernel
+// sends the process SIGTERM instead of leaving it running.
+class CChildProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override;
+};
+
 // A private X server for one test: started on a display number it picks for
 // itself, stopped (with everything started through it) when the object dies,
 // also when the test fails half-way.
@@ -52,7 +61,7 @@ protected:
     bool launch(const QString& _sProgram, const QStringList& _vArguments);
 
     QTemporaryDir m_cDir;
-    QProcess m_cServer;
+    CChildProcess m_cServer;
     QString m_sDisplay;
     QList<QProcess*> m_vChildren;
 };
