@@ -16,7 +16,8 @@ class Quelmar3F : public QDialog
 public:
     // Settings in "Quelmar.ini" beside the executable.
     explicit Quelmar3F(QWidget* parent = nullptr);
-    // Settings in _sFileName, for tests that keep their own file.
+    // Settings in _sFileName, for tests that keep their own file; an empty
+    // name means no file at all, as for QtSystem.
     Quelmar3F(const QString& _sFileName, QWidget* parent);
     ~Quelmar3F() override;
 
