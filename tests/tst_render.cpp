@@ -30,13 +30,14 @@ struct CResult
     QByteArray cErr;
 };
 
-CResult runTool(const QStringList& _vArguments, const QString& _sProgram = QStringLiteral(QUELMAR_RENDER))
+CResult runTool(const QStringList& _vArguments, const QString& _sProgram = QStringLiteral(QUELMAR_RENDER),
+                const QProcessEnvironment& _cEnvironment = QProcessEnvironment::systemEnvironment())
 {
     CResult cResult;
     QProcess cProcess;
+    QProcessEnvironment cEnvironment = _cEnvironment;
     // A petabyte image must come back as a failed allocation, which the tool
     // reports; the sanitizers would abort the program instead.
-    QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
     for (const QString& sName : {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("TSAN_OPTIONS")}) {
         if (cEnvironment.contains(sName))
             cEnvironment.insert(sName,
@@ -115,6 +116,7 @@ private slots:
     void imageAndStateMatchTheEngine();
     void identicalRunsGiveIdenticalFiles();
     void noSettingsFileIsReadOrWritten();
+    void needsNoDisplay();
 };
 
 void TestRender::defaults()
@@ -413,6 +415,22 @@ void TestRender::noSettingsFileIsReadOrWritten()
             *pEngine->getImage());
     QCOMPARE(readFile(cWith.filePath(QStringLiteral("Quelmar.ini"))), cSettings);
     QVERIFY(!QFile::exists(cWithout.filePath(QStringLiteral("Quelmar.ini"))));
+}
+
+void TestRender::needsNoDisplay()
+{
+    // Whatever platform the environment asks for, the tool takes offscreen.
+    QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
+    cEnvironment.remove(QStringLiteral("DISPLAY"));
+    cEnvironment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    cEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QTemporaryDir cDir;
+    QVERIFY(cDir.isValid());
+    const QString sOut = cDir.filePath(QStringLiteral("still.png"));
+    const CResult cResult = runTool({"--size", "64x48", "--particles", "100", "--frames", "2", "--out", sOut},
+                                    QStringLiteral(QUELMAR_RENDER), cEnvironment);
+    QCOMPARE(cResult.iExit, 0);
+    QCOMPARE(QImage(sOut).size(), QSize(64, 48));
 }
 
 QTEST_MAIN(TestRender)
