@@ -108,7 +108,7 @@ void benchFrame(benchmark::State& _cState, const int& _iMode, const int& _iParti
             pSystem->step();
         } else if (_ePass == EPass::Paint) {
             QPainter cPainter(&cSurface);
-            cPainter.drawImage(QPointF(0.0, 0.0), *pSystem->getImage());
+            cPainter.drawImage(QPointF(0.0, 0.0), QtWidget::paintable(*pSystem->getImage()));
         } else {
             frame(_cState, *pSystem, _ePass);
         }

@@ -32,24 +32,38 @@ void CColorScale::setIndex(const int& _iIndex)
 {
     m_iIndex = _iIndex;
     m_vStops = createStops(_iIndex);
+    prepareLookup();
 }
 
-QRgb CColorScale::color(const double& _dValue) const
+void CColorScale::prepareLookup()
 {
-    const CColorStop* const pStops = m_vStops.data();
-    const std::size_t n = m_vStops.size();
-    if (pStops[0].m_dPosition >= _dValue)
-        return pStops[0].m_iColor;
-    if (_dValue >= pStops[n - 1].m_dPosition)
-        return pStops[n - 1].m_iColor;
-    for (std::size_t k = 1; k < n; ++k) {
-        if (pStops[k].m_dPosition > _dValue) {
-            const CColorStop& lower = pStops[k - 1];
-            const double t = (_dValue - lower.m_dPosition) / (pStops[k].m_dPosition - lower.m_dPosition);
-            return interpolate(lower.m_iColor, pStops[k].m_iColor, t);
+    m_iStops = static_cast<int>(m_vStops.size());
+    for (int k = 0; k < m_iStops; ++k) {
+        m_aPosition[k] = m_vStops[k].m_dPosition;
+        m_aColor[k] = m_vStops[k].m_iColor;
+        if (k == 0)
+            continue;
+        // The same subtraction and the same channel differences that a
+        // lookup between stops k-1 and k would compute.
+        m_aWidth[k] = m_vStops[k].m_dPosition - m_vStops[k - 1].m_dPosition;
+        for (int c = 0; c < 3; ++c) {
+            const int iShift = 16 - 8 * c;
+            const int a = static_cast<int>((m_vStops[k - 1].m_iColor >> iShift) & 0xFF);
+            const int b = static_cast<int>((m_vStops[k].m_iColor >> iShift) & 0xFF);
+            m_aLower[k][c] = a;
+            m_aDelta[k][c] = b - a;
         }
     }
-    return 0; // only NaN gets here: every comparison failed
+    // A value in bucket i (truncated value x Buckets == i) exceeds
+    // (i - 0.5) / Buckets, so its upper stop is at or after the first stop
+    // above that.
+    for (int i = 0; i < Buckets; ++i) {
+        const double dFloor = (i - 0.5) / Buckets;
+        int k = 1;
+        while (k < m_iStops - 1 && !(m_aPosition[k] > dFloor))
+            ++k;
+        m_aFirst[i] = static_cast<unsigned char>(k);
+    }
 }
 
 QString CColorScale::name(const int& _iIndex)

@@ -4,6 +4,7 @@
 
 #include <QRgb>
 #include <QString>
+#include <array>
 #include <vector>
 
 class QLinearGradient;
@@ -31,7 +32,7 @@ public:
     int getIndex() const { return m_iIndex; }
 
     // 0x00000000 for NaN; the end colours below 0 and above 1.
-    QRgb color(const double& _dValue) const;
+    inline QRgb color(const double& _dValue) const;
 
     static QString name(const int& _iIndex);
     static StopList createStops(const int& _iIndex);
@@ -45,6 +46,45 @@ public:
     const StopList& stops() const { return m_vStops; }
 
 private:
+    static constexpr int MaxStops = 21;
+    // Buckets of the value range that say where the search for a value's
+    // upper stop may start.
+    static constexpr int Buckets = 256;
+
+    void prepareLookup();
+
     int m_iIndex;
     StopList m_vStops;
+
+    // The stops again, laid out for color(): positions, the width of the
+    // interval that ends at each stop, and each interval's lower channels and
+    // channel differences, already as doubles.
+    int m_iStops = 0;
+    std::array<double, MaxStops> m_aPosition{};
+    std::array<double, MaxStops> m_aWidth{};
+    std::array<QRgb, MaxStops> m_aColor{};
+    std::array<std::array<int, 3>, MaxStops> m_aLower{};
+    std::array<std::array<double, 3>, MaxStops> m_aDelta{};
+    std::array<unsigned char, Buckets> m_aFirst{};
 };
+
+QRgb CColorScale::color(const double& _dValue) const
+{
+    if (m_aPosition[0] >= _dValue)
+        return m_aColor[0];
+    const int iLast = m_iStops - 1;
+    if (_dValue >= m_aPosition[iLast])
+        return m_aColor[iLast];
+    if (_dValue != _dValue)
+        return 0; // NaN: no stop lies above it
+    // The first stop at 0 and the last at 1 put the value inside (0, 1).
+    int k = m_aFirst[static_cast<int>(_dValue * Buckets)];
+    while (!(m_aPosition[k] > _dValue))
+        ++k;
+    const double t = (_dValue - m_aPosition[k - 1]) / m_aWidth[k];
+    const std::array<int, 3>& aLower = m_aLower[k];
+    const std::array<double, 3>& aDelta = m_aDelta[k];
+    return 0xFF000000u | static_cast<QRgb>((aLower[0] + static_cast<int>(aDelta[0] * t)) & 0xFF) << 16 |
+           static_cast<QRgb>((aLower[1] + static_cast<int>(aDelta[1] * t)) & 0xFF) << 8 |
+           static_cast<QRgb>((aLower[2] + static_cast<int>(aDelta[2] * t)) & 0xFF);
+}

@@ -10,39 +10,11 @@
 #include "crandom.h"
 
 #include <QCoreApplication>
+#include <stdexcept>
+#include <type_traits>
 #include <QImage>
 #include <QThread>
 #include <QTime>
-#include <cstdlib>
-#include <new>
-
-namespace {
-
-std::size_t particleSize(const int& _iMode)
-{
-    switch (_iMode) {
-    case 0:
-        return sizeof(CParticle4);
-    case 2:
-        return sizeof(CParticle2);
-    case 3:
-        return sizeof(CParticle3);
-    default:
-        return sizeof(CParticle1);
-    }
-}
-
-// Constructs one particle per slot, in slot order, side by side in _pStorage.
-template <class TParticle>
-void build(std::vector<CParticle*>& _vParticles, void* _pStorage, QImage* _pImage, CColorScale* _pColorScale,
-           CCosTable* _pCosTable, CSinTable* _pSinTable)
-{
-    TParticle* pNext = static_cast<TParticle*>(_pStorage);
-    for (CParticle*& pParticle : _vParticles)
-        pParticle = new (pNext++) TParticle(_pImage, _pColorScale, _pCosTable, _pSinTable);
-}
-
-} // namespace
 
 QtSystem::QtSystem(QWidget* parent)
     : QtSystem(QCoreApplication::applicationDirPath() + QStringLiteral("/Quelmar.ini"), parent)
@@ -65,49 +37,48 @@ QtSystem::QtSystem(const QString& _sFileName, QWidget* parent)
 
 QtSystem::~QtSystem()
 {
-    for (CParticle* pParticle : m_vParticles)
-        if (pParticle)
-            pParticle->~CParticle();
-    std::free(m_pStorage);
+    destroyParticles();
     delete m_pColorScale;
     delete m_pCosTable;
     delete m_pSinTable;
     delete m_pPool;
 }
 
-void QtSystem::setParticle(const int& _iParticle)
+void QtSystem::destroyParticles()
 {
-    // First to last; the storage stays for the new population.
     for (CParticle*& pParticle : m_vParticles) {
-        if (pParticle)
-            pParticle->~CParticle();
+        pParticle->~CParticle();
         pParticle = nullptr;
     }
+}
+
+template <class TParticle>
+void QtSystem::build()
+{
+    TParticle* const pFirst = static_cast<TParticle*>(m_cArena.reserve(sizeof(TParticle) * m_vParticles.size()));
+    QImage* const pImage = getImage();
+    for (std::size_t i = 0; i < m_vParticles.size(); ++i)
+        m_vParticles[i] = new (pFirst + i) TParticle(pImage, m_pColorScale, m_pCosTable, m_pSinTable);
+}
+
+void QtSystem::setParticle(const int& _iParticle)
+{
+    destroyParticles();
     const int iCount = std::clamp(_iParticle, 0, MaxParticles);
     m_vParticles.resize(static_cast<std::size_t>(iCount));
-    const std::size_t iBytes = particleSize(m_iMode) * static_cast<std::size_t>(iCount);
-    // Grown as needed (realloc keeps the pages it already has), given back
-    // when a much smaller population would leave most of it unused.
-    if (iBytes > m_iStorage || iBytes < m_iStorage / 4) {
-        void* pStorage = std::realloc(m_pStorage, std::max<std::size_t>(iBytes, 1));
-        if (!pStorage)
-            throw std::bad_alloc();
-        m_pStorage = pStorage;
-        m_iStorage = iBytes;
-    }
-    QImage* const pImage = getImage();
-    switch (m_iMode) {
+    m_iKind = (m_iMode == 0 || m_iMode == 2 || m_iMode == 3) ? m_iMode : 1;
+    switch (m_iKind) {
     case 0:
-        build<CParticle4>(m_vParticles, m_pStorage, pImage, m_pColorScale, m_pCosTable, m_pSinTable);
+        build<CParticle4>();
         break;
     case 2:
-        build<CParticle2>(m_vParticles, m_pStorage, pImage, m_pColorScale, m_pCosTable, m_pSinTable);
+        build<CParticle2>();
         break;
     case 3:
-        build<CParticle3>(m_vParticles, m_pStorage, pImage, m_pColorScale, m_pCosTable, m_pSinTable);
+        build<CParticle3>();
         break;
     default:
-        build<CParticle1>(m_vParticles, m_pStorage, pImage, m_pColorScale, m_pCosTable, m_pSinTable);
+        build<CParticle1>();
         break;
     }
 }
@@ -169,6 +140,9 @@ void QtSystem::runPass()
 
 void QtSystem::parallelDraw()
 {
+    // Detach here, on the GUI thread: the workers write through the pixels
+    // they read from the image and must never meet a shared copy.
+    getImage()->bits();
     runPass<CRunnableDraw>();
 }
 
@@ -177,16 +151,87 @@ void QtSystem::parallelAccelerate()
     runPass<CRunnableAcceleration>();
 }
 
+void QtSystem::checkSlice(const unsigned& _iLast) const
+{
+    if (_iLast > m_vParticles.size())
+        throw std::out_of_range("particle slice beyond the population");
+}
+
+// The passes walk the block of particles directly; the kind is known, so the
+// calls bind without a virtual dispatch.
+template <class TParticle>
+void QtSystem::drawSlice(const unsigned& _iFirst, const unsigned& _iLast)
+{
+    const CFrame cFrame(*getImage());
+    TParticle* const pFirst = static_cast<TParticle*>(m_cArena.data());
+    for (unsigned i = _iFirst; i < _iLast; ++i)
+        pFirst[i].plot(cFrame);
+}
+
+template <class TParticle>
+void QtSystem::accelerateSlice(const unsigned& _iFirst, const unsigned& _iLast)
+{
+    const CFrame cFrame(*getImage());
+    TParticle* const pFirst = static_cast<TParticle*>(m_cArena.data());
+    if constexpr (std::is_base_of_v<CSteeredParticle, TParticle>) {
+        CTargetCache cCache;
+        for (unsigned i = _iFirst; i < _iLast; ++i)
+            pFirst[i].accelerate(m_dTimeStep, cFrame, cCache);
+    } else {
+        for (unsigned i = _iFirst; i < _iLast; ++i)
+            pFirst[i].accelerate(m_dTimeStep, cFrame);
+    }
+}
+
+template <class TParticle>
+void QtSystem::advanceSlice(const unsigned& _iFirst, const unsigned& _iLast, std::vector<unsigned>& _vRelaunch)
+{
+    const CFrame cFrame(*getImage());
+    TParticle* const pFirst = static_cast<TParticle*>(m_cArena.data());
+    for (unsigned i = _iFirst; i < _iLast; ++i)
+        if (pFirst[i].advance(m_dTimeStep, cFrame))
+            _vRelaunch.push_back(i);
+}
+
+// Calls _fWork with a null pointer of the population's kind, which tells the
+// work which particle class to walk the block as.
+template <class TWork>
+void QtSystem::forKind(TWork&& _fWork) const
+{
+    switch (m_iKind) {
+    case 0:
+        _fWork(static_cast<CParticle4*>(nullptr));
+        break;
+    case 2:
+        _fWork(static_cast<CParticle2*>(nullptr));
+        break;
+    case 3:
+        _fWork(static_cast<CParticle3*>(nullptr));
+        break;
+    default:
+        _fWork(static_cast<CParticle1*>(nullptr));
+        break;
+    }
+}
+
 void QtSystem::drawParticles(const unsigned& _iFirst, const unsigned& _iLast)
 {
-    for (unsigned i = _iFirst; i < _iLast; ++i)
-        m_vParticles.at(i)->plot();
+    checkSlice(_iLast);
+    forKind([&](auto* _pKind) { drawSlice<std::remove_pointer_t<decltype(_pKind)>>(_iFirst, _iLast); });
 }
 
 void QtSystem::accelerateParticles(const unsigned& _iFirst, const unsigned& _iLast)
 {
-    for (unsigned i = _iFirst; i < _iLast; ++i)
-        m_vParticles[i]->accelerate(m_dTimeStep);
+    forKind([&](auto* _pKind) { accelerateSlice<std::remove_pointer_t<decltype(_pKind)>>(_iFirst, _iLast); });
+}
+
+void QtSystem::advanceParticles(const unsigned& _iFirst, const unsigned& _iLast,
+                                std::vector<unsigned>& _vRelaunch)
+{
+    checkSlice(_iLast);
+    forKind([&](auto* _pKind) {
+        advanceSlice<std::remove_pointer_t<decltype(_pKind)>>(_iFirst, _iLast, _vRelaunch);
+    });
 }
 
 void QtSystem::moveParticles(const unsigned& _iFirst, const unsigned& _iLast)
@@ -197,7 +242,26 @@ void QtSystem::moveParticles(const unsigned& _iFirst, const unsigned& _iLast)
 
 void QtSystem::moveParticles()
 {
-    moveParticles(0, static_cast<unsigned>(m_vParticles.size()));
+    // Integrating needs no order; relaunching draws random numbers, so it
+    // follows here, particle by particle in list order, as one serial move
+    // of the whole list would.
+    const unsigned iWorkers = static_cast<unsigned>(std::max(1, threadsForPass()));
+    const unsigned iCount = static_cast<unsigned>(m_vParticles.size());
+    m_vRelaunch.resize(iWorkers);
+    std::vector<QRunnable*> vTasks;
+    vTasks.reserve(iWorkers);
+    for (unsigned i = 0; i < iWorkers; ++i) {
+        unsigned iFirst, iLast;
+        slice(iCount, iWorkers, i, iFirst, iLast);
+        m_vRelaunch[i].clear();
+        vTasks.push_back(new CRunnableMove(this, iFirst, iLast, &m_vRelaunch[i]));
+    }
+    m_pPool->run(vTasks);
+    for (QRunnable* pTask : vTasks)
+        delete pTask;
+    for (unsigned i = 0; i < iWorkers; ++i)
+        for (const unsigned iParticle : m_vRelaunch[i])
+            m_vParticles[iParticle]->respawn();
 }
 
 void QtSystem::resizeEvent(QResizeEvent* event)
@@ -221,4 +285,15 @@ void QtSystem::CRunnableDraw::run()
 void QtSystem::CRunnableAcceleration::run()
 {
     m_pSystem->accelerateParticles(m_iFirst, m_iLast);
+}
+
+QtSystem::CRunnableMove::CRunnableMove(QtSystem* _pSystem, const unsigned& _iFirst, const unsigned& _iLast,
+                                       std::vector<unsigned>* _pRelaunch)
+    : CRunnable(_pSystem, _iFirst, _iLast), m_pRelaunch(_pRelaunch)
+{
+}
+
+void QtSystem::CRunnableMove::run()
+{
+    m_pSystem->advanceParticles(m_iFirst, m_iLast, *m_pRelaunch);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cparticlearena.h"
 #include "qtwidget.h"
 
 #include <QRunnable>
@@ -16,9 +17,10 @@ class CSinTable;
 // the colour scale and the angle tables, and keeps the user's choices
 // (particle count, mode, colour scale) and the run-state flags in an INI file.
 //
-// Every frame clears the image, plots and accelerates every particle on worker
-// threads (contiguous slices, one per worker), then moves every particle on
-// the GUI thread in list order, since relaunches draw random numbers.
+// Every frame clears the image, then plots, accelerates and moves every
+// particle on worker threads (contiguous slices, one per worker). Relaunches
+// draw random numbers, so the particles that left the image are relaunched
+// afterwards on the GUI thread, in list order.
 class QtSystem : public QtWidget
 {
     Q_OBJECT
@@ -61,6 +63,9 @@ public:
     void accelerateParticles(const unsigned& _iFirst, const unsigned& _iLast);
     void moveParticles(const unsigned& _iFirst, const unsigned& _iLast);
     void moveParticles();
+    // The move pass's share of a worker: integrates the slice and lists the
+    // particles to relaunch in _vRelaunch, in list order.
+    void advanceParticles(const unsigned& _iFirst, const unsigned& _iLast, std::vector<unsigned>& _vRelaunch);
 
     QString settingsPath() const { return m_sFileName; }
     void loadSettings();
@@ -96,12 +101,35 @@ public:
         void run() override;
     };
 
+    class CRunnableMove : public CRunnable
+    {
+    public:
+        CRunnableMove(QtSystem* _pSystem, const unsigned& _iFirst, const unsigned& _iLast,
+                      std::vector<unsigned>* _pRelaunch);
+        void run() override;
+
+    private:
+        std::vector<unsigned>* m_pRelaunch;
+    };
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     template <class TRunnable>
     void runPass();
+    template <class TParticle>
+    void build();
+    template <class TWork>
+    void forKind(TWork&& _fWork) const;
+    void destroyParticles();
+    void checkSlice(const unsigned& _iLast) const;
+    template <class TParticle>
+    void accelerateSlice(const unsigned& _iFirst, const unsigned& _iLast);
+    template <class TParticle>
+    void advanceSlice(const unsigned& _iFirst, const unsigned& _iLast, std::vector<unsigned>& _vRelaunch);
+    template <class TParticle>
+    void drawSlice(const unsigned& _iFirst, const unsigned& _iLast);
     bool readFlag(const char* _pKey) const;
     void writeFlag(const char* _pKey, const bool& _bValue);
 
@@ -112,11 +140,11 @@ private:
     CCosTable* m_pCosTable;
     CSinTable* m_pSinTable;
     std::vector<CParticle*> m_vParticles;
-    // The particles live side by side in one block, kept for the next
-    // rebuild: built one by one, half a million particles spend as long in
-    // the allocator as in their own construction.
-    void* m_pStorage = nullptr;
-    std::size_t m_iStorage = 0; // bytes
     int m_iThreads = 0;
     CWorkerPool* m_pPool;
+    // The population lives side by side in one block, all of one kind:
+    // m_iKind is the mode it was built for (0 to 3, others as 1).
+    CParticleArena m_cArena;
+    int m_iKind = 1;
+    std::vector<std::vector<unsigned>> m_vRelaunch; // one list per worker
 };

@@ -29,7 +29,17 @@ QSize QtWidget::minimumSizeHint() const
 void QtWidget::paintEvent(QPaintEvent*)
 {
     QPainter cPainter(this);
-    cPainter.drawImage(QPointF(0.0, 0.0), *m_pImage);
+    cPainter.drawImage(QPointF(0.0, 0.0), paintable(*m_pImage));
+}
+
+QImage QtWidget::paintable(const QImage& _cImage)
+{
+    // Every pixel of the frame is opaque or else all zero (a colour scale's
+    // answer to a value that is not a number), and such pixels read the same
+    // premultiplied or not. Seen as premultiplied, the frame is blended by
+    // the painter's fast path instead of being converted first, every frame.
+    return QImage(_cImage.constBits(), _cImage.width(), _cImage.height(), _cImage.bytesPerLine(),
+                  QImage::Format_ARGB32_Premultiplied);
 }
 
 void QtWidget::resizeEvent(QResizeEvent*)

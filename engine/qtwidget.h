@@ -26,6 +26,9 @@ public:
     // Computes the next frame into the image.
     virtual void step() = 0;
 
+    // The frame as it is painted: the same pixels, without a copy.
+    static QImage paintable(const QImage& _cImage);
+
 signals:
     void drawEvent(QImage* _pImage);
 

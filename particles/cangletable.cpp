@@ -9,21 +9,14 @@ CAngleTable::CAngleTable(double (*_pFunction)(double))
         m_vTable[i] = _pFunction(i * Turn / Size);
 }
 
-int CAngleTable::index(const double& _dAngle)
+int CAngleTable::wideStep(const double& _dT)
 {
-    const double t = _dAngle * Size / Turn;
-    int k;
-    if (t > -2147483648.0 && t < 2147483648.0) {
-        k = static_cast<int>(t) % Size;
-    } else if (std::isfinite(t)) {
-        // Past 2^31 steps (17 days of phase growth) the 32-bit truncation would
-        // overflow; fmod of the truncated value is exact and agrees with it
-        // wherever both are defined.
-        k = static_cast<int>(std::fmod(std::trunc(t), static_cast<double>(Size)));
-    } else {
-        k = 0;
-    }
-    return _dAngle > 0 ? k : k + (Size - 1);
+    // Past 2^31 steps (17 days of phase growth) the 32-bit truncation would
+    // overflow; fmod of the truncated value is exact and agrees with it
+    // wherever both are defined.
+    if (!std::isfinite(_dT))
+        return 0;
+    return static_cast<int>(std::fmod(std::trunc(_dT), static_cast<double>(Size)));
 }
 
 CCosTable::CCosTable()

@@ -16,7 +16,12 @@ public:
     static constexpr double Turn = 6.28318530718;
 
     // The entry a lookup of this angle reads, 0 to 3599 for every angle.
-    static int index(const double& _dAngle);
+    static int index(const double& _dAngle)
+    {
+        const double t = _dAngle * Size / Turn;
+        const int k = (t > -2147483648.0 && t < 2147483648.0) ? static_cast<int>(t) % Size : wideStep(t);
+        return _dAngle > 0 ? k : k + (Size - 1);
+    }
 
     double lookup(const double& _dAngle) const { return m_vTable.at(index(_dAngle)); }
     double entry(const int& _iIndex) const { return m_vTable.at(_iIndex); }
@@ -25,6 +30,9 @@ protected:
     explicit CAngleTable(double (*_pFunction)(double));
 
 private:
+    // The step modulo a turn where it does not fit 32 bits.
+    static int wideStep(const double& _dT);
+
     std::vector<double> m_vTable;
 };
 

@@ -18,31 +18,10 @@ CParticle::~CParticle() = default;
 
 void CParticle::plot()
 {
-    // Compared as doubles, these tests are exactly "truncated index within
-    // 0 .. size-1", without converting a value that does not fit an int.
-    if (!(m_dY > -1.0 && m_dY < m_pImage->height()))
-        return;
-    // constScanLine: scanLine() would detach, which touches a shared counter
-    // from every worker. The image is never shared while a pass runs.
-    QRgb* const pRow = reinterpret_cast<QRgb*>(
-        const_cast<uchar*>(static_cast<const QImage*>(m_pImage)->constScanLine(static_cast<int>(m_dY))));
-    if (!(m_dX > -1.0 && m_dX < m_pImage->width()))
-        return;
-    const double dValue = (m_dVx * m_dVx + m_dVy * m_dVy) / m_dEnergyNorm;
-    // Workers of other slices may hit the same pixel; either colour may win.
-    __atomic_store_n(pRow + static_cast<int>(m_dX), m_pColorScale->color(dValue), __ATOMIC_RELAXED);
-}
-
-void CParticle::integrate(const double& _dTimeStep)
-{
-    m_dX = _dTimeStep * m_dVx + m_dX;
-    m_dY = _dTimeStep * m_dVy + m_dY;
-}
-
-void CParticle::addAcceleration(const double& _dAx, const double& _dAy, const double& _dTimeStep)
-{
-    m_dVx = _dTimeStep * _dAx + m_dVx;
-    m_dVy = _dTimeStep * _dAy + m_dVy;
+    // On its own, outside a pass, the particle may meet a shared image:
+    // detach it first, as any writer must.
+    m_pImage->bits();
+    plot(CFrame(*m_pImage));
 }
 
 void CParticle::setState(const double& _dX, const double& _dY, const double& _dVx, const double& _dVy)

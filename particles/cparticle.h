@@ -1,6 +1,8 @@
 #pragma once
 
-class CColorScale;
+#include "ccolorscale.h"
+#include "cframe.h"
+
 class CCosTable;
 class CSinTable;
 class QImage;
@@ -27,8 +29,18 @@ public:
     // Writes the particle's pixel, coloured by its squared speed over its
     // normaliser, unless it lies outside the image.
     void plot();
-    void integrate(const double& _dTimeStep);
-    void addAcceleration(const double& _dAx, const double& _dAy, const double& _dTimeStep);
+    // The same for a pass, with the image read once for the whole slice.
+    inline void plot(const CFrame& _cFrame);
+    void integrate(const double& _dTimeStep)
+    {
+        m_dX = _dTimeStep * m_dVx + m_dX;
+        m_dY = _dTimeStep * m_dVy + m_dY;
+    }
+    void addAcceleration(const double& _dAx, const double& _dAy, const double& _dTimeStep)
+    {
+        m_dVx = _dTimeStep * _dAx + m_dVx;
+        m_dVy = _dTimeStep * _dAy + m_dVy;
+    }
 
     double getX() const { return m_dX; }
     double getY() const { return m_dY; }
@@ -56,3 +68,17 @@ protected:
     double m_dVx = 0;
     double m_dVy = 0;
 };
+
+void CParticle::plot(const CFrame& _cFrame)
+{
+    // Compared as doubles, these tests are exactly "truncated index within
+    // 0 .. size-1", without converting a value that does not fit an int.
+    if (!(m_dY > -1.0 && m_dY < _cFrame.m_iHeight))
+        return;
+    QRgb* const pRow = _cFrame.row(static_cast<int>(m_dY));
+    if (!(m_dX > -1.0 && m_dX < _cFrame.m_iWidth))
+        return;
+    const double dValue = (m_dVx * m_dVx + m_dVy * m_dVy) / m_dEnergyNorm;
+    // Workers of other slices may hit the same pixel; either colour may win.
+    __atomic_store_n(pRow + static_cast<int>(m_dX), m_pColorScale->color(dValue), __ATOMIC_RELAXED);
+}

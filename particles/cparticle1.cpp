@@ -12,15 +12,13 @@ CParticle1::CParticle1(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _p
 
 void CParticle1::move(const double& _dTimeStep)
 {
-    integrate(_dTimeStep);
-    // No top bound: the pull brings a particle above the image back.
-    if (m_dX < 0 || m_dX > m_pImage->width() - 1 || m_dY > m_pImage->height() - 1)
+    if (advance(_dTimeStep, CFrame(*m_pImage)))
         respawn();
 }
 
 void CParticle1::accelerate(const double& _dTimeStep)
 {
-    addAcceleration(0.0, m_pImage->height() * 0.04, _dTimeStep);
+    accelerate(_dTimeStep, CFrame(*m_pImage));
 }
 
 void CParticle1::respawn()

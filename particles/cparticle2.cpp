@@ -17,15 +17,13 @@ CParticle2::CParticle2(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _p
 
 void CParticle2::move(const double& _dTimeStep)
 {
-    integrate(_dTimeStep);
-    if (m_dX < 0 || m_dX > m_pImage->width() - 1 || m_dY > m_pImage->height() - 1)
+    if (advance(_dTimeStep, CFrame(*m_pImage)))
         respawn();
 }
 
 void CParticle2::accelerate(const double& _dTimeStep)
 {
-    addAcceleration(0.0, m_pImage->height() * 0.04, _dTimeStep);
-    m_dPhase += 0.05;
+    accelerate(_dTimeStep, CFrame(*m_pImage));
 }
 
 void CParticle2::respawn()

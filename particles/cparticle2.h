@@ -16,6 +16,19 @@ public:
 
     double getPhase() const { return m_dPhase; }
 
+    // The pull for a pass, with the image read once per slice.
+    void accelerate(const double& _dTimeStep, const CFrame& _cFrame)
+    {
+        addAcceleration(0.0, _cFrame.m_iHeight * 0.04, _dTimeStep);
+        m_dPhase += 0.05;
+    }
+    // The move without its relaunch: true when the particle must be relaunched.
+    bool advance(const double& _dTimeStep, const CFrame& _cFrame)
+    {
+        integrate(_dTimeStep);
+        return m_dX < 0 || m_dX > _cFrame.m_iWidth - 1 || m_dY > _cFrame.m_iHeight - 1;
+    }
+
 private:
     double m_dPhase; // radians, grows by 0.05 a frame
 };

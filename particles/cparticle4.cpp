@@ -1,7 +1,5 @@
 #include "cparticle4.h"
 
-#include "cangletable.h"
-
 #include <QImage>
 
 CParticle4::CParticle4(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable,
@@ -13,21 +11,11 @@ CParticle4::CParticle4(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _p
 
 void CParticle4::target(double& _dTx, double& _dTy) const
 {
-    const double cx = m_pImage->width() * 0.5;
-    const double cy = m_pImage->height() * 0.5;
-    const double r = 0.95 * (cy > cx ? cx : cy);
-    // The slow phase swings the target sideways only.
-    _dTx = (cx + m_pCosTable->lookup(m_dPhase1) * r) + m_pCosTable->lookup(m_dPhase2) * r;
-    _dTy = cy + m_pSinTable->lookup(m_dPhase2) * r;
+    targetAt(m_pImage->width(), m_pImage->height(), _dTx, _dTy);
 }
 
 void CParticle4::accelerate(const double& _dTimeStep)
 {
-    if (m_bSteered) {
-        double tx, ty;
-        target(tx, ty);
-        addAcceleration((tx - m_dX) * -0.05, (ty - m_dY) * -0.05, _dTimeStep);
-    }
-    m_dPhase1 += 0.02;
-    m_dPhase2 += 0.1;
+    CTargetCache cCache;
+    accelerate(_dTimeStep, CFrame(*m_pImage), cCache);
 }

@@ -9,13 +9,8 @@
 
 void CSteeredParticle::move(const double& _dTimeStep)
 {
-    integrate(_dTimeStep);
-    const int w = m_pImage->width();
-    const int h = m_pImage->height();
-    if (m_dX < 0 || m_dX > w || m_dY < 0 || m_dY > h) {
-        m_bSteered = true;
+    if (advance(_dTimeStep, CFrame(*m_pImage)))
         respawn();
-    }
 }
 
 void CSteeredParticle::respawn()

@@ -2,6 +2,20 @@
 
 #include "cparticle.h"
 
+#include <limits>
+
+// The target that a pass last computed. All particles of a system share their
+// phases, so the next particle's target is almost always the same one: it is
+// computed again only when the phases differ from those it was made for.
+class CTargetCache
+{
+public:
+    double m_dPhase1 = std::numeric_limits<double>::quiet_NaN(); // matches no phase
+    double m_dPhase2 = std::numeric_limits<double>::quiet_NaN();
+    double m_dTx = 0;
+    double m_dTy = 0;
+};
+
 // What "Rotor" and "Dragon" share: a particle starts free at a random point
 // and flies straight until it first leaves the image; from then on it is
 // steered for good, relaunched at a target that circles the image centre and
@@ -15,6 +29,18 @@ public:
     void respawn() override;
 
     bool isSteered() const { return m_bSteered; }
+
+    // The move without its relaunch: true when the particle has left the
+    // image, which steers it for good, and must be relaunched.
+    bool advance(const double& _dTimeStep, const CFrame& _cFrame)
+    {
+        integrate(_dTimeStep);
+        if (m_dX < 0 || m_dX > _cFrame.m_iWidth || m_dY < 0 || m_dY > _cFrame.m_iHeight) {
+            m_bSteered = true;
+            return true;
+        }
+        return false;
+    }
 
 protected:
     // The target for the current phases, in image coordinates.

@@ -14,6 +14,7 @@ private slots:
     void color_data();
     void color();
     void nanIsTransparentBlack();
+    void matchesPlainLookup();
     void waves();
     void stopInvariants();
     void fallbackIndex_data();
@@ -64,6 +65,47 @@ void TestColorScale::nanIsTransparentBlack()
     for (int i = -1; i <= CColorScale::Count; ++i) {
         cScale.setIndex(i);
         QCOMPARE(cScale.color(std::nan("")), QRgb(0));
+    }
+}
+
+// The lookup as a plain scan of the stop list, to hold the fast one to.
+static QRgb plainColor(const CColorScale::StopList& _vStops, const double& v)
+{
+    if (_vStops.front().m_dPosition >= v)
+        return _vStops.front().m_iColor;
+    if (v >= _vStops.back().m_dPosition)
+        return _vStops.back().m_iColor;
+    for (std::size_t k = 1; k < _vStops.size(); ++k)
+        if (_vStops[k].m_dPosition > v)
+            return CColorScale::interpolate(_vStops[k - 1].m_iColor, _vStops[k].m_iColor,
+                                            (v - _vStops[k - 1].m_dPosition) /
+                                                (_vStops[k].m_dPosition - _vStops[k - 1].m_dPosition));
+    return 0;
+}
+
+void TestColorScale::matchesPlainLookup()
+{
+    CColorScale cScale;
+    for (int i = 0; i < CColorScale::Count; ++i) {
+        cScale.setIndex(i);
+        const CColorScale::StopList vStops = CColorScale::createStops(i);
+        std::vector<double> vValues;
+        // Every stop, its neighbouring doubles, and the bucket edges of the
+        // search, where an off-by-one would show.
+        for (const CColorStop& cStop : vStops)
+            for (double d : {cStop.m_dPosition, std::nextafter(cStop.m_dPosition, -1.0),
+                             std::nextafter(cStop.m_dPosition, 2.0)})
+                vValues.push_back(d);
+        for (int k = 0; k <= 4096; ++k)
+            for (double d : {k / 4096.0, std::nextafter(k / 4096.0, -1.0), std::nextafter(k / 4096.0, 2.0)})
+                vValues.push_back(d);
+        unsigned iState = 12345;
+        for (int k = 0; k < 20000; ++k) {
+            iState = iState * 1664525u + 1013904223u;
+            vValues.push_back(iState / 4294967296.0 * 1.2 - 0.1);
+        }
+        for (double v : vValues)
+            QCOMPARE(cScale.color(v), plainColor(vStops, v));
     }
 }
 

@@ -84,6 +84,7 @@ private slots:
     void workersGiveIdenticalStates_data();
     void workersGiveIdenticalStates();
     void minimumSizeHint();
+    void paintShowsTheFrame();
 
     void defaultsWithoutFile();
     void firstFlagCreatesFile();
@@ -304,6 +305,15 @@ void TestSystem::minimumSizeHint()
     QtSystem cSystem(QString(), nullptr);
     const QSize cHint = cSystem.minimumSizeHint();
     QCOMPARE(cHint, QSize(4 * cSystem.logicalDpiX(), cSystem.logicalDpiY() * 25 / 10));
+}
+
+void TestSystem::paintShowsTheFrame()
+{
+    auto pSystem = makeSystem(QSize(120, 80), 2, 2000, 8);
+    for (int i = 0; i < 30; ++i)
+        pSystem->step();
+    const QImage cPainted = pSystem->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(cPainted, pSystem->getImage()->convertToFormat(QImage::Format_RGB32));
 }
 
 void TestSystem::defaultsWithoutFile()

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QImage>
+
+// The geometry and pixels of the frame image as a pass sees them: read once
+// per slice on behalf of every particle in it, the same values each particle
+// would read from the image itself. Taken on the GUI thread after the image
+// has been detached, so writing through it never touches a shared copy.
+class CFrame
+{
+public:
+    explicit CFrame(const QImage& _cImage)
+        : m_pBits(reinterpret_cast<QRgb*>(const_cast<uchar*>(_cImage.constBits()))),
+          m_iStride(_cImage.bytesPerLine() / static_cast<int>(sizeof(QRgb))), m_iWidth(_cImage.width()),
+          m_iHeight(_cImage.height())
+    {
+    }
+
+    QRgb* row(const int& _iRow) const { return m_pBits + static_cast<qsizetype>(_iRow) * m_iStride; }
+
+    QRgb* m_pBits;
+    int m_iStride; // pixels from one row to the next
+    int m_iWidth;
+    int m_iHeight;
+};
