@@ -3,12 +3,13 @@
 #include <QColor>
 #include <QLinearGradient>
 #include <QRect>
+#include <cmath>
 
 namespace {
 
 const char* const kNames[CColorScale::Count] = {
-    "Blue", "Flame", "Grass", "Green", "Lightness", "Prism",
-    "Rainbow", "Red", "Rose", "Temperature", "Water", "Waves",
+    "Blue",    "Flame", "Grass", "Green",       "Lightness", "Prism",
+    "Rainbow", "Red",   "Rose",  "Temperature", "Water",     "Waves",
 };
 
 bool inRange(const int& _iIndex)
@@ -64,6 +65,23 @@ void CColorScale::prepareLookup()
             ++k;
         m_aFirst[i] = static_cast<unsigned char>(k);
     }
+    // Bucket i holds exactly the values v with i <= v x ColorBuckets < i + 1.
+    // Between two stops every channel is a monotonic function of v, so a
+    // bucket with no stop inside it whose first and last values share a
+    // colour has that colour throughout.
+    m_vColorBuckets.assign(ColorBuckets, Mixed);
+    int k = 1;
+    for (int i = 0; i < ColorBuckets; ++i) {
+        const double dLow = i == 0 ? std::nextafter(0.0, 1.0) : static_cast<double>(i) / ColorBuckets;
+        const double dHigh = std::nextafter(static_cast<double>(i + 1) / ColorBuckets, 0.0);
+        while (!(m_aPosition[k] > dLow))
+            ++k;
+        if (m_aPosition[k] <= dHigh)
+            continue; // a stop inside
+        const QRgb iLow = mix(dLow);
+        if (iLow == mix(dHigh))
+            m_vColorBuckets[i] = iLow;
+    }
 }
 
 QString CColorScale::name(const int& _iIndex)
@@ -77,48 +95,61 @@ CColorScale::StopList CColorScale::createStops(const int& _iIndex)
     case 0:
         return {{0.0, opaque(0x000000)}, {1.0, opaque(0x0000FF)}};
     case 1:
-        return {{0.0, opaque(0x000000)}, {0.1, opaque(0x000080)}, {0.2, opaque(0x0000FF)},
-                {0.3, opaque(0x00FFFF)}, {0.4, opaque(0xFFFFFF)}, {0.5, opaque(0xFFFF00)},
+        return {{0.0, opaque(0x000000)},  {0.1, opaque(0x000080)}, {0.2, opaque(0x0000FF)},
+                {0.3, opaque(0x00FFFF)},  {0.4, opaque(0xFFFFFF)}, {0.5, opaque(0xFFFF00)},
                 {0.75, opaque(0xFFA500)}, {1.0, opaque(0xFF0000)}};
     case 2:
         return {{0.0, opaque(0x008000)}, {1.0, opaque(0xFFFFFF)}};
     case 3:
         return {{0.0, opaque(0x000000)}, {1.0, opaque(0x00FF00)}};
     case 4:
-        return {{0.0, opaque(0xFFFFFF)}, {0.7, opaque(0x00FFFF)}, {0.8, opaque(0x00FF00)},
-                {0.9, opaque(0xFFFF00)}, {1.0, opaque(0xFF0000)}};
+        return {{0.0, opaque(0xFFFFFF)},
+                {0.7, opaque(0x00FFFF)},
+                {0.8, opaque(0x00FF00)},
+                {0.9, opaque(0xFFFF00)},
+                {1.0, opaque(0xFF0000)}};
     case 5:
-        return {{0.0, opaque(0x000000)}, {0.25, opaque(0xFF0000)}, {0.5, opaque(0x00FF00)},
-                {0.75, opaque(0x0000FF)}, {1.0, opaque(0x000000)}};
+        return {{0.0, opaque(0x000000)},
+                {0.25, opaque(0xFF0000)},
+                {0.5, opaque(0x00FF00)},
+                {0.75, opaque(0x0000FF)},
+                {1.0, opaque(0x000000)}};
     case 7:
         return {{0.0, opaque(0x000000)}, {1.0, opaque(0xFF0000)}};
     case 8:
-        return {{0.0, opaque(0x000000)}, {0.25, opaque(0x800000)}, {0.5, opaque(0xFF0000)},
-                {0.75, opaque(0xFF00FF)}, {1.0, opaque(0xFFFFFF)}};
+        return {{0.0, opaque(0x000000)},
+                {0.25, opaque(0x800000)},
+                {0.5, opaque(0xFF0000)},
+                {0.75, opaque(0xFF00FF)},
+                {1.0, opaque(0xFFFFFF)}};
     case 9:
-        return {{0.0, opaque(0x000000)}, {1.0 / 3.0, opaque(0x800000)},
-                {2.0 / 3.0, opaque(0xFFA500)}, {1.0, opaque(0xFFFFFF)}};
+        return {{0.0, opaque(0x000000)},
+                {1.0 / 3.0, opaque(0x800000)},
+                {2.0 / 3.0, opaque(0xFFA500)},
+                {1.0, opaque(0xFFFFFF)}};
     case 10:
-        return {{0.0, opaque(0x000000)}, {0.25, opaque(0x000080)}, {0.5, opaque(0x0000FF)},
-                {0.75, opaque(0x00FFFF)}, {1.0, opaque(0xFFFFFF)}};
+        return {{0.0, opaque(0x000000)},
+                {0.25, opaque(0x000080)},
+                {0.5, opaque(0x0000FF)},
+                {0.75, opaque(0x00FFFF)},
+                {1.0, opaque(0xFFFFFF)}};
     case 11: {
         StopList vStops;
         vStops.reserve(21);
         for (unsigned i = 0; i <= 20; ++i) {
             const unsigned k = (i * 255) / 20;
-            const unsigned rgb = (i % 2 == 0) ? (255u << 16 | (255 - k) << 8 | (255 - k))
-                                              : (k << 16 | (255 - k));
+            const unsigned rgb =
+                (i % 2 == 0) ? (255u << 16 | (255 - k) << 8 | (255 - k)) : (k << 16 | (255 - k));
             // i / 20.0 is the double nearest to i/20, as the positions require.
             vStops.emplace_back(i / 20.0, opaque(rgb));
         }
         return vStops;
     }
     default: // 6 and every index outside the table
-        return {{0.0, opaque(0x000000)}, {1.0 / 9.0, opaque(0x800080)},
-                {2.0 / 9.0, opaque(0x000080)}, {3.0 / 9.0, opaque(0x0000FF)},
-                {4.0 / 9.0, opaque(0x00FFFF)}, {5.0 / 9.0, opaque(0x00FF00)},
-                {6.0 / 9.0, opaque(0xFFFF00)}, {7.0 / 9.0, opaque(0xFFA500)},
-                {8.0 / 9.0, opaque(0xFF0000)}, {1.0, opaque(0x000000)}};
+        return {{0.0, opaque(0x000000)},       {1.0 / 9.0, opaque(0x800080)}, {2.0 / 9.0, opaque(0x000080)},
+                {3.0 / 9.0, opaque(0x0000FF)}, {4.0 / 9.0, opaque(0x00FFFF)}, {5.0 / 9.0, opaque(0x00FF00)},
+                {6.0 / 9.0, opaque(0xFFFF00)}, {7.0 / 9.0, opaque(0xFFA500)}, {8.0 / 9.0, opaque(0xFF0000)},
+                {1.0, opaque(0x000000)}};
     }
 }
 
@@ -136,8 +167,7 @@ QRgb CColorScale::interpolate(const QRgb& _iColor1, const QRgb& _iColor2, const 
 
 QLinearGradient CColorScale::gradient(const QRect& _cRect, const int& _iIndex)
 {
-    QLinearGradient cGradient(QPointF(_cRect.left(), _cRect.top()),
-                              QPointF(_cRect.right(), _cRect.top()));
+    QLinearGradient cGradient(QPointF(_cRect.left(), _cRect.top()), QPointF(_cRect.right(), _cRect.top()));
     for (const CColorStop& cStop : createStops(_iIndex))
         cGradient.setColorAt(cStop.m_dPosition, QColor::fromRgb(cStop.m_iColor));
     return cGradient;

@@ -50,8 +50,13 @@ private:
     // Buckets of the value range that say where the search for a value's
     // upper stop may start.
     static constexpr int Buckets = 256;
+    // Finer buckets, each either of one colour throughout or marked for the
+    // full computation. A power of two, so a value's bucket is exact.
+    static constexpr int ColorBuckets = 65536;
+    static constexpr QRgb Mixed = 1; // not opaque: no answer of a scale
 
     void prepareLookup();
+    QRgb mix(const double& _dValue) const;
 
     int m_iIndex;
     StopList m_vStops;
@@ -66,18 +71,24 @@ private:
     std::array<std::array<int, 3>, MaxStops> m_aLower{};
     std::array<std::array<double, 3>, MaxStops> m_aDelta{};
     std::array<unsigned char, Buckets> m_aFirst{};
+    std::vector<QRgb> m_vColorBuckets;
 };
 
-QRgb CColorScale::color(const double& _dValue) const
+inline QRgb CColorScale::color(const double& _dValue) const
 {
     if (m_aPosition[0] >= _dValue)
         return m_aColor[0];
-    const int iLast = m_iStops - 1;
-    if (_dValue >= m_aPosition[iLast])
-        return m_aColor[iLast];
+    if (_dValue >= m_aPosition[m_iStops - 1])
+        return m_aColor[m_iStops - 1];
     if (_dValue != _dValue)
         return 0; // NaN: no stop lies above it
     // The first stop at 0 and the last at 1 put the value inside (0, 1).
+    const QRgb iColor = m_vColorBuckets[static_cast<std::size_t>(_dValue * ColorBuckets)];
+    return iColor != Mixed ? iColor : mix(_dValue);
+}
+
+inline QRgb CColorScale::mix(const double& _dValue) const
+{
     int k = m_aFirst[static_cast<int>(_dValue * Buckets)];
     while (!(m_aPosition[k] > _dValue))
         ++k;
