@@ -1,25 +1,24 @@
 #include "qtsystem.h"
 
 #include "cangletable.h"
-#include "cworkerpool.h"
 #include "ccolorscale.h"
 #include "cparticle1.h"
 #include "cparticle2.h"
 #include "cparticle3.h"
 #include "cparticle4.h"
 #include "crandom.h"
+#include "cworkerpool.h"
 
 #include <QCoreApplication>
-#include <stdexcept>
-#include <type_traits>
 #include <QImage>
 #include <QThread>
 #include <QTime>
+#include <stdexcept>
+#include <type_traits>
 
 QtSystem::QtSystem(QWidget* parent)
     : QtSystem(QCoreApplication::applicationDirPath() + QStringLiteral("/Quelmar.ini"), parent)
-{
-}
+{}
 
 QtSystem::QtSystem(const QString& _sFileName, QWidget* parent)
     : QtWidget(parent), m_dTimeStep(0.1), m_sFileName(_sFileName), m_iMode(3)
@@ -52,10 +51,10 @@ void QtSystem::destroyParticles()
     }
 }
 
-template <class TParticle>
-void QtSystem::build()
+template <class TParticle> void QtSystem::build()
 {
-    TParticle* const pFirst = static_cast<TParticle*>(m_cArena.reserve(sizeof(TParticle) * m_vParticles.size()));
+    TParticle* const pFirst =
+        static_cast<TParticle*>(m_cArena.reserve(sizeof(TParticle) * m_vParticles.size()));
     QImage* const pImage = getImage();
     for (std::size_t i = 0; i < m_vParticles.size(); ++i)
         m_vParticles[i] = new (pFirst + i) TParticle(pImage, m_pColorScale, m_pCosTable, m_pSinTable);
@@ -121,8 +120,7 @@ void QtSystem::step()
     emit drawEvent(getImage());
 }
 
-template <class TRunnable>
-void QtSystem::runPass()
+template <class TRunnable> void QtSystem::runPass()
 {
     const unsigned iWorkers = static_cast<unsigned>(std::max(1, threadsForPass()));
     const unsigned iCount = static_cast<unsigned>(m_vParticles.size());
@@ -159,8 +157,7 @@ void QtSystem::checkSlice(const unsigned& _iLast) const
 
 // The passes walk the block of particles directly; the kind is known, so the
 // calls bind without a virtual dispatch.
-template <class TParticle>
-void QtSystem::drawSlice(const unsigned& _iFirst, const unsigned& _iLast)
+template <class TParticle> void QtSystem::drawSlice(const unsigned& _iFirst, const unsigned& _iLast)
 {
     const CFrame cFrame(*getImage());
     TParticle* const pFirst = static_cast<TParticle*>(m_cArena.data());
@@ -168,8 +165,7 @@ void QtSystem::drawSlice(const unsigned& _iFirst, const unsigned& _iLast)
         pFirst[i].plot(cFrame);
 }
 
-template <class TParticle>
-void QtSystem::accelerateSlice(const unsigned& _iFirst, const unsigned& _iLast)
+template <class TParticle> void QtSystem::accelerateSlice(const unsigned& _iFirst, const unsigned& _iLast)
 {
     const CFrame cFrame(*getImage());
     TParticle* const pFirst = static_cast<TParticle*>(m_cArena.data());
@@ -184,7 +180,8 @@ void QtSystem::accelerateSlice(const unsigned& _iFirst, const unsigned& _iLast)
 }
 
 template <class TParticle>
-void QtSystem::advanceSlice(const unsigned& _iFirst, const unsigned& _iLast, std::vector<unsigned>& _vRelaunch)
+void QtSystem::advanceSlice(const unsigned& _iFirst, const unsigned& _iLast,
+                            std::vector<unsigned>& _vRelaunch)
 {
     const CFrame cFrame(*getImage());
     TParticle* const pFirst = static_cast<TParticle*>(m_cArena.data());
@@ -195,8 +192,7 @@ void QtSystem::advanceSlice(const unsigned& _iFirst, const unsigned& _iLast, std
 
 // Calls _fWork with a null pointer of the population's kind, which tells the
 // work which particle class to walk the block as.
-template <class TWork>
-void QtSystem::forKind(TWork&& _fWork) const
+template <class TWork> void QtSystem::forKind(TWork&& _fWork) const
 {
     switch (m_iKind) {
     case 0:
@@ -259,9 +255,20 @@ void QtSystem::moveParticles()
     m_pPool->run(vTasks);
     for (QRunnable* pTask : vTasks)
         delete pTask;
-    for (unsigned i = 0; i < iWorkers; ++i)
-        for (const unsigned iParticle : m_vRelaunch[i])
-            m_vParticles[iParticle]->respawn();
+    forKind([&](auto* _pKind) {
+        using TParticle = std::remove_pointer_t<decltype(_pKind)>;
+        const CFrame cFrame(*getImage());
+        TParticle* const pFirst = static_cast<TParticle*>(m_cArena.data());
+        CTargetCache cCache;
+        for (unsigned i = 0; i < iWorkers; ++i) {
+            for (const unsigned iParticle : m_vRelaunch[i]) {
+                if constexpr (std::is_base_of_v<CSteeredParticle, TParticle>)
+                    pFirst[iParticle].respawn(cFrame, cCache);
+                else
+                    pFirst[iParticle].respawn(cFrame);
+            }
+        }
+    });
 }
 
 void QtSystem::resizeEvent(QResizeEvent* event)
@@ -290,8 +297,7 @@ void QtSystem::CRunnableAcceleration::run()
 QtSystem::CRunnableMove::CRunnableMove(QtSystem* _pSystem, const unsigned& _iFirst, const unsigned& _iLast,
                                        std::vector<unsigned>* _pRelaunch)
     : CRunnable(_pSystem, _iFirst, _iLast), m_pRelaunch(_pRelaunch)
-{
-}
+{}
 
 void QtSystem::CRunnableMove::run()
 {

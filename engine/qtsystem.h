@@ -116,20 +116,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    template <class TRunnable>
-    void runPass();
-    template <class TParticle>
-    void build();
-    template <class TWork>
-    void forKind(TWork&& _fWork) const;
+    template <class TRunnable> void runPass();
+    template <class TParticle> void build();
+    template <class TWork> void forKind(TWork&& _fWork) const;
     void destroyParticles();
     void checkSlice(const unsigned& _iLast) const;
-    template <class TParticle>
-    void accelerateSlice(const unsigned& _iFirst, const unsigned& _iLast);
+    template <class TParticle> void accelerateSlice(const unsigned& _iFirst, const unsigned& _iLast);
     template <class TParticle>
     void advanceSlice(const unsigned& _iFirst, const unsigned& _iLast, std::vector<unsigned>& _vRelaunch);
-    template <class TParticle>
-    void drawSlice(const unsigned& _iFirst, const unsigned& _iLast);
+    template <class TParticle> void drawSlice(const unsigned& _iFirst, const unsigned& _iLast);
     bool readFlag(const char* _pKey) const;
     void writeFlag(const char* _pKey, const bool& _bValue);
 

@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-CAngleTable::CAngleTable(double (*_pFunction)(double))
-    : m_vTable(Size)
+CAngleTable::CAngleTable(double (*_pFunction)(double)) : m_vTable(Size)
 {
     for (int i = 0; i < Size; ++i)
         m_vTable[i] = _pFunction(i * Turn / Size);
@@ -19,12 +18,8 @@ int CAngleTable::wideStep(const double& _dT)
     return static_cast<int>(std::fmod(std::trunc(_dT), static_cast<double>(Size)));
 }
 
-CCosTable::CCosTable()
-    : CAngleTable([](double a) { return std::cos(a); })
-{
-}
+CCosTable::CCosTable() : CAngleTable([](double a) { return std::cos(a); })
+{}
 
-CSinTable::CSinTable()
-    : CAngleTable([](double a) { return std::sin(a); })
-{
-}
+CSinTable::CSinTable() : CAngleTable([](double a) { return std::sin(a); })
+{}

@@ -13,8 +13,7 @@ public:
         : m_pBits(reinterpret_cast<QRgb*>(const_cast<uchar*>(_cImage.constBits()))),
           m_iStride(_cImage.bytesPerLine() / static_cast<int>(sizeof(QRgb))), m_iWidth(_cImage.width()),
           m_iHeight(_cImage.height())
-    {
-    }
+    {}
 
     QRgb* row(const int& _iRow) const { return m_pBits + static_cast<qsizetype>(_iRow) * m_iStride; }
 

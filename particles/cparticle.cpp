@@ -7,12 +7,9 @@
 
 #include <QImage>
 
-CParticle::CParticle(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable,
-                     CSinTable* _pSinTable)
-    : m_pColorScale(_pColorScale), m_pCosTable(_pCosTable), m_pSinTable(_pSinTable),
-      m_pImage(_pImage)
-{
-}
+CParticle::CParticle(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable, CSinTable* _pSinTable)
+    : m_pColorScale(_pColorScale), m_pCosTable(_pCosTable), m_pSinTable(_pSinTable), m_pImage(_pImage)
+{}
 
 CParticle::~CParticle() = default;
 

@@ -18,8 +18,7 @@ class QImage;
 class CParticle
 {
 public:
-    CParticle(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable,
-              CSinTable* _pSinTable);
+    CParticle(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable, CSinTable* _pSinTable);
     virtual ~CParticle() = 0;
 
     virtual void move(const double& _dTimeStep) = 0;

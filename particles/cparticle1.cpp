@@ -23,8 +23,11 @@ void CParticle1::accelerate(const double& _dTimeStep)
 
 void CParticle1::respawn()
 {
-    const int w = m_pImage->width();
-    const int h = m_pImage->height();
+    launch(m_pImage->width(), m_pImage->height());
+}
+
+void CParticle1::launch(const int& w, const int& h)
+{
     const int m = std::max(w, h);
     if (m == 0) {
         park();

@@ -7,8 +7,7 @@
 class CParticle1 : public CParticle
 {
 public:
-    CParticle1(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable,
-               CSinTable* _pSinTable);
+    CParticle1(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable, CSinTable* _pSinTable);
 
     void move(const double& _dTimeStep) override;
     void accelerate(const double& _dTimeStep) override;
@@ -19,6 +18,10 @@ public:
     {
         addAcceleration(0.0, _cFrame.m_iHeight * 0.04, _dTimeStep);
     }
+    // The relaunch for the move pass, with the image read once.
+    void respawn(const CFrame& _cFrame) { launch(_cFrame.m_iWidth, _cFrame.m_iHeight); }
+    using CParticle::respawn;
+
     // The move without its relaunch: true when the particle has left its
     // bounds and must be relaunched.
     bool advance(const double& _dTimeStep, const CFrame& _cFrame)
@@ -27,4 +30,7 @@ public:
         // No top bound: the pull brings a particle above the image back.
         return m_dX < 0 || m_dX > _cFrame.m_iWidth - 1 || m_dY > _cFrame.m_iHeight - 1;
     }
+
+private:
+    void launch(const int& w, const int& h);
 };

@@ -9,8 +9,7 @@
 
 CParticle2::CParticle2(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable,
                        CSinTable* _pSinTable)
-    : CParticle(_pImage, _pColorScale, _pCosTable, _pSinTable),
-      m_dPhase((CRandom::rand() % 360) * kPi / 180)
+    : CParticle(_pImage, _pColorScale, _pCosTable, _pSinTable), m_dPhase((CRandom::rand() % 360) * kPi / 180)
 {
     respawn();
 }
@@ -28,8 +27,11 @@ void CParticle2::accelerate(const double& _dTimeStep)
 
 void CParticle2::respawn()
 {
-    const int w = m_pImage->width();
-    const int h = m_pImage->height();
+    launch(m_pImage->width(), m_pImage->height());
+}
+
+void CParticle2::launch(const int& w, const int& h)
+{
     const int m = std::max(w, h);
     if (m == 0) {
         park();

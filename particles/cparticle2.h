@@ -7,8 +7,7 @@
 class CParticle2 : public CParticle
 {
 public:
-    CParticle2(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable,
-               CSinTable* _pSinTable);
+    CParticle2(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable, CSinTable* _pSinTable);
 
     void move(const double& _dTimeStep) override;
     void accelerate(const double& _dTimeStep) override;
@@ -22,6 +21,10 @@ public:
         addAcceleration(0.0, _cFrame.m_iHeight * 0.04, _dTimeStep);
         m_dPhase += 0.05;
     }
+    // The relaunch for the move pass, with the image read once.
+    void respawn(const CFrame& _cFrame) { launch(_cFrame.m_iWidth, _cFrame.m_iHeight); }
+    using CParticle::respawn;
+
     // The move without its relaunch: true when the particle must be relaunched.
     bool advance(const double& _dTimeStep, const CFrame& _cFrame)
     {
@@ -30,5 +33,7 @@ public:
     }
 
 private:
+    void launch(const int& w, const int& h);
+
     double m_dPhase; // radians, grows by 0.05 a frame
 };

@@ -8,8 +8,7 @@
 class CParticle3 : public CSteeredParticle
 {
 public:
-    CParticle3(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable,
-               CSinTable* _pSinTable);
+    CParticle3(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable, CSinTable* _pSinTable);
 
     void accelerate(const double& _dTimeStep) override;
 
@@ -28,6 +27,18 @@ public:
         }
         m_dPhase += 0.1;
     }
+
+    // The relaunch for the move pass, with the image read once and the
+    // target shared by the particles relaunched in one frame.
+    void respawn(const CFrame& _cFrame, CTargetCache& _cCache)
+    {
+        if (m_bSteered && !(_cCache.m_dPhase1 == m_dPhase)) {
+            targetAt(_cFrame.m_iWidth, _cFrame.m_iHeight, _cCache.m_dTx, _cCache.m_dTy);
+            _cCache.m_dPhase1 = m_dPhase;
+        }
+        launch(_cFrame.m_iWidth, _cFrame.m_iHeight, _cCache.m_dTx, _cCache.m_dTy);
+    }
+    using CSteeredParticle::respawn;
 
 protected:
     void target(double& _dTx, double& _dTy) const override;

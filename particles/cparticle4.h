@@ -9,8 +9,7 @@
 class CParticle4 : public CSteeredParticle
 {
 public:
-    CParticle4(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable,
-               CSinTable* _pSinTable);
+    CParticle4(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable, CSinTable* _pSinTable);
 
     void accelerate(const double& _dTimeStep) override;
 
@@ -32,6 +31,19 @@ public:
         m_dPhase1 += 0.02;
         m_dPhase2 += 0.1;
     }
+
+    // The relaunch for the move pass, with the image read once and the
+    // target shared by the particles relaunched in one frame.
+    void respawn(const CFrame& _cFrame, CTargetCache& _cCache)
+    {
+        if (m_bSteered && !(_cCache.m_dPhase1 == m_dPhase1 && _cCache.m_dPhase2 == m_dPhase2)) {
+            targetAt(_cFrame.m_iWidth, _cFrame.m_iHeight, _cCache.m_dTx, _cCache.m_dTy);
+            _cCache.m_dPhase1 = m_dPhase1;
+            _cCache.m_dPhase2 = m_dPhase2;
+        }
+        launch(_cFrame.m_iWidth, _cFrame.m_iHeight, _cCache.m_dTx, _cCache.m_dTy);
+    }
+    using CSteeredParticle::respawn;
 
 protected:
     void target(double& _dTx, double& _dTy) const override;

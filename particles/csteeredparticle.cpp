@@ -15,8 +15,14 @@ void CSteeredParticle::move(const double& _dTimeStep)
 
 void CSteeredParticle::respawn()
 {
-    const int w = m_pImage->width();
-    const int h = m_pImage->height();
+    double tx = 0, ty = 0;
+    if (m_bSteered)
+        target(tx, ty);
+    launch(m_pImage->width(), m_pImage->height(), tx, ty);
+}
+
+void CSteeredParticle::launch(const int& w, const int& h, const double& _dTx, const double& _dTy)
+{
     const int m = std::max(w, h);
     double s;
     if (m_bSteered) {
@@ -24,7 +30,8 @@ void CSteeredParticle::respawn()
             park();
             return;
         }
-        target(m_dX, m_dY);
+        m_dX = _dTx;
+        m_dY = _dTy;
         s = (CRandom::rand() % m) * 0.1;
     } else {
         if (w == 0 || h == 0) {

@@ -45,6 +45,8 @@ public:
 protected:
     // The target for the current phases, in image coordinates.
     virtual void target(double& _dTx, double& _dTy) const = 0;
+    // The relaunch in an image of w x h, at the target (_dTx, _dTy) when steered.
+    void launch(const int& w, const int& h, const double& _dTx, const double& _dTy);
 
     bool m_bSteered = false;
 };

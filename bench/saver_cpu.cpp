@@ -1,0 +1,87 @@
+// The whole saver's cost as a user's machine pays it: "quelmar /s" on a real
+// X server (Xorg with the dummy driver, one 1920x1080 monitor), and the CPU
+// time the process takes over ten seconds of animation, painting included,
+// as a share of one core. Optional: --particles N --mode M --scale S, written
+// to the settings file of the program's private copy (defaults otherwise).
+
+#include "xserver.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSettings>
+#include <QThread>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// User plus system time of a process, in clock ticks.
+long long cpuTicks(const qint64& _iPid)
+{
+    QFile cStat(QStringLiteral("/proc/%1/stat").arg(_iPid));
+    if (!cStat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray cLine = cStat.readAll();
+    // Fields after the command name, which may hold spaces: state is the 3rd.
+    const QList<QByteArray> vFields = cLine.mid(cLine.lastIndexOf(')') + 2).split(' ');
+    if (vFields.size() < 13)
+        return -1;
+    return vFields[11].toLongLong() + vFields[12].toLongLong(); // utime, stime
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication cApplication(argc, argv);
+    const QStringList vArguments = QCoreApplication::arguments();
+    const auto option = [&](const QString& _sName) {
+        const int i = vArguments.indexOf(_sName);
+        return i > 0 && i + 1 < vArguments.size() ? vArguments[i + 1] : QString();
+    };
+    const int iSeconds =
+        option(QStringLiteral("--seconds")).isEmpty() ? 10 : option(QStringLiteral("--seconds")).toInt();
+
+    CXServer cServer;
+    if (!cServer.startXorgDummy(1, QSize(1920, 1080))) {
+        std::fprintf(stderr, "saver-cpu: cannot start Xorg with the dummy driver (root needed)\n%s\n",
+                     qPrintable(cServer.log()));
+        return 2;
+    }
+    CProgramCopy cProgram;
+    if (!cProgram.isValid()) {
+        std::fprintf(stderr, "saver-cpu: cannot copy the program\n");
+        return 2;
+    }
+    if (!option(QStringLiteral("--particles")).isEmpty()) {
+        QSettings cSettings(cProgram.settingsPath(), QSettings::IniFormat);
+        cSettings.setValue(QStringLiteral("Particle"), option(QStringLiteral("--particles")).toInt());
+        cSettings.setValue(QStringLiteral("Mode"), option(QStringLiteral("--mode")).isEmpty()
+                                                       ? 3
+                                                       : option(QStringLiteral("--mode")).toInt());
+        cSettings.setValue(QStringLiteral("Scale"), option(QStringLiteral("--scale")).isEmpty()
+                                                        ? 1
+                                                        : option(QStringLiteral("--scale")).toInt());
+    }
+    QProcess* pSaver = cServer.start(cProgram.path(), {QStringLiteral("/s")}, cProgram.dir());
+    if (!pSaver->waitForStarted(10000)) {
+        std::fprintf(stderr, "saver-cpu: the saver did not start\n");
+        return 2;
+    }
+    // Past start-up (settings, population, first frames).
+    QThread::sleep(3);
+    const long long iBefore = cpuTicks(pSaver->processId());
+    QThread::msleep(static_cast<unsigned long>(iSeconds) * 1000);
+    const long long iAfter = cpuTicks(pSaver->processId());
+    if (iBefore < 0 || iAfter < 0 || pSaver->state() != QProcess::Running) {
+        std::fprintf(stderr, "saver-cpu: the saver ended early\n%s\n",
+                     pSaver->readAllStandardError().constData());
+        return 1;
+    }
+    const double dSeconds = static_cast<double>(iAfter - iBefore) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    std::printf("CPU time over %d s: %.2f s, %.1f %% of one core\n", iSeconds, dSeconds,
+                100.0 * dSeconds / iSeconds);
+    cServer.xdotool({QStringLiteral("key"), QStringLiteral("space")});
+    pSaver->waitForFinished(10000);
+    return 0;
+}
