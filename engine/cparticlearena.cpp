@@ -1,27 +1,28 @@
 #include "cparticlearena.h"
 
-#include <new>
+#include "memory.h"
 
-namespace {
-constexpr std::align_val_t kAlignment{64};
-}
+#include <algorithm>
 
 CParticleArena::~CParticleArena()
 {
-    ::operator delete(m_pData, kAlignment);
+    platform::releaseLarge(m_pData, m_iCapacity);
 }
 
 void* CParticleArena::reserve(const std::size_t& _iBytes)
 {
-    // Much too large a block goes back, so a population that shrinks for
-    // good does not hold on to its old memory.
+    // Grown by half at least, so a population that grows step by step (the
+    // dialog's slider) touches fresh memory rarely; given back when it would
+    // stay mostly unused.
     if (_iBytes > m_iCapacity || _iBytes < m_iCapacity / 4) {
-        ::operator delete(m_pData, kAlignment);
+        const std::size_t iCapacity =
+            _iBytes > m_iCapacity ? std::max(_iBytes, m_iCapacity + m_iCapacity / 2) : _iBytes;
+        platform::releaseLarge(m_pData, m_iCapacity);
         m_pData = nullptr;
         m_iCapacity = 0;
-        if (_iBytes > 0) {
-            m_pData = ::operator new(_iBytes, kAlignment);
-            m_iCapacity = _iBytes;
+        if (iCapacity > 0) {
+            m_pData = platform::allocateLarge(iCapacity);
+            m_iCapacity = iCapacity;
         }
     }
     return m_pData;
