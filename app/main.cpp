@@ -18,6 +18,11 @@ int main(int argc, char* argv[])
     int iResult = 0;
     if (sFirst == QLatin1String("/s")) {
         const QList<QScreen*> vScreens = QGuiApplication::screens();
+        if (vScreens.isEmpty()) {
+            // No window could ever close the loop: end at once instead.
+            std::fputs("quelmar: /s found no screen to run on\n", stderr);
+            return 1;
+        }
         // Every window is built (and loads its settings) before any is shown.
         std::vector<Quelmar1F*> vWindows;
         for (int i = 0; i < vScreens.size(); ++i)
