@@ -151,8 +151,8 @@ void registerAll()
         for (const int iMode : {0, 1, 2, 3}) {
             for (const EPass ePass :
                  {EPass::Step, EPass::Fill, EPass::Draw, EPass::Accelerate, EPass::Move, EPass::Paint}) {
-                // Fill, move and paint run on the calling thread alone.
-                const bool bWorkers = ePass == EPass::Step || ePass == EPass::Draw || ePass == EPass::Accelerate;
+                // Fill and paint run on the calling thread alone.
+                const bool bWorkers = ePass != EPass::Fill && ePass != EPass::Paint;
                 for (const int iThreads : {1, 0}) {
                     if (!bWorkers && iThreads == 0)
                         continue;
@@ -169,6 +169,14 @@ void registerAll()
             }
         }
     }
+    // A million particles: the whole step only, on the default workers.
+    for (const int iMode : {0, 1, 2, 3})
+        benchmark::RegisterBenchmark(
+            (std::string("step/") + modeName(iMode) + "/1000000/workers:default").c_str(), benchFrame, iMode,
+            1000000, EPass::Step, 0)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(10);
 }
 
 } // namespace
