@@ -30,6 +30,12 @@ public:
     void plot();
     // The same for a pass, with the image read once for the whole slice.
     inline void plot(const CFrame& _cFrame);
+    // A hint that plot() will soon write this particle's pixel.
+    void prefetchPixel(const CFrame& _cFrame) const
+    {
+        if (m_dY > -1.0 && m_dY < _cFrame.m_iHeight && m_dX > -1.0 && m_dX < _cFrame.m_iWidth)
+            __builtin_prefetch(_cFrame.row(static_cast<int>(m_dY)) + static_cast<int>(m_dX), 1);
+    }
     void integrate(const double& _dTimeStep)
     {
         m_dX = _dTimeStep * m_dVx + m_dX;
