@@ -15,9 +15,13 @@ CWorkerPool::~CWorkerPool()
 
 void CWorkerPool::grow(const std::size_t& _iThreads)
 {
+    // Called with the lock held: a new thread starts as having seen every
+    // batch so far, so it waits for the next one instead of picking up a
+    // batch that is over.
     while (m_vThreads.size() < _iThreads) {
         const std::size_t iIndex = m_vThreads.size();
-        m_vThreads.emplace_back([this, iIndex] { work(iIndex); });
+        const unsigned long long iSeen = m_iBatch;
+        m_vThreads.emplace_back([this, iIndex, iSeen] { work(iIndex, iSeen); });
     }
 }
 
@@ -26,9 +30,9 @@ void CWorkerPool::run(const std::vector<QRunnable*>& _vTasks)
     if (_vTasks.empty())
         return;
     const std::size_t iOthers = _vTasks.size() - 1;
-    grow(iOthers);
     {
         std::lock_guard<std::mutex> cLock(m_cMutex);
+        grow(iOthers);
         m_pTasks = &_vTasks;
         m_iPending = iOthers;
         ++m_iBatch;
@@ -41,9 +45,8 @@ void CWorkerPool::run(const std::vector<QRunnable*>& _vTasks)
     m_pTasks = nullptr;
 }
 
-void CWorkerPool::work(const std::size_t& _iIndex)
+void CWorkerPool::work(const std::size_t& _iIndex, unsigned long long iSeen)
 {
-    unsigned long long iSeen = 0;
     std::unique_lock<std::mutex> cLock(m_cMutex);
     for (;;) {
         m_cStart.wait(cLock, [&] { return m_bStop || m_iBatch != iSeen; });
@@ -51,8 +54,8 @@ void CWorkerPool::work(const std::size_t& _iIndex)
             return;
         iSeen = m_iBatch;
         // Task 0 belongs to the caller; a batch smaller than the pool leaves
-        // the extra threads idle.
-        if (_iIndex + 1 >= m_pTasks->size())
+        // the extra threads idle, and may be over before they wake.
+        if (!m_pTasks || _iIndex + 1 >= m_pTasks->size())
             continue;
         QRunnable* const pTask = (*m_pTasks)[_iIndex + 1];
         cLock.unlock();

@@ -25,7 +25,7 @@ public:
 
 private:
     void grow(const std::size_t& _iThreads);
-    void work(const std::size_t& _iIndex);
+    void work(const std::size_t& _iIndex, unsigned long long iSeen);
 
     std::mutex m_cMutex;
     std::condition_variable m_cStart;

@@ -83,6 +83,7 @@ private slots:
     void resizeThroughEmpty();
     void workersGiveIdenticalStates_data();
     void workersGiveIdenticalStates();
+    void workerCountChanges();
     void minimumSizeHint();
     void paintShowsTheFrame();
 
@@ -298,6 +299,24 @@ void TestSystem::workersGiveIdenticalStates()
             QCOMPARE(states(*pSystem), cReference);
         }
     }
+}
+
+void TestSystem::workerCountChanges()
+{
+    // Threads added after batches have run, and batches smaller than the
+    // pool, must leave the frames as a steady count would.
+    // One after the other: the two systems share the random generator.
+    auto pReference = makeSystem(QSize(96, 64), 0, 501, 77);
+    pReference->setThreads(1);
+    for (int i = 0; i < 24; ++i)
+        pReference->step();
+    auto pSystem = makeSystem(QSize(96, 64), 0, 501, 77);
+    for (const int iThreads : {1, 4, 2, 7, 1, 3}) {
+        pSystem->setThreads(iThreads);
+        for (int i = 0; i < 4; ++i)
+            pSystem->step();
+    }
+    QCOMPARE(states(*pSystem), states(*pReference));
 }
 
 void TestSystem::minimumSizeHint()
