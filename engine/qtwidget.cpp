@@ -12,6 +12,8 @@ QtWidget::QtWidget(QWidget* parent)
     m_pImage->fill(Qt::black);
     m_pTimer = new QTimer(this);
     setAttribute(Qt::WA_MouseTracking);
+    // The frame covers the whole widget: nothing needs painting under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     connect(m_pTimer, &QTimer::timeout, this, &QtWidget::slotTimer);
     m_pTimer->start(40);
 }
