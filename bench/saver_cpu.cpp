@@ -2,7 +2,8 @@
 // X server (Xorg with the dummy driver, one 1920x1080 monitor), and the CPU
 // time the process takes over ten seconds of animation, painting included,
 // as a share of one core. Optional: --particles N --mode M --scale S, written
-// to the settings file of the program's private copy (defaults otherwise).
+// to the settings file of the program's private copy (defaults otherwise),
+// --seconds S, and --program PATH to measure another build of the program.
 
 #include "xserver.h"
 
@@ -48,7 +49,7 @@ int main(int argc, char* argv[])
                      qPrintable(cServer.log()));
         return 2;
     }
-    CProgramCopy cProgram;
+    CProgramCopy cProgram(option(QStringLiteral("--program")));
     if (!cProgram.isValid()) {
         std::fprintf(stderr, "saver-cpu: cannot copy the program\n");
         return 2;

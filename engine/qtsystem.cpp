@@ -161,14 +161,8 @@ template <class TParticle> void QtSystem::drawSlice(const unsigned& _iFirst, con
 {
     const CFrame cFrame(*getImage());
     TParticle* const pFirst = static_cast<TParticle*>(m_cArena.data());
-    // The pixels land anywhere in the image: ask for the line of a particle
-    // a little ahead, so its store does not wait for memory.
-    constexpr unsigned kAhead = 16;
-    for (unsigned i = _iFirst; i < _iLast; ++i) {
-        if (i + kAhead < _iLast)
-            pFirst[i + kAhead].prefetchPixel(cFrame);
+    for (unsigned i = _iFirst; i < _iLast; ++i)
         pFirst[i].plot(cFrame);
-    }
 }
 
 template <class TParticle> void QtSystem::accelerateSlice(const unsigned& _iFirst, const unsigned& _iLast)

@@ -30,12 +30,8 @@ public:
     void plot();
     // The same for a pass, with the image read once for the whole slice.
     inline void plot(const CFrame& _cFrame);
-    // A hint that plot() will soon write this particle's pixel.
-    void prefetchPixel(const CFrame& _cFrame) const
-    {
-        if (m_dY > -1.0 && m_dY < _cFrame.m_iHeight && m_dX > -1.0 && m_dX < _cFrame.m_iWidth)
-            __builtin_prefetch(_cFrame.row(static_cast<int>(m_dY)) + static_cast<int>(m_dX), 1);
-    }
+    // The value plot() colours by.
+    double colorValue() const { return (m_dVx * m_dVx + m_dVy * m_dVy) / m_dEnergyNorm; }
     void integrate(const double& _dTimeStep)
     {
         m_dX = _dTimeStep * m_dVx + m_dX;
@@ -83,7 +79,6 @@ void CParticle::plot(const CFrame& _cFrame)
     QRgb* const pRow = _cFrame.row(static_cast<int>(m_dY));
     if (!(m_dX > -1.0 && m_dX < _cFrame.m_iWidth))
         return;
-    const double dValue = (m_dVx * m_dVx + m_dVy * m_dVy) / m_dEnergyNorm;
     // Workers of other slices may hit the same pixel; either colour may win.
-    __atomic_store_n(pRow + static_cast<int>(m_dX), m_pColorScale->color(dValue), __ATOMIC_RELAXED);
+    __atomic_store_n(pRow + static_cast<int>(m_dX), m_pColorScale->color(colorValue()), __ATOMIC_RELAXED);
 }

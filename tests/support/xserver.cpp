@@ -210,9 +210,9 @@ QProcess* CXServer::start(const QString& _sProgram, const QStringList& _vArgumen
     return pProcess;
 }
 
-CProgramCopy::CProgramCopy()
+CProgramCopy::CProgramCopy(const QString& _sSource)
 {
     const QString sTarget = m_cDir.filePath(QStringLiteral("quelmar"));
-    if (m_cDir.isValid() && QFile::copy(QStringLiteral(QUELMAR_EXECUTABLE), sTarget))
+    if (m_cDir.isValid() && QFile::copy(_sSource.isEmpty() ? QStringLiteral(QUELMAR_EXECUTABLE) : _sSource, sTarget))
         m_sPath = sTarget;
 }

@@ -71,7 +71,8 @@ protected:
 class CProgramCopy
 {
 public:
-    CProgramCopy();
+    // A copy of the given build of the program; empty means this build's.
+    explicit CProgramCopy(const QString& _sSource = QString());
     bool isValid() const { return m_cDir.isValid() && !m_sPath.isEmpty(); }
     QString path() const { return m_sPath; }
     QString dir() const { return m_cDir.path(); }
