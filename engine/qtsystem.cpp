@@ -100,7 +100,13 @@ int QtSystem::getScale() const
 
 int QtSystem::threadsForPass() const
 {
-    return m_iThreads > 0 ? m_iThreads : QThread::idealThreadCount();
+    if (m_iThreads > 0)
+        return m_iThreads;
+    // Every worker beyond the calling thread costs a wake-up and a hand-over
+    // per pass, paid in CPU time; below a few hundred thousand particles a
+    // single thread computes the frame in a small part of its 40 ms anyway.
+    const int iWanted = (getParticle() + ParticlesPerWorker - 1) / ParticlesPerWorker;
+    return std::max(1, std::min(iWanted, QThread::idealThreadCount()));
 }
 
 void QtSystem::slice(const unsigned& _iCount, const unsigned& _iWorkers, const unsigned& _iWorker,

@@ -28,6 +28,7 @@ class QtSystem : public QtWidget
 public:
     // Counts above this are capped: about a gigabyte of particles.
     static constexpr int MaxParticles = 10000000;
+    static constexpr int ParticlesPerWorker = 200000;
 
     // Settings live in "Quelmar.ini" beside the executable.
     explicit QtSystem(QWidget* parent = nullptr);
@@ -47,8 +48,9 @@ public:
     CColorScale* getColorScale() const { return m_pColorScale; }
     const std::vector<CParticle*>& particles() const { return m_vParticles; }
 
-    // Workers per pass; 0, the default, takes the number of logical
-    // processors anew at every pass.
+    // Workers per pass; 0, the default, takes one per ParticlesPerWorker
+    // particles begun, at most the number of logical processors, anew at
+    // every pass.
     void setThreads(const int& _iThreads) { m_iThreads = _iThreads; }
     int threadsForPass() const;
     // The slice [first, end) of worker _iWorker out of _iWorkers over _iCount particles.

@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 #include <climits>
 #include <memory>
@@ -84,6 +85,8 @@ private slots:
     void workersGiveIdenticalStates_data();
     void workersGiveIdenticalStates();
     void workerCountChanges();
+    void defaultWorkers_data();
+    void defaultWorkers();
     void minimumSizeHint();
     void paintShowsTheFrame();
 
@@ -319,6 +322,36 @@ void TestSystem::workerCountChanges()
     QCOMPARE(states(*pSystem), states(*pReference));
 }
 
+void TestSystem::defaultWorkers_data()
+{
+    QTest::addColumn<int>("particles");
+    QTest::addColumn<int>("threads");
+    // By default at most the logical processors; -1: all of them.
+    QTest::addColumn<int>("expected");
+    QTest::newRow("empty") << 0 << 0 << 1;
+    QTest::newRow("default count") << 100000 << 0 << 1;
+    QTest::newRow("one worker's share") << QtSystem::ParticlesPerWorker << 0 << 1;
+    QTest::newRow("one more") << QtSystem::ParticlesPerWorker + 1 << 0 << 2;
+    QTest::newRow("many") << 3000000 << 0 << -1;
+    QTest::newRow("chosen count wins") << 10 << 3 << 3;
+}
+
+void TestSystem::defaultWorkers()
+{
+    QFETCH(int, particles);
+    QFETCH(int, threads);
+    QFETCH(int, expected);
+    QtSystem cSystem(QString(), nullptr);
+    cSystem.setParticle(particles);
+    cSystem.setThreads(threads);
+    const int iIdeal = QThread::idealThreadCount();
+    if (expected < 0)
+        expected = iIdeal;
+    else if (threads == 0)
+        expected = std::min(expected, iIdeal);
+    QCOMPARE(cSystem.threadsForPass(), expected);
+}
+
 void TestSystem::minimumSizeHint()
 {
     QtSystem cSystem(QString(), nullptr);
@@ -370,8 +403,10 @@ void TestSystem::loadReadsFile_data()
     QTest::newRow("only 1F") << QByteArray("[General]\n1F=true\n") << 0 << 0 << 0;
     QTest::newRow("empty") << QByteArray() << 0 << 0 << 0;
     QTest::newRow("garbage") << QByteArray("\x01\xff[[[=\n==x\0zz", 12) << 0 << 0 << 0;
-    QTest::newRow("not integers") << QByteArray("[General]\nParticle=many\nMode=1.5\nScale=x\n") << 0 << 0 << 0;
-    QTest::newRow("out of range") << QByteArray("[General]\nParticle=-40\nMode=9\nScale=-3\n") << 0 << 9 << -3;
+    QTest::newRow("not integers") << QByteArray("[General]\nParticle=many\nMode=1.5\nScale=x\n") << 0 << 0
+                                  << 0;
+    QTest::newRow("out of range") << QByteArray("[General]\nParticle=-40\nMode=9\nScale=-3\n") << 0 << 9
+                                  << -3;
 }
 
 void TestSystem::loadReadsFile()
