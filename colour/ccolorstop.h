@@ -7,10 +7,7 @@
 class CColorStop
 {
 public:
-    CColorStop(const double& _dPosition, const QRgb& _iColor)
-        : m_dPosition(_dPosition), m_iColor(_iColor)
-    {
-    }
+    CColorStop(const double& _dPosition, const QRgb& _iColor) : m_dPosition(_dPosition), m_iColor(_iColor) {}
 
     double m_dPosition;
     QRgb m_iColor;

@@ -4,8 +4,7 @@
 #include <QPainter>
 #include <QTimer>
 
-QtWidget::QtWidget(QWidget* parent)
-    : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+QtWidget::QtWidget(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     m_pImage = new QImage(width(), height(), QImage::Format_ARGB32);
     // A paint can come before the first frame: show black, not garbage.

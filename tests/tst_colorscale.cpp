@@ -97,7 +97,8 @@ void TestColorScale::matchesPlainLookup()
                              std::nextafter(cStop.m_dPosition, 2.0)})
                 vValues.push_back(d);
         for (int k = 0; k <= 65536; ++k)
-            for (double d : {k / 65536.0, std::nextafter(k / 65536.0, -1.0), std::nextafter(k / 65536.0, 2.0)})
+            for (double d :
+                 {k / 65536.0, std::nextafter(k / 65536.0, -1.0), std::nextafter(k / 65536.0, 2.0)})
                 vValues.push_back(d);
         unsigned iState = 12345;
         for (int k = 0; k < 20000; ++k) {

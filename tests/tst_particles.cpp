@@ -21,8 +21,7 @@ struct Fixture
         cImage.fill(0u);
     }
 
-    template <class TParticle>
-    std::unique_ptr<TParticle> make()
+    template <class TParticle> std::unique_ptr<TParticle> make()
     {
         return std::make_unique<TParticle>(&cImage, &cScale, &cCos, &cSin);
     }
@@ -145,8 +144,9 @@ void TestParticles::lookupHugeAngles()
     }
     // An angle of exactly 2^31 + 5 steps keeps counting steps modulo a turn.
     const double t = 2147483648.0 + 5;
-    QCOMPARE(CAngleTable::index(t * 6.28318530718 / 3600),
-             static_cast<int>(std::fmod(std::trunc(t * 6.28318530718 / 3600 * 3600 / 6.28318530718), 3600.0)));
+    QCOMPARE(
+        CAngleTable::index(t * 6.28318530718 / 3600),
+        static_cast<int>(std::fmod(std::trunc(t * 6.28318530718 / 3600 * 3600 / 6.28318530718), 3600.0)));
     QCOMPARE(CAngleTable::index(std::nan("")), 3599);
 }
 
@@ -420,10 +420,18 @@ void TestParticles::emptyImage()
     CRandom::srand(9);
     std::unique_ptr<CParticle> p;
     switch (kind) {
-    case 1: p = f.make<CParticle1>(); break;
-    case 2: p = f.make<CParticle2>(); break;
-    case 3: p = f.make<CParticle3>(); break;
-    default: p = f.make<CParticle4>(); break;
+    case 1:
+        p = f.make<CParticle1>();
+        break;
+    case 2:
+        p = f.make<CParticle2>();
+        break;
+    case 3:
+        p = f.make<CParticle3>();
+        break;
+    default:
+        p = f.make<CParticle4>();
+        break;
     }
     if (parked) {
         QCOMPARE(p->getX(), 0.0);

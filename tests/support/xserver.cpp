@@ -38,8 +38,7 @@ bool CXServer::launch(const QString& _sProgram, const QStringList& _vArguments)
     // -displayfd: the server picks a free display and writes its number to
     // our pipe once it accepts connections.
     m_cServer.setProgram(_sProgram);
-    m_cServer.setArguments(QStringList(_vArguments) << QStringLiteral("-displayfd")
-                                                    << QStringLiteral("1"));
+    m_cServer.setArguments(QStringList(_vArguments) << QStringLiteral("-displayfd") << QStringLiteral("1"));
     m_cServer.setProcessChannelMode(QProcess::SeparateChannels);
     m_cServer.setStandardErrorFile(m_cDir.filePath(QStringLiteral("server.log")));
     m_cServer.start();
@@ -60,9 +59,9 @@ bool CXServer::launch(const QString& _sProgram, const QStringList& _vArguments)
 bool CXServer::startXvfb(const QSize& _cSize)
 {
     const QString sScreen = QStringLiteral("%1x%2x24").arg(_cSize.width()).arg(_cSize.height());
-    return launch(QStringLiteral("Xvfb"), {QStringLiteral("-screen"), QStringLiteral("0"), sScreen,
-                                           QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                           QStringLiteral("-noreset")});
+    return launch(QStringLiteral("Xvfb"),
+                  {QStringLiteral("-screen"), QStringLiteral("0"), sScreen, QStringLiteral("-nolisten"),
+                   QStringLiteral("tcp"), QStringLiteral("-noreset")});
 }
 
 bool CXServer::startXorgDummy(const int& _iMonitors, const QSize& _cSize)
@@ -191,8 +190,8 @@ int CXServer::xdotool(const QStringList& _vArguments) const
 QImage CXServer::grab(const QString& _sWindow) const
 {
     QByteArray cPng;
-    if (run(QStringLiteral("import"), {QStringLiteral("-silent"), QStringLiteral("-window"), _sWindow,
-                                       QStringLiteral("png:-")},
+    if (run(QStringLiteral("import"),
+            {QStringLiteral("-silent"), QStringLiteral("-window"), _sWindow, QStringLiteral("png:-")},
             &cPng) != 0)
         return QImage();
     return QImage::fromData(cPng, "PNG").convertToFormat(QImage::Format_RGB32);
@@ -213,6 +212,7 @@ QProcess* CXServer::start(const QString& _sProgram, const QStringList& _vArgumen
 CProgramCopy::CProgramCopy(const QString& _sSource)
 {
     const QString sTarget = m_cDir.filePath(QStringLiteral("quelmar"));
-    if (m_cDir.isValid() && QFile::copy(_sSource.isEmpty() ? QStringLiteral(QUELMAR_EXECUTABLE) : _sSource, sTarget))
+    if (m_cDir.isValid() &&
+        QFile::copy(_sSource.isEmpty() ? QStringLiteral(QUELMAR_EXECUTABLE) : _sSource, sTarget))
         m_sPath = sTarget;
 }
