@@ -85,7 +85,7 @@ void frame(benchmark::State& _cState, QtSystem& _cSystem, const EPass& _ePass)
             _cState.ResumeTiming();
         }
     };
-    run(EPass::Fill, [&] { _cSystem.getImage()->fill(Qt::black); });
+    run(EPass::Fill, [&] { _cSystem.fillBlack(); });
     run(EPass::Draw, [&] { _cSystem.parallelDraw(); });
     run(EPass::Accelerate, [&] { _cSystem.parallelAccelerate(); });
     run(EPass::Move, [&] { _cSystem.moveParticles(); });

@@ -62,6 +62,7 @@ template <class TParticle> void QtSystem::build()
 
 void QtSystem::setParticle(const int& _iParticle)
 {
+    m_bDrawnValid = false;
     destroyParticles();
     const int iCount = std::clamp(_iParticle, 0, MaxParticles);
     m_vParticles.resize(static_cast<std::size_t>(iCount));
@@ -119,11 +120,35 @@ void QtSystem::slice(const unsigned& _iCount, const unsigned& _iWorkers, const u
 
 void QtSystem::step()
 {
-    getImage()->fill(Qt::black);
+    fillBlack();
     parallelDraw();
     parallelAccelerate();
     moveParticles();
     emit drawEvent(getImage());
+}
+
+bool QtSystem::recordsPixels() const
+{
+    // Clearing a pixel at a time pays off while particles are few beside
+    // the pixels; then one sweep of the whole image costs less.
+    const QImage* const pImage = getImage();
+    return !m_vParticles.empty() && static_cast<qint64>(m_vParticles.size()) * 8 <=
+                                        static_cast<qint64>(pImage->width()) * pImage->height();
+}
+
+void QtSystem::fillBlack()
+{
+    QImage* const pImage = getImage();
+    if (m_bDrawnValid && pImage->cacheKey() == m_iDrawnKey) {
+        // Black everywhere but where the last draw put its pixels.
+        QRgb* const pBits = reinterpret_cast<QRgb*>(pImage->bits());
+        for (const quint32 iPixel : m_vDrawn)
+            if (iPixel != NoPixel)
+                pBits[iPixel] = 0xFF000000u;
+    } else {
+        pImage->fill(Qt::black);
+    }
+    m_bDrawnValid = false;
 }
 
 template <class TRunnable> void QtSystem::runPass()
@@ -146,8 +171,18 @@ void QtSystem::parallelDraw()
 {
     // Detach here, on the GUI thread: the workers write through the pixels
     // they read from the image and must never meet a shared copy.
-    getImage()->bits();
+    QImage* const pImage = getImage();
+    pImage->bits();
+    m_bRecording = recordsPixels();
+    if (m_bRecording)
+        m_vDrawn.resize(m_vParticles.size());
+    m_bInDrawPass = true;
     runPass<CRunnableDraw>();
+    m_bInDrawPass = false;
+    // Right after the draw: a write to the image from now on changes its key.
+    m_bDrawnValid = m_bRecording;
+    m_iDrawnKey = pImage->cacheKey();
+    m_bRecording = false;
 }
 
 void QtSystem::parallelAccelerate()
@@ -167,8 +202,16 @@ template <class TParticle> void QtSystem::drawSlice(const unsigned& _iFirst, con
 {
     const CFrame cFrame(*getImage());
     TParticle* const pFirst = static_cast<TParticle*>(m_cArena.data());
-    for (unsigned i = _iFirst; i < _iLast; ++i)
-        pFirst[i].plot(cFrame);
+    if (m_bRecording) {
+        quint32* const pDrawn = m_vDrawn.data();
+        for (unsigned i = _iFirst; i < _iLast; ++i) {
+            const QRgb* const pPixel = pFirst[i].plot(cFrame);
+            pDrawn[i] = pPixel ? static_cast<quint32>(pPixel - cFrame.m_pBits) : NoPixel;
+        }
+    } else {
+        for (unsigned i = _iFirst; i < _iLast; ++i)
+            pFirst[i].plot(cFrame);
+    }
 }
 
 template <class TParticle> void QtSystem::accelerateSlice(const unsigned& _iFirst, const unsigned& _iLast)
@@ -219,6 +262,10 @@ template <class TWork> void QtSystem::forKind(TWork&& _fWork) const
 void QtSystem::drawParticles(const unsigned& _iFirst, const unsigned& _iLast)
 {
     checkSlice(_iLast);
+    // A draw outside the pass writes pixels no record knows (and runs on the
+    // GUI thread, between frames).
+    if (!m_bInDrawPass)
+        m_bDrawnValid = false;
     forKind([&](auto* _pKind) { drawSlice<std::remove_pointer_t<decltype(_pKind)>>(_iFirst, _iLast); });
 }
 
@@ -279,6 +326,7 @@ void QtSystem::moveParticles()
 
 void QtSystem::resizeEvent(QResizeEvent* event)
 {
+    m_bDrawnValid = false;
     QtWidget::resizeEvent(event);
     for (CParticle* pParticle : m_vParticles)
         pParticle->respawn();

@@ -59,6 +59,8 @@ public:
 
     void step() override;
 
+    // Makes the whole image opaque black, as QImage::fill does.
+    void fillBlack();
     void parallelDraw();
     void parallelAccelerate();
     void drawParticles(const unsigned& _iFirst, const unsigned& _iLast);
@@ -144,4 +146,17 @@ private:
     CParticleArena m_cArena;
     int m_iKind = 1;
     std::vector<std::vector<unsigned>> m_vRelaunch; // one list per worker
+
+    // The pixel each particle wrote in the last draw pass (an index from the
+    // first pixel, or NoPixel), kept while the population is small beside
+    // the image. Valid while the image's cache key is the one the draw left:
+    // Qt changes the key whenever the image can have been written through
+    // its API, or replaced.
+    static constexpr quint32 NoPixel = 0xFFFFFFFFu;
+    bool recordsPixels() const;
+    std::vector<quint32> m_vDrawn;
+    bool m_bInDrawPass = false;
+    bool m_bRecording = false; // in the pass, with m_vDrawn sized
+    bool m_bDrawnValid = false;
+    qint64 m_iDrawnKey = 0;
 };

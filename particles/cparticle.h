@@ -28,8 +28,9 @@ public:
     // Writes the particle's pixel, coloured by its squared speed over its
     // normaliser, unless it lies outside the image.
     void plot();
-    // The same for a pass, with the image read once for the whole slice.
-    inline void plot(const CFrame& _cFrame);
+    // The same for a pass, with the image read once for the whole slice;
+    // returns the pixel written, or null.
+    inline QRgb* plot(const CFrame& _cFrame);
     // The value plot() colours by.
     double colorValue() const { return (m_dVx * m_dVx + m_dVy * m_dVy) / m_dEnergyNorm; }
     void integrate(const double& _dTimeStep)
@@ -70,15 +71,17 @@ protected:
     double m_dVy = 0;
 };
 
-void CParticle::plot(const CFrame& _cFrame)
+QRgb* CParticle::plot(const CFrame& _cFrame)
 {
     // Compared as doubles, these tests are exactly "truncated index within
     // 0 .. size-1", without converting a value that does not fit an int.
     if (!(m_dY > -1.0 && m_dY < _cFrame.m_iHeight))
-        return;
+        return nullptr;
     QRgb* const pRow = _cFrame.row(static_cast<int>(m_dY));
     if (!(m_dX > -1.0 && m_dX < _cFrame.m_iWidth))
-        return;
+        return nullptr;
+    QRgb* const pPixel = pRow + static_cast<int>(m_dX);
     // Workers of other slices may hit the same pixel; either colour may win.
-    __atomic_store_n(pRow + static_cast<int>(m_dX), m_pColorScale->color(colorValue()), __ATOMIC_RELAXED);
+    __atomic_store_n(pPixel, m_pColorScale->color(colorValue()), __ATOMIC_RELAXED);
+    return pPixel;
 }

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QProcess>
 #include <QResizeEvent>
 #include <QSettings>
@@ -87,6 +88,8 @@ private slots:
     void workerCountChanges();
     void defaultWorkers_data();
     void defaultWorkers();
+    void fillLeavesOnlyTheNewFrame_data();
+    void fillLeavesOnlyTheNewFrame();
     void minimumSizeHint();
     void paintShowsTheFrame();
 
@@ -350,6 +353,50 @@ void TestSystem::defaultWorkers()
     else if (threads == 0)
         expected = std::min(expected, iIdeal);
     QCOMPARE(cSystem.threadsForPass(), expected);
+}
+
+// The frames of a run, each copied as the step finished it. With _bPaint a
+// handler paints over the image after some frames, as the dialog's credit
+// lines do; the next step must start from black all the same.
+QVector<QImage> frames(const int& _iMode, const int& _iCount, const bool& _bPaint, const bool& _bTouch)
+{
+    auto pSystem = makeSystem(QSize(160, 100), _iMode, _iCount, 4321);
+    QVector<QImage> vFrames;
+    QObject::connect(pSystem.get(), &QtWidget::drawEvent, [&](QImage* _pImage) {
+        vFrames.append(_pImage->copy()); // a deep copy: the image itself stays unshared
+        if (_bPaint && vFrames.size() % 3 == 0) {
+            QPainter cPainter(_pImage);
+            cPainter.fillRect(QRect(10, 10, 120, 60), Qt::white);
+        }
+        if (_bTouch)
+            _pImage->bits();
+    });
+    for (int i = 0; i < 40; ++i)
+        pSystem->step();
+    return vFrames;
+}
+
+void TestSystem::fillLeavesOnlyTheNewFrame_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("count");
+    // 16,000 pixels: a few particles are cleared one by one, many by a sweep.
+    for (int iMode = 0; iMode < 4; ++iMode) {
+        QTest::addRow("mode %d, few", iMode) << iMode << 1200;
+        QTest::addRow("mode %d, many", iMode) << iMode << 4000;
+    }
+}
+
+void TestSystem::fillLeavesOnlyTheNewFrame()
+{
+    QFETCH(int, mode);
+    QFETCH(int, count);
+    // Reference: a handler that takes the pixels for writing after every
+    // frame, which leaves the next fill nothing to rely on.
+    const QVector<QImage> vReference = frames(mode, count, false, true);
+    QVERIFY(!allBlack(vReference.last()));
+    QCOMPARE(frames(mode, count, false, false), vReference);
+    QCOMPARE(frames(mode, count, true, false), vReference);
 }
 
 void TestSystem::minimumSizeHint()
