@@ -151,20 +151,26 @@ void QtSystem::fillBlack()
     m_bDrawnValid = false;
 }
 
-template <class TRunnable> void QtSystem::runPass()
+template <class TMakeTask> void QtSystem::runSlices(const unsigned& _iWorkers, TMakeTask&& _fMakeTask)
 {
-    const unsigned iWorkers = static_cast<unsigned>(std::max(1, threadsForPass()));
     const unsigned iCount = static_cast<unsigned>(m_vParticles.size());
     std::vector<QRunnable*> vTasks;
-    vTasks.reserve(iWorkers);
-    for (unsigned i = 0; i < iWorkers; ++i) {
+    vTasks.reserve(_iWorkers);
+    for (unsigned i = 0; i < _iWorkers; ++i) {
         unsigned iFirst, iLast;
-        slice(iCount, iWorkers, i, iFirst, iLast);
-        vTasks.push_back(new TRunnable(this, iFirst, iLast));
+        slice(iCount, _iWorkers, i, iFirst, iLast);
+        vTasks.push_back(_fMakeTask(i, iFirst, iLast));
     }
     m_pPool->run(vTasks);
     for (QRunnable* pTask : vTasks)
         delete pTask;
+}
+
+template <class TRunnable> void QtSystem::runPass()
+{
+    runSlices(static_cast<unsigned>(threadsForPass()), [this](unsigned, unsigned _iFirst, unsigned _iLast) {
+        return new TRunnable(this, _iFirst, _iLast);
+    });
 }
 
 void QtSystem::parallelDraw()
@@ -294,20 +300,12 @@ void QtSystem::moveParticles()
     // Integrating needs no order; relaunching draws random numbers, so it
     // follows here, particle by particle in list order, as one serial move
     // of the whole list would.
-    const unsigned iWorkers = static_cast<unsigned>(std::max(1, threadsForPass()));
-    const unsigned iCount = static_cast<unsigned>(m_vParticles.size());
+    const unsigned iWorkers = static_cast<unsigned>(threadsForPass());
     m_vRelaunch.resize(iWorkers);
-    std::vector<QRunnable*> vTasks;
-    vTasks.reserve(iWorkers);
-    for (unsigned i = 0; i < iWorkers; ++i) {
-        unsigned iFirst, iLast;
-        slice(iCount, iWorkers, i, iFirst, iLast);
-        m_vRelaunch[i].clear();
-        vTasks.push_back(new CRunnableMove(this, iFirst, iLast, &m_vRelaunch[i]));
-    }
-    m_pPool->run(vTasks);
-    for (QRunnable* pTask : vTasks)
-        delete pTask;
+    runSlices(iWorkers, [this](unsigned _iWorker, unsigned _iFirst, unsigned _iLast) {
+        m_vRelaunch[_iWorker].clear();
+        return new CRunnableMove(this, _iFirst, _iLast, &m_vRelaunch[_iWorker]);
+    });
     forKind([&](auto* _pKind) {
         using TParticle = std::remove_pointer_t<decltype(_pKind)>;
         const CFrame cFrame(*getImage());

@@ -52,7 +52,7 @@ public:
     // particles begun, at most the number of logical processors, anew at
     // every pass.
     void setThreads(const int& _iThreads) { m_iThreads = _iThreads; }
-    int threadsForPass() const;
+    int threadsForPass() const; // at least 1
     // The slice [first, end) of worker _iWorker out of _iWorkers over _iCount particles.
     static void slice(const unsigned& _iCount, const unsigned& _iWorkers, const unsigned& _iWorker,
                       unsigned& _iFirst, unsigned& _iLast);
@@ -120,6 +120,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Runs one task per worker, each made by _fMakeTask(worker, first, end)
+    // for its contiguous slice, and waits for all of them.
+    template <class TMakeTask> void runSlices(const unsigned& _iWorkers, TMakeTask&& _fMakeTask);
     template <class TRunnable> void runPass();
     template <class TParticle> void build();
     template <class TWork> void forKind(TWork&& _fWork) const;

@@ -56,6 +56,18 @@ protected:
     // Launch upward from the current position with a doubled vertical speed,
     // as fountain jets do. _iMax is the larger image side, at least 1.
     void launchJet(const int& _iMax);
+    // What fountain jets share: a downward pull in proportion to the image
+    // height, and a move that ends when a jet leaves the image sideways or
+    // below (none above: the pull brings it back).
+    void pullJet(const double& _dTimeStep, const CFrame& _cFrame)
+    {
+        addAcceleration(0.0, _cFrame.m_iHeight * 0.04, _dTimeStep);
+    }
+    bool advanceJet(const double& _dTimeStep, const CFrame& _cFrame)
+    {
+        integrate(_dTimeStep);
+        return m_dX < 0 || m_dX > _cFrame.m_iWidth - 1 || m_dY > _cFrame.m_iHeight - 1;
+    }
     // An image with no pixels leaves nothing to take a remainder by: such a
     // particle waits at (0, 0), at rest and undrawn, for its next respawn.
     void park();

@@ -14,22 +14,14 @@ public:
     void respawn() override;
 
     // The pull for a pass, with the image read once per slice.
-    void accelerate(const double& _dTimeStep, const CFrame& _cFrame)
-    {
-        addAcceleration(0.0, _cFrame.m_iHeight * 0.04, _dTimeStep);
-    }
+    void accelerate(const double& _dTimeStep, const CFrame& _cFrame) { pullJet(_dTimeStep, _cFrame); }
     // The relaunch for the move pass, with the image read once.
     void respawn(const CFrame& _cFrame) { launch(_cFrame.m_iWidth, _cFrame.m_iHeight); }
     using CParticle::respawn;
 
     // The move without its relaunch: true when the particle has left its
     // bounds and must be relaunched.
-    bool advance(const double& _dTimeStep, const CFrame& _cFrame)
-    {
-        integrate(_dTimeStep);
-        // No top bound: the pull brings a particle above the image back.
-        return m_dX < 0 || m_dX > _cFrame.m_iWidth - 1 || m_dY > _cFrame.m_iHeight - 1;
-    }
+    bool advance(const double& _dTimeStep, const CFrame& _cFrame) { return advanceJet(_dTimeStep, _cFrame); }
 
 private:
     void launch(const int& w, const int& h);

@@ -18,7 +18,7 @@ public:
     // The pull for a pass, with the image read once per slice.
     void accelerate(const double& _dTimeStep, const CFrame& _cFrame)
     {
-        addAcceleration(0.0, _cFrame.m_iHeight * 0.04, _dTimeStep);
+        pullJet(_dTimeStep, _cFrame);
         m_dPhase += 0.05;
     }
     // The relaunch for the move pass, with the image read once.
@@ -26,11 +26,7 @@ public:
     using CParticle::respawn;
 
     // The move without its relaunch: true when the particle must be relaunched.
-    bool advance(const double& _dTimeStep, const CFrame& _cFrame)
-    {
-        integrate(_dTimeStep);
-        return m_dX < 0 || m_dX > _cFrame.m_iWidth - 1 || m_dY > _cFrame.m_iHeight - 1;
-    }
+    bool advance(const double& _dTimeStep, const CFrame& _cFrame) { return advanceJet(_dTimeStep, _cFrame); }
 
 private:
     void launch(const int& w, const int& h);
