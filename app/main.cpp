@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "quelmar1f.h"
 #include "quelmar2f.h"
 #include "quelmar3f.h"
+#include "quitonsignal.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -12,6 +14,8 @@ int main(int argc, char* argv[])
 {
     QApplication cApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quelmar Qt"));
+    // A stop request ends the loop, so the windows below withdraw their flags.
+    platform::quitOnSignals();
     const QStringList vArguments = QCoreApplication::arguments();
     const QString sFirst = argc < 2 ? QString() : vArguments.at(1).toLower();
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of one frame at 1920x1080: the whole step and each of its passes
 // (fill, draw, accelerate, move), with one worker and with the default (one
 // per logical processor), and the paint of the finished frame onto a surface

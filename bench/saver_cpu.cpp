@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole saver's cost as a user's machine pays it: "quelmar /s" on a real
 // X server (Xorg with the dummy driver, one 1920x1080 monitor), and the CPU
 // time the process takes over ten seconds of animation, painting included,

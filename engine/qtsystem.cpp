@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "qtsystem.h"
 
 #include "cangletable.h"
@@ -8,6 +9,7 @@
 #include "cparticle4.h"
 #include "crandom.h"
 #include "cworkerpool.h"
+#include "settingslocation.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -16,9 +18,7 @@
 #include <stdexcept>
 #include <type_traits>
 
-QtSystem::QtSystem(QWidget* parent)
-    : QtSystem(QCoreApplication::applicationDirPath() + QStringLiteral("/Quelmar.ini"), parent)
-{}
+QtSystem::QtSystem(QWidget* parent) : QtSystem(defaultSettingsPath(), parent) {}
 
 QtSystem::QtSystem(const QString& _sFileName, QWidget* parent)
     : QtWidget(parent), m_dTimeStep(0.1), m_sFileName(_sFileName), m_iMode(3)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "cparticlearena.h"
@@ -30,7 +31,7 @@ public:
     static constexpr int MaxParticles = 10000000;
     static constexpr int ParticlesPerWorker = 200000;
 
-    // Settings live in "Quelmar.ini" beside the executable.
+    // Settings live in the file that defaultSettingsPath() names.
     explicit QtSystem(QWidget* parent = nullptr);
     // Settings live in _sFileName; an empty name means no settings file at all:
     // nothing is read or written and the system starts with no particles in
@@ -73,7 +74,9 @@ public:
 
     QString settingsPath() const { return m_sFileName; }
     void loadSettings();
-    void saveSettings();
+    // Stores count, mode and scale; false (with the reason in *_pError, when
+    // given) when the file could not be written.
+    bool saveSettings(QString* _pError = nullptr);
     bool get1F() const;
     bool get3F() const;
     void set1F(const bool& _b1F);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file and the run-state flags. Every operation opens and closes
 // its own settings object, so each read sees what other processes wrote and
 // each write reaches the file before the operation returns.
@@ -23,14 +24,20 @@ void QtSystem::loadSettings()
     setScale(cSettings.value(QStringLiteral("Scale")).toInt());
 }
 
-void QtSystem::saveSettings()
+bool QtSystem::saveSettings(QString* _pError)
 {
     if (m_sFileName.isEmpty())
-        return;
+        return true;
     QSettings cSettings(m_sFileName, QSettings::IniFormat);
     cSettings.setValue(QStringLiteral("Particle"), getParticle());
     cSettings.setValue(QStringLiteral("Mode"), getMode());
     cSettings.setValue(QStringLiteral("Scale"), getScale());
+    cSettings.sync();
+    if (cSettings.status() == QSettings::NoError)
+        return true;
+    if (_pError)
+        *_pError = QStringLiteral("%1 could not be written").arg(m_sFileName);
+    return false;
 }
 
 bool QtSystem::readFlag(const char* _pKey) const

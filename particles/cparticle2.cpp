@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cparticle2.h"
 
 #include "cangletable.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The native layer on Windows: the calls the screen-saver host expects.
 // No Qt header here, so that a plain MinGW-w64 compiler can check the file.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The X11 counterpart of SPI_SETSCREENSAVERRUNNING. X11 screen savers publish
 // their state on the root window, so the saver keeps a property there:
 // _QUELMAR_SAVER_RUNNING, type CARDINAL, format 32, one value: the process id

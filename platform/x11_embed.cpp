@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Embedding the preview in a window of another X client: the X11 side of
 // setParent, getClientRect and hostMessage.
 

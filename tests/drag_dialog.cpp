@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures what a user feels while dragging the dialog's particle slider from
 // 1 to 500,000: the real dialog on the current X display, its slider dragged
 // by xdotool as a hand would, every preview frame counted through drawEvent.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The determinism guard: what a seed renders is pinned bit for bit. Speed
 // work on the engine must keep every one of these checksums; a change that
 // moves one has changed the animation, not just its speed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings dialog as a user meets it: the real program started with no
 // argument on a private X server, looked at through screenshots and driven
 // with xdotool. The controls are found in the screenshot the way a person

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which way of running the program's first argument picks, seen from outside:
 // each branch marks its run in the settings file beside the program with a
 // flag of its own ("1F" the full-screen saver, "2F" the preview, "3F" the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The full-screen saver as a user meets it: the real program started with
 // "/s" on an X server with two monitors side by side, watched through
 // screenshots, window queries and its settings file, and ended with real

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview ("/p <id>") against a real X server: embedded in a host window,
 // animating, and ending for each of its reasons, cleanly; the host stand-in
 // quelmar-host driving it; bad handles refused before anything is written.

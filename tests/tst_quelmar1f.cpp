@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The full-screen saver's exit rules, driven with synthetic events on the
 // offscreen platform: which input closes a window, the movement counter that
 // all windows share, and that a close ends the event loop.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quelmar-render end to end: the program is run as a user runs it, and what
 // it writes is held against the engine driven by hand through the steps its
 // contract names (empty population at the final size, seed, one build,

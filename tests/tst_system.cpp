@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cangletable.h"
 #include "ccolorscale.h"
 #include "cparticle1.h"

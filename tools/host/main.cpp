@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quelmar-host: runs the saver as a screen-saver control panel would, so that
 // the preview, the dialog and the full-screen saver can be tried on X11.
 

@@ -1,0 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "quitonsignal.h"
+
+namespace platform {
+
+void quitOnSignals()
+{}
+
+} // namespace platform
