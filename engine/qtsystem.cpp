@@ -18,7 +18,8 @@
 #include <stdexcept>
 #include <type_traits>
 
-QtSystem::QtSystem(QWidget* parent) : QtSystem(defaultSettingsPath(), parent) {}
+QtSystem::QtSystem(QWidget* parent) : QtSystem(defaultSettingsPath(), parent)
+{}
 
 QtSystem::QtSystem(const QString& _sFileName, QWidget* parent)
     : QtWidget(parent), m_dTimeStep(0.1), m_sFileName(_sFileName), m_iMode(3)
@@ -121,9 +122,7 @@ void QtSystem::slice(const unsigned& _iCount, const unsigned& _iWorkers, const u
 void QtSystem::step()
 {
     fillBlack();
-    parallelDraw();
-    parallelAccelerate();
-    moveParticles();
+    walkParticles();
     emit drawEvent(getImage());
 }
 
@@ -173,22 +172,38 @@ template <class TRunnable> void QtSystem::runPass()
     });
 }
 
-void QtSystem::parallelDraw()
+void QtSystem::beginDraw()
 {
     // Detach here, on the GUI thread: the workers write through the pixels
     // they read from the image and must never meet a shared copy.
-    QImage* const pImage = getImage();
-    pImage->bits();
+    getImage()->bits();
     m_bRecording = recordsPixels();
     if (m_bRecording)
         m_vDrawn.resize(m_vParticles.size());
     m_bInDrawPass = true;
-    runPass<CRunnableDraw>();
+}
+
+void QtSystem::endDraw()
+{
     m_bInDrawPass = false;
     // Right after the draw: a write to the image from now on changes its key.
     m_bDrawnValid = m_bRecording;
-    m_iDrawnKey = pImage->cacheKey();
+    m_iDrawnKey = getImage()->cacheKey();
     m_bRecording = false;
+}
+
+void QtSystem::parallelDraw()
+{
+    beginDraw();
+    runPass<CRunnableDraw>();
+    endDraw();
+}
+
+void QtSystem::walkParticles()
+{
+    beginDraw();
+    runRelaunching<CRunnableWalk>();
+    endDraw();
 }
 
 void QtSystem::parallelAccelerate()
@@ -217,6 +232,31 @@ template <class TParticle> void QtSystem::drawSlice(const unsigned& _iFirst, con
     } else {
         for (unsigned i = _iFirst; i < _iLast; ++i)
             pFirst[i].plot(cFrame);
+    }
+}
+
+// One particle at a time, the whole frame: drawn where it is, coloured by its
+// speed, then accelerated, then integrated. Each step reads only the
+// particle's own state and what the passes share, so the order across
+// particles is free; within the slice pixels are written in list order.
+template <class TParticle, bool TRecord>
+void QtSystem::walkSlice(const unsigned& _iFirst, const unsigned& _iLast, std::vector<unsigned>& _vRelaunch)
+{
+    const CFrame cFrame(*getImage());
+    TParticle* const pFirst = static_cast<TParticle*>(m_cArena.data());
+    quint32* const pDrawn = m_vDrawn.data();
+    [[maybe_unused]] CTargetCache cCache;
+    for (unsigned i = _iFirst; i < _iLast; ++i) {
+        TParticle& cParticle = pFirst[i];
+        const QRgb* const pPixel = cParticle.plot(cFrame);
+        if constexpr (TRecord)
+            pDrawn[i] = pPixel ? static_cast<quint32>(pPixel - cFrame.m_pBits) : NoPixel;
+        if constexpr (std::is_base_of_v<CSteeredParticle, TParticle>)
+            cParticle.accelerate(m_dTimeStep, cFrame, cCache);
+        else
+            cParticle.accelerate(m_dTimeStep, cFrame);
+        if (cParticle.advance(m_dTimeStep, cFrame))
+            _vRelaunch.push_back(i);
     }
 }
 
@@ -295,7 +335,25 @@ void QtSystem::moveParticles(const unsigned& _iFirst, const unsigned& _iLast)
         m_vParticles.at(i)->move(m_dTimeStep);
 }
 
+void QtSystem::walkParticles(const unsigned& _iFirst, const unsigned& _iLast,
+                             std::vector<unsigned>& _vRelaunch)
+{
+    checkSlice(_iLast);
+    forKind([&](auto* _pKind) {
+        using TParticle = std::remove_pointer_t<decltype(_pKind)>;
+        if (m_bRecording)
+            walkSlice<TParticle, true>(_iFirst, _iLast, _vRelaunch);
+        else
+            walkSlice<TParticle, false>(_iFirst, _iLast, _vRelaunch);
+    });
+}
+
 void QtSystem::moveParticles()
+{
+    runRelaunching<CRunnableMove>();
+}
+
+template <class TRunnable> void QtSystem::runRelaunching()
 {
     // Integrating needs no order; relaunching draws random numbers, so it
     // follows here, particle by particle in list order, as one serial move
@@ -304,7 +362,7 @@ void QtSystem::moveParticles()
     m_vRelaunch.resize(iWorkers);
     runSlices(iWorkers, [this](unsigned _iWorker, unsigned _iFirst, unsigned _iLast) {
         m_vRelaunch[_iWorker].clear();
-        return new CRunnableMove(this, _iFirst, _iLast, &m_vRelaunch[_iWorker]);
+        return new TRunnable(this, _iFirst, _iLast, &m_vRelaunch[_iWorker]);
     });
     forKind([&](auto* _pKind) {
         using TParticle = std::remove_pointer_t<decltype(_pKind)>;
@@ -354,4 +412,9 @@ QtSystem::CRunnableMove::CRunnableMove(QtSystem* _pSystem, const unsigned& _iFir
 void QtSystem::CRunnableMove::run()
 {
     m_pSystem->advanceParticles(m_iFirst, m_iLast, *m_pRelaunch);
+}
+
+void QtSystem::CRunnableWalk::run()
+{
+    m_pSystem->walkParticles(m_iFirst, m_iLast, *m_pRelaunch);
 }

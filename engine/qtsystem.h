@@ -71,6 +71,11 @@ public:
     // The move pass's share of a worker: integrates the slice and lists the
     // particles to relaunch in _vRelaunch, in list order.
     void advanceParticles(const unsigned& _iFirst, const unsigned& _iLast, std::vector<unsigned>& _vRelaunch);
+    // The three passes in one walk: each worker draws, accelerates and
+    // integrates every particle of its slice in turn, then the particles that
+    // left the image are relaunched on the GUI thread in list order. Every
+    // particle and every one-worker picture come out as from the three passes.
+    void walkParticles();
 
     QString settingsPath() const { return m_sFileName; }
     void loadSettings();
@@ -115,8 +120,15 @@ public:
                       std::vector<unsigned>* _pRelaunch);
         void run() override;
 
-    private:
+    protected:
         std::vector<unsigned>* m_pRelaunch;
+    };
+
+    class CRunnableWalk : public CRunnableMove
+    {
+    public:
+        using CRunnableMove::CRunnableMove;
+        void run() override;
     };
 
 protected:
@@ -135,6 +147,14 @@ private:
     template <class TParticle>
     void advanceSlice(const unsigned& _iFirst, const unsigned& _iLast, std::vector<unsigned>& _vRelaunch);
     template <class TParticle> void drawSlice(const unsigned& _iFirst, const unsigned& _iLast);
+    template <class TParticle, bool TRecord>
+    void walkSlice(const unsigned& _iFirst, const unsigned& _iLast, std::vector<unsigned>& _vRelaunch);
+    void walkParticles(const unsigned& _iFirst, const unsigned& _iLast, std::vector<unsigned>& _vRelaunch);
+    // Runs a TRunnable on every slice, each listing the particles that left
+    // the image, then relaunches them in list order.
+    template <class TRunnable> void runRelaunching();
+    void beginDraw();
+    void endDraw();
     bool readFlag(const char* _pKey) const;
     void writeFlag(const char* _pKey, const bool& _bValue);
 
