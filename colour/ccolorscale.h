@@ -33,7 +33,7 @@ public:
     int getIndex() const { return m_iIndex; }
 
     // 0x00000000 for NaN; the end colours below 0 and above 1.
-    inline QRgb color(const double& _dValue) const;
+    Q_ALWAYS_INLINE QRgb color(const double& _dValue) const;
 
     static QString name(const int& _iIndex);
     static StopList createStops(const int& _iIndex);
@@ -75,7 +75,7 @@ private:
     std::vector<QRgb> m_vColorBuckets;
 };
 
-inline QRgb CColorScale::color(const double& _dValue) const
+Q_ALWAYS_INLINE QRgb CColorScale::color(const double& _dValue) const
 {
     if (m_aPosition[0] >= _dValue)
         return m_aColor[0];

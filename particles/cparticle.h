@@ -31,7 +31,7 @@ public:
     void plot();
     // The same for a pass, with the image read once for the whole slice;
     // returns the pixel written, or null.
-    inline QRgb* plot(const CFrame& _cFrame);
+    Q_ALWAYS_INLINE QRgb* plot(const CFrame& _cFrame);
     // The value plot() colours by.
     double colorValue() const { return (m_dVx * m_dVx + m_dVy * m_dVy) / m_dEnergyNorm; }
     void integrate(const double& _dTimeStep)
@@ -84,7 +84,7 @@ protected:
     double m_dVy = 0;
 };
 
-QRgb* CParticle::plot(const CFrame& _cFrame)
+Q_ALWAYS_INLINE QRgb* CParticle::plot(const CFrame& _cFrame)
 {
     // Compared as doubles, these tests are exactly "truncated index within
     // 0 .. size-1", without converting a value that does not fit an int.

@@ -17,7 +17,7 @@ public:
 
     // The pull for a pass, with the image read once per slice and the target
     // shared by the particles of the slice.
-    void accelerate(const double& _dTimeStep, const CFrame& _cFrame, CTargetCache& _cCache)
+    Q_ALWAYS_INLINE void accelerate(const double& _dTimeStep, const CFrame& _cFrame, CTargetCache& _cCache)
     {
         if (m_bSteered) {
             if (!(_cCache.m_dPhase1 == m_dPhase)) {
