@@ -6,10 +6,12 @@
 
 #include <QRunnable>
 #include <QString>
+#include <QVariant>
 #include <vector>
 
 class CColorScale;
 class CWorkerPool;
+class QSettings;
 class CCosTable;
 class CParticle;
 class CSinTable;
@@ -73,6 +75,10 @@ public:
     void advanceParticles(const unsigned& _iFirst, const unsigned& _iLast, std::vector<unsigned>& _vRelaunch);
 
     QString settingsPath() const { return m_sFileName; }
+    // The count a stored "Particle" value builds: read as a 64-bit integer
+    // (text beyond that range as its nearest end, anything else as 0), then
+    // held to 0 to MaxParticles.
+    static qint64 storedCount(const QVariant& _cValue);
     void loadSettings();
     // Stores count, mode and scale; false (with the reason in *_pError, when
     // given) when the file could not be written.
@@ -135,6 +141,7 @@ private:
     template <class TParticle>
     void advanceSlice(const unsigned& _iFirst, const unsigned& _iLast, std::vector<unsigned>& _vRelaunch);
     template <class TParticle> void drawSlice(const unsigned& _iFirst, const unsigned& _iLast);
+    void storeSettings(QSettings& _cSettings) const;
     bool readFlag(const char* _pKey) const;
     void writeFlag(const char* _pKey, const bool& _bValue);
 
