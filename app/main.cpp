@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "qtsaverscreens.h"
 #include "quelmar2f.h"
 #include "quelmar3f.h"
-#include "qtsaverscreens.h"
 #include "quitonsignal.h"
 
 #include <QApplication>

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "csettingsfile.h"
 
+#include "file.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -10,14 +12,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -43,33 +37,18 @@ EKind kindOf(const QString& _sPath)
 // (any more) a regular file, cannot be read, or is larger than MaxBytes.
 bool readRegular(const QString& _sPath, QByteArray& _cBytes, QString& _sReason)
 {
-    QFile cFile;
-#ifdef Q_OS_UNIX
-    // O_NONBLOCK: should a FIFO have taken the file's place since it was
-    // looked at, the open returns at once instead of waiting for a writer.
-    const int iFile = ::open(QFile::encodeName(_sPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // Should a FIFO have taken the file's place since it was looked at, the
+    // open returns at once instead of waiting for a writer.
+    const int iFile = platform::openRegularFile(_sPath.toUtf8().constData());
     if (iFile < 0) {
-        _sReason = QString::fromLocal8Bit(std::strerror(errno));
+        _sReason = QStringLiteral("not a regular file, or it cannot be read");
         return false;
     }
-    struct stat cStat;
-    if (::fstat(iFile, &cStat) != 0 || !S_ISREG(cStat.st_mode)) {
-        ::close(iFile);
-        _sReason = QStringLiteral("not a regular file");
-        return false;
-    }
+    QFile cFile;
     if (!cFile.open(iFile, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(iFile);
         _sReason = cFile.errorString();
         return false;
     }
-#else
-    cFile.setFileName(_sPath);
-    if (!cFile.open(QIODevice::ReadOnly)) {
-        _sReason = cFile.errorString();
-        return false;
-    }
-#endif
     _cBytes = cFile.read(CSettingsFile::MaxBytes + 1);
     if (cFile.error() != QFileDevice::NoError) {
         _sReason = cFile.errorString();

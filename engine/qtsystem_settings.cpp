@@ -83,8 +83,8 @@ bool QtSystem::saveSettings(QString* _pError)
 {
     if (m_sFileName.isEmpty())
         return true;
-    return CSettingsFile(m_sFileName).update(
-        [this](QSettings& _cSettings, const bool&) { storeSettings(_cSettings); }, _pError);
+    return CSettingsFile(m_sFileName)
+        .update([this](QSettings& _cSettings, const bool&) { storeSettings(_cSettings); }, _pError);
 }
 
 void QtSystem::storeSettings(QSettings& _cSettings) const

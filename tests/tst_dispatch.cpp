@@ -112,8 +112,8 @@ void TestDispatch::settingsPathNotAFile_data()
     QTest::addColumn<QString>("node");
     for (const char* pNode : {"FIFO", "link to /dev/null"}) {
         QTest::addRow("/s, %s", pNode) << QStringList{QStringLiteral("/s")} << QString::fromLatin1(pNode);
-        QTest::addRow("/p, %s", pNode) << QStringList{QStringLiteral("/p"), QStringLiteral("ROOT")}
-                                      << QString::fromLatin1(pNode);
+        QTest::addRow("/p, %s", pNode)
+            << QStringList{QStringLiteral("/p"), QStringLiteral("ROOT")} << QString::fromLatin1(pNode);
         QTest::addRow("dialog, %s", pNode) << QStringList() << QString::fromLatin1(pNode);
     }
 }

@@ -235,7 +235,7 @@ void CSaverRun::input(const QString& _sStep)
         m_cServer.xdotool({QStringLiteral("click"), QStringLiteral("4")});
         m_cServer.xdotool({QStringLiteral("click"), QStringLiteral("5")});
     } else if (_sStep.startsWith(QLatin1String("SIG"))) {
-        const int iSignal = _sStep == QLatin1String("SIGTERM") ? SIGTERM
+        const int iSignal = _sStep == QLatin1String("SIGTERM")  ? SIGTERM
                             : _sStep == QLatin1String("SIGINT") ? SIGINT
                                                                 : SIGHUP;
         ::kill(static_cast<pid_t>(m_pSaver->processId()), iSignal);
@@ -465,11 +465,11 @@ void TestFullScreen::monitorsChange()
     CSaverRun cRun;
     // "Fountain": launched from the centre, so the picture shows whether the
     // animation fills its window.
-    QVERIFY2(cRun.start({{QStringLiteral("Particle"), 20000},
-                         {QStringLiteral("Mode"), 1},
-                         {QStringLiteral("Scale"), 1}},
-                        true),
-             qPrintable(cRun.m_sError));
+    QVERIFY2(
+        cRun.start(
+            {{QStringLiteral("Particle"), 20000}, {QStringLiteral("Mode"), 1}, {QStringLiteral("Scale"), 1}},
+            true),
+        qPrintable(cRun.m_sError));
     const QString sPid = QString::number(cRun.m_pSaver->processId());
     const QRect cFirst(QPoint(0, 0), kMonitor);
 
@@ -521,4 +521,3 @@ void TestFullScreen::monitorsChange()
 
 QTEST_GUILESS_MAIN(TestFullScreen)
 #include "tst_fullscreen.moc"
-

@@ -496,8 +496,9 @@ void TestPreview::flagOfKilledProcessIsIgnored()
     writeSettings(cProgram.settingsPath(), g_vLight);
 
     QProcess* pKilled = cServer.start(cProgram.path(), vArguments);
-    QVERIFY2(waitFor([&] { return flagText(cProgram.settingsPath(), sFlag) == QLatin1String("true"); }, 20000),
-             pKilled->readAllStandardError().constData());
+    QVERIFY2(
+        waitFor([&] { return flagText(cProgram.settingsPath(), sFlag) == QLatin1String("true"); }, 20000),
+        pKilled->readAllStandardError().constData());
     const qint64 iKilled = pKilled->processId();
     pKilled->kill();
     QVERIFY(pKilled->waitForFinished(10000));
@@ -530,9 +531,9 @@ void TestPreview::manyPreviewsEndAtOnce()
     CXClient cClient(cServer.display());
     QVERIFY(cClient.isValid());
     // Few particles: the machine has its hands full with the processes.
-    writeSettings(cProgram.settingsPath(), {{QStringLiteral("Particle"), 50},
-                                            {QStringLiteral("Mode"), 1},
-                                            {QStringLiteral("Scale"), 1}});
+    writeSettings(
+        cProgram.settingsPath(),
+        {{QStringLiteral("Particle"), 50}, {QStringLiteral("Mode"), 1}, {QStringLiteral("Scale"), 1}});
     const xcb_window_t iHost = cClient.createWindow(QRect(0, 0, 320, 240));
     QList<QProcess*> vPreviews;
     for (int i = 0; i < iCount; ++i)

@@ -309,7 +309,8 @@ void TestRender::badInput()
     QFile cFile(cDir.filePath(QStringLiteral("file")));
     QVERIFY(cFile.open(QIODevice::WriteOnly));
     cFile.close();
-    QVERIFY(QFile::link(cDir.filePath(QStringLiteral("missing.png")), cDir.filePath(QStringLiteral("dangling"))));
+    QVERIFY(
+        QFile::link(cDir.filePath(QStringLiteral("missing.png")), cDir.filePath(QStringLiteral("dangling"))));
     const QStringList vBefore =
         QDir(cDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
 
@@ -391,7 +392,8 @@ void TestRender::outputs()
 
     switch (eOutput) {
     case EOutput::DevNull:
-        vArguments << "--out" << "/dev/null";
+        vArguments << "--out"
+                   << "/dev/null";
         break;
     case EOutput::CharDevice:
         if (::geteuid() != 0)
@@ -410,7 +412,8 @@ void TestRender::outputs()
         vArguments << "--out" << path("fifo");
         break;
     case EOutput::Stdout:
-        vArguments << "--out" << "/dev/stdout";
+        vArguments << "--out"
+                   << "/dev/stdout";
         break;
     case EOutput::LinkToFile:
         QVERIFY(writeFile(path("real.png"), "old"));
@@ -434,10 +437,12 @@ void TestRender::outputs()
         vArguments << "--out" << path("new.png") << "--state" << path("alias/new.png");
         break;
     case EOutput::DevFull:
-        vArguments << "--out" << "/dev/full";
+        vArguments << "--out"
+                   << "/dev/full";
         break;
     case EOutput::StateDevFull:
-        vArguments << "--out" << path("out.png") << "--state" << "/dev/full";
+        vArguments << "--out" << path("out.png") << "--state"
+                   << "/dev/full";
         break;
     }
     const QStringList vBefore =
@@ -499,9 +504,10 @@ void TestRender::fullDisk()
     const QByteArray cMount = QFile::encodeName(cDir.path());
     if (::mount("tmpfs", cMount.constData(), "tmpfs", 0, "size=16k") != 0)
         QSKIP("no tmpfs can be mounted here");
-    const CResult cResult = runTool({"--size", "256x256", "--particles", "20000", "--frames", "3", "--threads",
-                                     "1", "--out", cDir.filePath(QStringLiteral("still.png"))});
-    const QStringList vLeft = QDir(cDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    const CResult cResult = runTool({"--size", "256x256", "--particles", "20000", "--frames", "3",
+                                     "--threads", "1", "--out", cDir.filePath(QStringLiteral("still.png"))});
+    const QStringList vLeft =
+        QDir(cDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     ::umount(cMount.constData());
     QCOMPARE(cResult.iExit, 2);
     QVERIFY2(cResult.cErr.startsWith("quelmar-render: cannot write ") && cResult.cErr.count('\n') == 1 &&

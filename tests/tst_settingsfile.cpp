@@ -403,8 +403,9 @@ void TestSettingsFile::readCreatesNothing()
         QtSystem cSystem(sPath, nullptr);
         QVERIFY(!cSystem.get1F());
     }
-    QCOMPARE(QDir(cDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
-             QStringList{QStringLiteral("Quelmar.ini")});
+    QCOMPARE(
+        QDir(cDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+        QStringList{QStringLiteral("Quelmar.ini")});
     QCOMPARE(readAll(sPath), kContent);
 }
 
@@ -416,7 +417,8 @@ void TestSettingsFile::storedCount_data()
     QTest::newRow("2^32 + 20000 is capped") << QStringLiteral("4294987296") << qint64(10000000);
     QTest::newRow("2^31 is capped") << QStringLiteral("2147483648") << qint64(10000000);
     QTest::newRow("10000001 is capped") << QStringLiteral("10000001") << qint64(10000000);
-    QTest::newRow("beyond 64 bits is capped") << QStringLiteral("99999999999999999999999") << qint64(10000000);
+    QTest::newRow("beyond 64 bits is capped")
+        << QStringLiteral("99999999999999999999999") << qint64(10000000);
     QTest::newRow("-1") << QStringLiteral("-1") << qint64(0);
     QTest::newRow("-2^32 + 100") << QStringLiteral("-4294967196") << qint64(0);
     QTest::newRow("below 64 bits") << QStringLiteral("-99999999999999999999999") << qint64(0);
@@ -446,9 +448,11 @@ void TestSettingsFile::loadReadsWideNumbers_data()
     QTest::newRow("-2^31 - 1 particles")
         << QByteArray("[General]\nParticle=-2147483649\nMode=1\nScale=1\n") << 0 << 1 << 1;
     QTest::newRow("mode and scale 2^32 + 3")
-        << QByteArray("[General]\nParticle=10\nMode=4294967299\nScale=4294967299\n") << 10 << INT_MAX << INT_MAX;
-    QTest::newRow("mode -2^32 + 2")
-        << QByteArray("[General]\nParticle=10\nMode=-4294967294\nScale=-4294967294\n") << 10 << INT_MIN << INT_MIN;
+        << QByteArray("[General]\nParticle=10\nMode=4294967299\nScale=4294967299\n") << 10 << INT_MAX
+        << INT_MAX;
+    QTest::newRow("mode -2^32 + 2") << QByteArray(
+                                           "[General]\nParticle=10\nMode=-4294967294\nScale=-4294967294\n")
+                                    << 10 << INT_MIN << INT_MIN;
 }
 
 void TestSettingsFile::loadReadsWideNumbers()

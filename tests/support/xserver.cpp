@@ -247,8 +247,8 @@ bool CXServer::randrMonitor(const int& _iOutput, const QSize& _cSize, const QPoi
     // An output that is not connected has no modes of its own: give it the
     // server's mode of that size (adding it twice is harmless).
     run(QStringLiteral("xrandr"), {QStringLiteral("--addmode"), sOutput, sMode});
-    return xrandr({QStringLiteral("--output"), sOutput, QStringLiteral("--mode"), sMode, QStringLiteral("--pos"),
-                   QStringLiteral("%1x%2").arg(_cPosition.x()).arg(_cPosition.y())});
+    return xrandr({QStringLiteral("--output"), sOutput, QStringLiteral("--mode"), sMode,
+                   QStringLiteral("--pos"), QStringLiteral("%1x%2").arg(_cPosition.x()).arg(_cPosition.y())});
 }
 
 QString CXServer::log() const

@@ -3,6 +3,7 @@
 
 #include "cparticle.h"
 #include "crandom.h"
+#include "file.h"
 #include "qtsystem.h"
 
 #include <QBuffer>
@@ -19,10 +20,6 @@
 
 #include <charconv>
 #include <cstdio>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 namespace {
 
@@ -233,17 +230,16 @@ bool CRender::resolve(const QString& _sPath, CTarget& _cTarget)
 
 bool CRender::sameFile(const CTarget& _cA, const CTarget& _cB)
 {
-#ifdef Q_OS_UNIX
     // Two names of one existing file, links and all.
-    struct stat cA, cB;
-    const bool bA = ::stat(QFile::encodeName(_cA.m_sPath).constData(), &cA) == 0;
-    const bool bB = ::stat(QFile::encodeName(_cB.m_sPath).constData(), &cB) == 0;
-    if (bA && bB)
-        return cA.st_dev == cB.st_dev && cA.st_ino == cB.st_ino;
-    if (bA != bB)
+    switch (platform::sameFile(_cA.m_sPath.toUtf8().constData(), _cB.m_sPath.toUtf8().constData())) {
+    case platform::SameFile::Yes:
+        return true;
+    case platform::SameFile::No:
         return false;
-#endif
-    // Files to be made, or no inodes to compare: by where each would be.
+    case platform::SameFile::Unknown:
+        break;
+    }
+    // One at least is yet to be made: by where each would be.
     const auto place = [](const CTarget& _cTarget) {
         const QFileInfo cInfo(_cTarget.m_sFile);
         if (cInfo.exists())
