@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
 #include <QThread>
@@ -524,6 +525,17 @@ void TestPreview::flagOfKilledProcessIsIgnored()
 void TestPreview::manyPreviewsEndAtOnce()
 {
     const int iCount = 30;
+#ifdef __SANITIZE_ADDRESS__
+    // An AddressSanitizer build spends a quarter of a second of CPU on each
+    // process's end, and its leak check a second more: the leaks are checked
+    // everywhere else, the lock is what this test is about.
+    const int iLimitMs = 20000;
+    const QByteArray cOptions = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", cOptions + ":detect_leaks=0");
+    const auto cRestore = qScopeGuard([&] { qputenv("ASAN_OPTIONS", cOptions); });
+#else
+    const int iLimitMs = 10000;
+#endif
     CProgramCopy cProgram;
     QVERIFY(cProgram.isValid());
     CXServer cServer;
@@ -557,17 +569,13 @@ void TestPreview::manyPreviewsEndAtOnce()
     QElapsedTimer cClock;
     cClock.start();
     cClient.destroyWindow(iHost);
-    QVERIFY2(waitFor(
-                 [&] {
-                     return std::all_of(vPreviews.cbegin(), vPreviews.cend(), [](QProcess* _pPreview) {
-                         return _pPreview->state() == QProcess::NotRunning || _pPreview->waitForFinished(0);
-                     });
-                 },
-                 10000),
-             qPrintable(QStringLiteral("%1 previews still run after 10 s")
-                            .arg(std::count_if(vPreviews.cbegin(), vPreviews.cend(), [](QProcess* _pPreview) {
-                                return _pPreview->state() != QProcess::NotRunning;
-                            }))));
+    const auto running = [&] {
+        return std::count_if(vPreviews.cbegin(), vPreviews.cend(), [](QProcess* _pPreview) {
+            return _pPreview->state() != QProcess::NotRunning && !_pPreview->waitForFinished(0);
+        });
+    };
+    QVERIFY2(waitFor([&] { return running() == 0; }, iLimitMs),
+             qPrintable(QStringLiteral("%1 previews still run after %2 ms").arg(running()).arg(iLimitMs)));
     qInfo("%d previews ended within %lld ms", iCount, static_cast<long long>(cClock.elapsed()));
     for (QProcess* pPreview : vPreviews) {
         QCOMPARE(pPreview->exitStatus(), QProcess::NormalExit);
