@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "quelmar1f.h"
+#include "qtsaverscreens.h"
 #include "quelmar2f.h"
 #include "quelmar3f.h"
 #include "quitonsignal.h"
 
 #include <QApplication>
-#include <QScreen>
-#include <QWindow>
 #include <cstdio>
-#include <vector>
 
 int main(int argc, char* argv[])
 {
@@ -21,27 +18,14 @@ int main(int argc, char* argv[])
 
     int iResult = 0;
     if (sFirst == QLatin1String("/s")) {
-        const QList<QScreen*> vScreens = QGuiApplication::screens();
-        if (vScreens.isEmpty()) {
+        // A window on every screen, following the screens as they change.
+        QtSaverScreens cScreens;
+        if (!cScreens.start()) {
             // No window could ever close the loop: end at once instead.
             std::fputs("quelmar: /s found no screen to run on\n", stderr);
             return 1;
         }
-        // Every window is built (and loads its settings) before any is shown.
-        std::vector<Quelmar1F*> vWindows;
-        for (int i = 0; i < vScreens.size(); ++i)
-            vWindows.push_back(new Quelmar1F(nullptr));
-        for (int i = 0; i < vScreens.size(); ++i) {
-            // Without a window manager a full-screen window stays on the first
-            // screen unless it is told its screen before it is shown.
-            vWindows[i]->winId();
-            vWindows[i]->windowHandle()->setScreen(vScreens[i]);
-            vWindows[i]->setGeometry(vScreens[i]->availableGeometry());
-            vWindows[i]->showFullScreen();
-        }
         iResult = cApplication.exec();
-        for (auto it = vWindows.rbegin(); it != vWindows.rend(); ++it)
-            delete *it;
     } else if (sFirst == QLatin1String("/p")) {
         // Without a window to draw into there is nothing to do: say so and
         // end before the preview writes its flag.

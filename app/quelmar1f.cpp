@@ -20,6 +20,8 @@ Quelmar1F::Quelmar1F(const QString& _sFileName, QWidget* parent) : QtSystem(_sFi
 
 Quelmar1F::~Quelmar1F()
 {
+    if (!m_bWithdraw)
+        return;
     platform::announceScreenSaver(false);
     set1F(false);
 }

@@ -23,6 +23,10 @@ public:
     // Movement events seen so far by all full-screen windows, modulo 256.
     static std::uint8_t movements() { return m_iMovements; }
 
+    // False: the destructor leaves "1F" and the system's notice as they are,
+    // for a window that goes while another window of the saver runs on.
+    void setWithdrawOnDestruction(const bool& _bWithdraw) { m_bWithdraw = _bWithdraw; }
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -36,4 +40,6 @@ private:
     // Shared by every window and never reset: a plain byte, since only event
     // handlers on the GUI thread touch it.
     static std::uint8_t m_iMovements;
+
+    bool m_bWithdraw = true;
 };

@@ -6,10 +6,12 @@
 
 #include <QRunnable>
 #include <QString>
+#include <QVariant>
 #include <vector>
 
 class CColorScale;
 class CWorkerPool;
+class QSettings;
 class CCosTable;
 class CParticle;
 class CSinTable;
@@ -78,6 +80,10 @@ public:
     void walkParticles();
 
     QString settingsPath() const { return m_sFileName; }
+    // The count a stored "Particle" value builds: read as a 64-bit integer
+    // (text beyond that range as its nearest end, anything else as 0), then
+    // held to 0 to MaxParticles.
+    static qint64 storedCount(const QVariant& _cValue);
     void loadSettings();
     // Stores count, mode and scale; false (with the reason in *_pError, when
     // given) when the file could not be written.
@@ -155,6 +161,7 @@ private:
     template <class TRunnable> void runRelaunching();
     void beginDraw();
     void endDraw();
+    void storeSettings(QSettings& _cSettings) const;
     bool readFlag(const char* _pKey) const;
     void writeFlag(const char* _pKey, const bool& _bValue);
 

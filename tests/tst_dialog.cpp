@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -82,6 +83,8 @@ private slots:
     void controlsChangePreview();
     void closing_data();
     void closing();
+    void nonRegularSettingsPath_data();
+    void nonRegularSettingsPath();
 };
 
 void TestDialog::initTestCase()
@@ -310,6 +313,50 @@ void TestDialog::closing()
     QCOMPARE(cKeys.mode.toInt(), saved ? 2 : 1);
     QCOMPARE(cKeys.scale.toInt(), saved ? 9 : 4);
     QCOMPARE(cKeys.flag3F.toBool(), false);
+}
+
+void TestDialog::nonRegularSettingsPath_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<bool>("ok");
+    for (const char* pNode : {"link to /dev/null", "FIFO"}) {
+        QTest::addRow("%s, OK", pNode) << QString::fromLatin1(pNode) << true;
+        QTest::addRow("%s, Cancel", pNode) << QString::fromLatin1(pNode) << false;
+    }
+}
+
+// What is not a regular file at the settings path reads as no file and is
+// never replaced, by the flag, by OK or by Cancel.
+void TestDialog::nonRegularSettingsPath()
+{
+    QFETCH(QString, node);
+    QFETCH(bool, ok);
+    QTemporaryDir cDir;
+    const QString sFile = cDir.filePath("Quelmar.ini");
+    if (node == QLatin1String("FIFO"))
+        QCOMPARE(::mkfifo(QFile::encodeName(sFile).constData(), 0644), 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), sFile));
+    {
+        Quelmar3F cDialog(sFile, nullptr);
+        CControls c(cDialog);
+        cDialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cDialog));
+        // No file: the defaults.
+        QCOMPARE(c.pSystem->getParticle(), 100000);
+        c.pSlider->setValue(777);
+        QTest::mouseClick(ok ? c.pOk : c.pCancel, Qt::LeftButton);
+        QVERIFY(!cDialog.isVisible());
+    }
+    const QFileInfo cInfo(sFile);
+    if (node == QLatin1String("FIFO")) {
+        QVERIFY(!cInfo.isSymLink() && !cInfo.isFile() && cInfo.exists());
+    } else {
+        QVERIFY(cInfo.isSymLink());
+        QCOMPARE(cInfo.symLinkTarget(), QStringLiteral("/dev/null"));
+    }
+    QCOMPARE(QDir(cDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+             QStringList{QStringLiteral("Quelmar.ini")});
 }
 
 QTEST_MAIN(TestDialog)

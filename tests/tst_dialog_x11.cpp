@@ -11,7 +11,9 @@
 
 #include <QSettings>
 #include <QtTest>
+#include <csignal>
 #include <functional>
+#include <sys/types.h>
 
 namespace {
 
@@ -315,6 +317,8 @@ private slots:
     void looks();
     void closeButtons_data();
     void closeButtons();
+    void stopSignals_data();
+    void stopSignals();
 
 private:
     CXServer m_cServer;
@@ -473,6 +477,33 @@ void TestDialogX11::closeButtons()
     QCOMPARE(cKeys.particle, ok ? 500000 : 3000);
     QCOMPARE(cKeys.mode, ok ? 1 : 3);
     QCOMPARE(cKeys.scale, ok ? 7 : 3);
+    QVERIFY(!cKeys.flag3F);
+}
+
+void TestDialogX11::stopSignals_data()
+{
+    QTest::addColumn<int>("iSignal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// A stop request closes the dialog as Cancel does: status 0, nothing
+// stored, "3F" withdrawn.
+void TestDialogX11::stopSignals()
+{
+    QFETCH(int, iSignal);
+    CDialogRun cRun(m_cServer, 3000, 3, 3);
+    QVERIFY(cRun.isValid());
+    QVERIFY(readKeys(cRun.settingsPath()).flag3F);
+    QCOMPARE(::kill(static_cast<pid_t>(cRun.process()->processId()), iSignal), 0);
+    QVERIFY(cRun.process()->waitForFinished(10000));
+    QCOMPARE(cRun.process()->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cRun.process()->exitCode(), 0);
+    const CKeys cKeys = readKeys(cRun.settingsPath());
+    QCOMPARE(cKeys.particle, 3000);
+    QCOMPARE(cKeys.mode, 3);
+    QCOMPARE(cKeys.scale, 3);
     QVERIFY(!cKeys.flag3F);
 }
 

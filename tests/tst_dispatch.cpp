@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QtTest>
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 namespace {
 
@@ -34,7 +37,23 @@ class TestDispatch : public QObject
 private slots:
     void branch_data();
     void branch();
+    void settingsPathNotAFile_data();
+    void settingsPathNotAFile();
+
+private:
+    // The root window's id, as a decimal argument for "/p".
+    static QString rootId(const CXServer& _cServer);
 };
+
+QString TestDispatch::rootId(const CXServer& _cServer)
+{
+    QByteArray cInfo;
+    if (_cServer.run(QStringLiteral("xwininfo"), {QStringLiteral("-root")}, &cInfo) != 0)
+        return QString();
+    const QRegularExpressionMatch cMatch =
+        QRegularExpression(QStringLiteral("Window id: 0x([0-9a-f]+)")).match(QString::fromLatin1(cInfo));
+    return cMatch.hasMatch() ? QString::number(cMatch.captured(1).toULongLong(nullptr, 16)) : QString();
+}
 
 void TestDispatch::branch_data()
 {
@@ -71,13 +90,9 @@ void TestDispatch::branch()
     CXServer cServer;
     QVERIFY(cServer.startXvfb(QSize(640, 480)));
     if (arguments.contains(QStringLiteral("ROOT"))) {
-        QByteArray cInfo;
-        QCOMPARE(cServer.run(QStringLiteral("xwininfo"), {QStringLiteral("-root")}, &cInfo), 0);
-        const QRegularExpressionMatch cMatch =
-            QRegularExpression(QStringLiteral("Window id: 0x([0-9a-f]+)")).match(QString::fromLatin1(cInfo));
-        QVERIFY(cMatch.hasMatch());
-        arguments.replace(arguments.indexOf(QStringLiteral("ROOT")),
-                          QString::number(cMatch.captured(1).toULongLong(nullptr, 16)));
+        const QString sRoot = rootId(cServer);
+        QVERIFY(!sRoot.isEmpty());
+        arguments.replace(arguments.indexOf(QStringLiteral("ROOT")), sRoot);
     }
     QProcess* pProgram = cServer.start(cCopy.path(), arguments);
     QVERIFY(pProgram->waitForStarted());
@@ -86,6 +101,63 @@ void TestDispatch::branch()
              pProgram->readAllStandardError().constData());
     QCOMPARE(flagsIn(cCopy.settingsPath()), QStringList{flag});
     // The server's end takes the program with it.
+}
+
+void TestDispatch::settingsPathNotAFile_data()
+{
+    // A FIFO or a link to a device at "Quelmar.ini": every way of running
+    // starts as without a file (an open of the FIFO would wait for ever),
+    // ends on SIGTERM with status 0, and leaves the node as it was.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("node");
+    for (const char* pNode : {"FIFO", "link to /dev/null"}) {
+        QTest::addRow("/s, %s", pNode) << QStringList{QStringLiteral("/s")} << QString::fromLatin1(pNode);
+        QTest::addRow("/p, %s", pNode)
+            << QStringList{QStringLiteral("/p"), QStringLiteral("ROOT")} << QString::fromLatin1(pNode);
+        QTest::addRow("dialog, %s", pNode) << QStringList() << QString::fromLatin1(pNode);
+    }
+}
+
+void TestDispatch::settingsPathNotAFile()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, node);
+    CProgramCopy cCopy;
+    QVERIFY(cCopy.isValid());
+    const QString sPath = cCopy.settingsPath();
+    if (node == QLatin1String("FIFO"))
+        QCOMPARE(::mkfifo(QFile::encodeName(sPath).constData(), 0644), 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), sPath));
+    CXServer cServer;
+    QVERIFY(cServer.startXvfb(QSize(640, 480)));
+    if (arguments.contains(QStringLiteral("ROOT")))
+        arguments.replace(arguments.indexOf(QStringLiteral("ROOT")), rootId(cServer));
+    QProcess* pProgram = cServer.start(cCopy.path(), arguments);
+    QVERIFY(pProgram->waitForStarted());
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     QByteArray cIds;
+                     cServer.run(QStringLiteral("xdotool"),
+                                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                  QStringLiteral("--pid"), QString::number(pProgram->processId())},
+                                 &cIds);
+                     return !cIds.trimmed().isEmpty();
+                 },
+                 20000),
+             "no window appeared");
+    QCOMPARE(::kill(static_cast<pid_t>(pProgram->processId()), SIGTERM), 0);
+    QVERIFY2(pProgram->waitForFinished(10000), "it does not end");
+    QCOMPARE(pProgram->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pProgram->exitCode(), 0);
+    const QFileInfo cInfo(sPath);
+    if (node == QLatin1String("FIFO")) {
+        QVERIFY(!cInfo.isSymLink() && !cInfo.isFile() && cInfo.exists());
+    } else {
+        QVERIFY(cInfo.isSymLink());
+        QCOMPARE(cInfo.symLinkTarget(), QStringLiteral("/dev/null"));
+    }
+    QVERIFY(!QFileInfo::exists(sPath + QStringLiteral(".lock")));
 }
 
 QTEST_GUILESS_MAIN(TestDispatch)

@@ -13,6 +13,8 @@
 #include <QtTest>
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -62,11 +64,18 @@ class CSaverRun
 {
 public:
     // Writes the settings file ("Particle", "Mode", "Scale") and starts the
-    // saver on a new server.
-    bool start(const QVariantMap& _vSettings);
+    // saver on a new server: two monitors side by side (Xinerama), or with
+    // _bRandr one monitor on a RandR screen that monitors can join.
+    bool start(const QVariantMap& _vSettings, const bool& _bRandr = false);
     // Runs an xdotool step: "move 0" or "move 1" (a new pointer position on
-    // that monitor), "key", "button", "wheel".
+    // that monitor), "key", "button", "wheel"; or sends the saver a signal:
+    // "SIGTERM", "SIGINT", "SIGHUP".
     void input(const QString& _sStep);
+    // Waits until the saver's visible windows have exactly these geometries,
+    // first built first; false (with m_sError) when they never do.
+    bool waitWindows(const QList<QRect>& _vGeometries);
+    // Waits until the saver has painted every pixel of these areas.
+    bool waitCovered(const QList<QRect>& _vAreas);
     bool isRunning() const { return m_pSaver && m_pSaver->state() == QProcess::Running; }
     // Waits for the end; true when the program ended by itself with status 0,
     // else m_sError says what happened.
@@ -91,7 +100,7 @@ private:
     int m_iStep = 0;
 };
 
-bool CSaverRun::start(const QVariantMap& _vSettings)
+bool CSaverRun::start(const QVariantMap& _vSettings, const bool& _bRandr)
 {
     if (!m_cCopy.isValid()) {
         m_sError = QStringLiteral("no copy of the program");
@@ -102,7 +111,7 @@ bool CSaverRun::start(const QVariantMap& _vSettings)
         for (auto it = _vSettings.cbegin(); it != _vSettings.cend(); ++it)
             cSettings.setValue(it.key(), it.value());
     }
-    if (!m_cServer.startXorgDummy(2, kMonitor)) {
+    if (!(_bRandr ? m_cServer.startXorgRandr(kMonitor) : m_cServer.startXorgDummy(2, kMonitor))) {
         m_sError = QStringLiteral("Xorg did not start:\n") + m_cServer.log().right(3000);
         return false;
     }
@@ -122,7 +131,16 @@ bool CSaverRun::start(const QVariantMap& _vSettings)
     }
     m_cServer.run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#123456")});
     m_pSaver = m_cServer.start(m_cCopy.path(), {QStringLiteral("/s")});
-    // Ready when two windows of the program are mapped where they belong.
+    // Ready when a window of the program is mapped on every monitor, and
+    // when they have painted over the whole of them.
+    QList<QRect> vMonitors{QRect(QPoint(0, 0), kMonitor)};
+    if (!_bRandr)
+        vMonitors.append(QRect(QPoint(kMonitor.width(), 0), kMonitor));
+    return waitWindows(vMonitors) && waitCovered(vMonitors);
+}
+
+bool CSaverRun::waitWindows(const QList<QRect>& _vGeometries)
+{
     const bool bReady = QTest::qWaitFor(
         [&] {
             QByteArray cIds;
@@ -135,8 +153,6 @@ bool CSaverRun::start(const QVariantMap& _vSettings)
             for (const QByteArray& cId : cIds.split('\n'))
                 if (!cId.trimmed().isEmpty())
                     vIds.append(cId.trimmed().toULongLong());
-            if (vIds.size() != 2)
-                return false;
             // X hands out window ids in order of creation: window 0 first.
             std::sort(vIds.begin(), vIds.end());
             m_vWindows.clear();
@@ -145,30 +161,43 @@ bool CSaverRun::start(const QVariantMap& _vSettings)
                 m_vWindows.append(QString::number(iId));
                 m_vGeometries.append(geometry(m_vWindows.last()));
             }
-            return m_vGeometries.at(1).width() == kMonitor.width() &&
-                   m_vGeometries.at(0).width() == kMonitor.width();
+            return m_vGeometries == _vGeometries;
         },
         kStartMs);
     if (!bReady) {
-        m_sError = QStringLiteral("the saver's two windows did not appear: %1 %2")
-                       .arg(m_vWindows.join(QLatin1Char(' ')))
+        QStringList vSeen;
+        for (const QRect& cRect : m_vGeometries)
+            vSeen.append(QStringLiteral("%1x%2+%3+%4")
+                             .arg(cRect.width())
+                             .arg(cRect.height())
+                             .arg(cRect.x())
+                             .arg(cRect.y()));
+        m_sError = QStringLiteral("the saver's windows are not where the monitors are: %1 %2")
+                       .arg(vSeen.join(QLatin1Char(' ')))
                        .arg(QString::fromLocal8Bit(m_pSaver->readAllStandardError()));
-        return false;
     }
-    // And when they have painted over the whole desktop.
+    return bReady;
+}
+
+bool CSaverRun::waitCovered(const QList<QRect>& _vAreas)
+{
     if (!QTest::qWaitFor(
             [&] {
                 const QImage cScreen = grab();
                 if (cScreen.isNull())
                     return false;
-                for (int y = 0; y < cScreen.height(); ++y)
-                    for (int x = 0; x < cScreen.width(); ++x)
-                        if (cScreen.pixel(x, y) == kDesktop)
-                            return false;
+                for (const QRect& cArea : _vAreas) {
+                    if (!cScreen.rect().contains(cArea))
+                        return false;
+                    for (int y = cArea.top(); y <= cArea.bottom(); ++y)
+                        for (int x = cArea.left(); x <= cArea.right(); ++x)
+                            if (cScreen.pixel(x, y) == kDesktop)
+                                return false;
+                }
                 return true;
             },
             kStartMs)) {
-        m_sError = QStringLiteral("the saver's windows leave part of the desktop unpainted");
+        m_sError = QStringLiteral("the saver's windows leave part of the monitors unpainted");
         return false;
     }
     return true;
@@ -205,6 +234,11 @@ void CSaverRun::input(const QString& _sStep)
     } else if (_sStep == QLatin1String("wheel")) {
         m_cServer.xdotool({QStringLiteral("click"), QStringLiteral("4")});
         m_cServer.xdotool({QStringLiteral("click"), QStringLiteral("5")});
+    } else if (_sStep.startsWith(QLatin1String("SIG"))) {
+        const int iSignal = _sStep == QLatin1String("SIGTERM")  ? SIGTERM
+                            : _sStep == QLatin1String("SIGINT") ? SIGINT
+                                                                : SIGHUP;
+        ::kill(static_cast<pid_t>(m_pSaver->processId()), iSignal);
     }
     // Motion that queues up reaches Qt as one event: give each step its turn.
     QTest::qWait(150);
@@ -259,6 +293,7 @@ private slots:
     void exitRules();
     void settingsAnimated_data();
     void settingsAnimated();
+    void monitorsChange();
 };
 
 void TestFullScreen::windowsAndAnnouncement()
@@ -332,6 +367,10 @@ void TestFullScreen::exitRules_data()
     QTest::newRow("button") << QStringList() << QStringLiteral("button");
     QTest::newRow("wheel, then a key")
         << QStringList({QStringLiteral("wheel"), QStringLiteral("wheel")}) << QStringLiteral("key");
+    // What a screen-saver daemon, systemd, kill or a terminal sends.
+    QTest::newRow("SIGTERM") << QStringList() << QStringLiteral("SIGTERM");
+    QTest::newRow("SIGINT") << QStringList() << QStringLiteral("SIGINT");
+    QTest::newRow("SIGHUP") << QStringList() << QStringLiteral("SIGHUP");
 }
 
 void TestFullScreen::exitRules()
@@ -352,7 +391,9 @@ void TestFullScreen::exitRules()
     QVERIFY(readFlag(cRun, "1F"));
     cRun.input(ending);
     QVERIFY2(cRun.endsCleanly(), qPrintable(cRun.m_sError));
+    // Every window's destructor ran: the flag and the notice are withdrawn.
     QVERIFY(!readFlag(cRun, "1F"));
+    QCOMPARE(cRun.announcement(), QStringLiteral("0"));
 }
 
 void TestFullScreen::settingsAnimated_data()
@@ -413,6 +454,69 @@ void TestFullScreen::settingsAnimated()
     }
     cRun.input(QStringLiteral("key"));
     QVERIFY2(cRun.endsCleanly(), qPrintable(cRun.m_sError));
+}
+
+// Monitors that come, change and go while the saver runs, on one RandR
+// screen of the dummy driver: every monitor is covered by a window of its
+// own, a window follows its monitor, and the saver's flag and notice stay
+// until it ends.
+void TestFullScreen::monitorsChange()
+{
+    CSaverRun cRun;
+    // "Fountain": launched from the centre, so the picture shows whether the
+    // animation fills its window.
+    QVERIFY2(
+        cRun.start(
+            {{QStringLiteral("Particle"), 20000}, {QStringLiteral("Mode"), 1}, {QStringLiteral("Scale"), 1}},
+            true),
+        qPrintable(cRun.m_sError));
+    const QString sPid = QString::number(cRun.m_pSaver->processId());
+    const QRect cFirst(QPoint(0, 0), kMonitor);
+
+    // Added to the right.
+    QVERIFY(cRun.m_cServer.randrMonitor(1, kMonitor, QPoint(kMonitor.width(), 0)));
+    QRect cSecond(QPoint(kMonitor.width(), 0), kMonitor);
+    QVERIFY2(cRun.waitWindows({cFirst, cSecond}), qPrintable(cRun.m_sError));
+    QVERIFY2(cRun.waitCovered({cFirst, cSecond}), qPrintable(cRun.m_sError));
+    QVERIFY(QTest::qWaitFor([&] { return cRun.announcements().size() >= 3; }, kEndMs));
+    QCOMPARE(cRun.announcements(), QStringList({QStringLiteral("-"), sPid, sPid}));
+
+    // Resized, then moved below the first: the window follows, and the
+    // animation is centred in it.
+    const QSize cLarger(800, 600);
+    for (const QPoint& cAt : {QPoint(kMonitor.width(), 0), QPoint(0, kMonitor.height())}) {
+        QVERIFY(cRun.m_cServer.randrMonitor(1, cLarger, cAt));
+        cSecond = QRect(cAt, cLarger);
+        QVERIFY2(cRun.waitWindows({cFirst, cSecond}), qPrintable(cRun.m_sError));
+        QVERIFY2(cRun.waitCovered({cFirst, cSecond}), qPrintable(cRun.m_sError));
+        QTest::qWait(300);
+        const QImage cImage = cRun.grab().copy(cSecond);
+        qint64 iSumX = 0, iCount = 0;
+        for (int y = 0; y < cImage.height(); ++y)
+            for (int x = 0; x < cImage.width(); ++x)
+                if (isLit(cImage.pixel(x, y))) {
+                    iSumX += x;
+                    ++iCount;
+                }
+        QVERIFY2(iCount > 1000, qPrintable(QString::number(iCount)));
+        const double dCentre = double(iSumX) / iCount;
+        QVERIFY2(std::abs(dCentre - cLarger.width() / 2.0) < cLarger.width() / 20.0,
+                 qPrintable(QString::number(dCentre)));
+    }
+
+    // Removed: its window goes, the saver runs on.
+    QVERIFY(cRun.m_cServer.randrMonitor(1, QSize()));
+    QVERIFY2(cRun.waitWindows({cFirst}), qPrintable(cRun.m_sError));
+    QTest::qWait(300);
+    QVERIFY(cRun.isRunning());
+    QVERIFY(readFlag(cRun, "1F"));
+    QCOMPARE(cRun.announcement(), sPid);
+
+    cRun.input(QStringLiteral("key"));
+    QVERIFY2(cRun.endsCleanly(), qPrintable(cRun.m_sError));
+    QVERIFY(!readFlag(cRun, "1F"));
+    QVERIFY(QTest::qWaitFor([&] { return cRun.announcements().size() >= 4; }, kEndMs));
+    QCOMPARE(cRun.announcements(), QStringList({QStringLiteral("-"), sPid, sPid, QStringLiteral("0")}));
 }
 
 QTEST_GUILESS_MAIN(TestFullScreen)

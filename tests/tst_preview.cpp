@@ -9,11 +9,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
 #include <QThread>
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <sys/types.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -258,6 +261,9 @@ private slots:
     void ends();
     void flagLeftTrueEndsAtFirstPoll_data();
     void flagLeftTrueEndsAtFirstPoll();
+    void flagOfKilledProcessIsIgnored_data();
+    void flagOfKilledProcessIsIgnored();
+    void manyPreviewsEndAtOnce();
     void refusesBadHandle_data();
     void refusesBadHandle();
     void hostStandInRunsPreview();
@@ -359,6 +365,9 @@ enum class EEnd
     HostDestroyed,
     HostClientGone,
     DeleteWindow,
+    SigTerm,
+    SigInt,
+    SigHup,
 };
 Q_DECLARE_METATYPE(EEnd)
 
@@ -370,6 +379,9 @@ void TestPreview::ends_data()
     QTest::newRow("host window destroyed") << EEnd::HostDestroyed;
     QTest::newRow("host's client gone") << EEnd::HostClientGone;
     QTest::newRow("WM_DELETE_WINDOW to the preview") << EEnd::DeleteWindow;
+    QTest::newRow("SIGTERM") << EEnd::SigTerm;
+    QTest::newRow("SIGINT") << EEnd::SigInt;
+    QTest::newRow("SIGHUP") << EEnd::SigHup;
 }
 
 void TestPreview::ends()
@@ -411,6 +423,15 @@ void TestPreview::ends()
     case EEnd::DeleteWindow:
         cClient.sendDeleteWindow(iChild);
         break;
+    case EEnd::SigTerm:
+        ::kill(static_cast<pid_t>(pPreview->processId()), SIGTERM);
+        break;
+    case EEnd::SigInt:
+        ::kill(static_cast<pid_t>(pPreview->processId()), SIGINT);
+        break;
+    case EEnd::SigHup:
+        ::kill(static_cast<pid_t>(pPreview->processId()), SIGHUP);
+        break;
     }
     QVERIFY2(pPreview->waitForFinished(10000), "the preview goes on");
     qInfo("ended %lld ms after the cause", static_cast<long long>(cClock.elapsed()));
@@ -451,6 +472,117 @@ void TestPreview::flagLeftTrueEndsAtFirstPoll()
     QCOMPARE(pPreview->exitCode(), 0);
     QCOMPARE(flagText(cProgram.settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
     QCOMPARE(flagText(cProgram.settingsPath(), sFlag), QStringLiteral("true"));
+}
+
+void TestPreview::flagOfKilledProcessIsIgnored_data()
+{
+    QTest::addColumn<QStringList>("vArguments");
+    QTest::addColumn<QString>("sFlag");
+    QTest::newRow("saver") << QStringList{QStringLiteral("/s")} << QStringLiteral("1F");
+    QTest::newRow("dialog") << QStringList() << QStringLiteral("3F");
+}
+
+// A saver or dialog killed with SIGKILL leaves its flag true, with a record
+// of the process that set it; a preview started after it must not close.
+void TestPreview::flagOfKilledProcessIsIgnored()
+{
+    QFETCH(QStringList, vArguments);
+    QFETCH(QString, sFlag);
+    CProgramCopy cProgram;
+    QVERIFY(cProgram.isValid());
+    CXServer cServer;
+    QVERIFY(cServer.startXvfb(QSize(640, 480)));
+    CXClient cClient(cServer.display());
+    QVERIFY(cClient.isValid());
+    writeSettings(cProgram.settingsPath(), g_vLight);
+
+    QProcess* pKilled = cServer.start(cProgram.path(), vArguments);
+    QVERIFY2(
+        waitFor([&] { return flagText(cProgram.settingsPath(), sFlag) == QLatin1String("true"); }, 20000),
+        pKilled->readAllStandardError().constData());
+    const qint64 iKilled = pKilled->processId();
+    pKilled->kill();
+    QVERIFY(pKilled->waitForFinished(10000));
+    QCOMPARE(flagText(cProgram.settingsPath(), sFlag), QStringLiteral("true"));
+    QCOMPARE(flagText(cProgram.settingsPath(), sFlag + QStringLiteral(".pid")), QString::number(iKilled));
+
+    const xcb_window_t iHost = cClient.createWindow(QRect(0, 0, 200, 150));
+    QProcess* pPreview = cServer.start(cProgram.path(), {QStringLiteral("/p"), QString::number(iHost)});
+    QVERIFY(waitEmbedded(cClient, iHost) != 0);
+    // Three polls at least.
+    QVERIFY2(!pPreview->waitForFinished(3000), "the preview closed on the flag of a killed process");
+    QVERIFY2(!drawnPicture(cServer, iHost).isNull(), "no particles in the host");
+
+    // A flag of a live process still closes it.
+    writeSettings(cProgram.settingsPath(), {{sFlag, true}, {sFlag + QStringLiteral(".pid"), 0}});
+    QVERIFY2(pPreview->waitForFinished(10000), "the preview goes on");
+    QCOMPARE(pPreview->exitCode(), 0);
+    QCOMPARE(flagText(cProgram.settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
+}
+
+// Many previews of one host end at once when it goes: each withdraws its
+// flag under the settings file's lock, and none may wait long for it.
+void TestPreview::manyPreviewsEndAtOnce()
+{
+    const int iCount = 30;
+#ifdef __SANITIZE_ADDRESS__
+    // An AddressSanitizer build spends a quarter of a second of CPU on each
+    // process's end, and its leak check a second more: the leaks are checked
+    // everywhere else, the lock is what this test is about.
+    const int iLimitMs = 20000;
+    const QByteArray cOptions = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", cOptions + ":detect_leaks=0");
+    const auto cRestore = qScopeGuard([&] { qputenv("ASAN_OPTIONS", cOptions); });
+#else
+    const int iLimitMs = 10000;
+#endif
+    CProgramCopy cProgram;
+    QVERIFY(cProgram.isValid());
+    CXServer cServer;
+    QVERIFY(cServer.startXvfb(QSize(640, 480)));
+    CXClient cClient(cServer.display());
+    QVERIFY(cClient.isValid());
+    // Few particles: the machine has its hands full with the processes.
+    writeSettings(
+        cProgram.settingsPath(),
+        {{QStringLiteral("Particle"), 50}, {QStringLiteral("Mode"), 1}, {QStringLiteral("Scale"), 1}});
+    const xcb_window_t iHost = cClient.createWindow(QRect(0, 0, 320, 240));
+    QList<QProcess*> vPreviews;
+    for (int i = 0; i < iCount; ++i)
+        vPreviews.append(cServer.start(cProgram.path(), {QStringLiteral("/p"), QString::number(iHost)}));
+    QVERIFY2(waitFor(
+                 [&] {
+                     int iViewable = 0;
+                     for (const xcb_window_t iChild : cClient.children(iHost))
+                         iViewable += cClient.isViewable(iChild) ? 1 : 0;
+                     return iViewable == iCount;
+                 },
+                 120000),
+             qPrintable(QString::number(cClient.children(iHost).size())));
+    QThread::msleep(1500);
+    for (QProcess* pPreview : vPreviews)
+        QVERIFY2(!pPreview->waitForFinished(0),
+                 qPrintable(QStringLiteral("a preview ended with %1: %2")
+                                .arg(pPreview->exitCode())
+                                .arg(QString::fromLocal8Bit(pPreview->readAllStandardError()))));
+
+    QElapsedTimer cClock;
+    cClock.start();
+    cClient.destroyWindow(iHost);
+    const auto running = [&] {
+        return std::count_if(vPreviews.cbegin(), vPreviews.cend(), [](QProcess* _pPreview) {
+            return _pPreview->state() != QProcess::NotRunning && !_pPreview->waitForFinished(0);
+        });
+    };
+    QVERIFY2(waitFor([&] { return running() == 0; }, iLimitMs),
+             qPrintable(QStringLiteral("%1 previews still run after %2 ms").arg(running()).arg(iLimitMs)));
+    qInfo("%d previews ended within %lld ms", iCount, static_cast<long long>(cClock.elapsed()));
+    for (QProcess* pPreview : vPreviews) {
+        QCOMPARE(pPreview->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(pPreview->exitCode(), 0);
+    }
+    QCOMPARE(flagText(cProgram.settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
+    QCOMPARE(flagText(cProgram.settingsPath(), QStringLiteral("Particle")), QStringLiteral("50"));
 }
 
 void TestPreview::refusesBadHandle_data()

@@ -21,6 +21,10 @@
 #include <QtTest>
 
 #include <memory>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -99,7 +103,53 @@ QStringList runArguments(const QSize& _cSize, const int& _iMode, const int& _iSc
             QStringLiteral("--threads"),   QString::number(_iThreads)};
 }
 
+// What is at _sPath, links not followed: "file", "fifo", "folder",
+// "chardev", "link to X" (X as readlink gives it), "missing".
+QString node(const QString& _sPath)
+{
+    struct stat cStat;
+    const QByteArray cPath = QFile::encodeName(_sPath);
+    if (::lstat(cPath.constData(), &cStat) != 0)
+        return QStringLiteral("missing");
+    if (S_ISLNK(cStat.st_mode))
+        return QStringLiteral("link to ") + QFile::symLinkTarget(_sPath);
+    if (S_ISREG(cStat.st_mode))
+        return QStringLiteral("file");
+    if (S_ISFIFO(cStat.st_mode))
+        return QStringLiteral("fifo");
+    if (S_ISDIR(cStat.st_mode))
+        return QStringLiteral("folder");
+    if (S_ISCHR(cStat.st_mode))
+        return QStringLiteral("chardev");
+    return QStringLiteral("other");
+}
+
+bool writeFile(const QString& _sPath, const QByteArray& _cBytes)
+{
+    QFile cFile(_sPath);
+    return cFile.open(QIODevice::WriteOnly) && cFile.write(_cBytes) == _cBytes.size();
+}
+
+const QByteArray kPngSignature("\x89PNG\r\n\x1a\n");
+
+enum class EOutput
+{
+    DevNull,
+    CharDevice,
+    LinkToDevice,
+    Fifo,
+    Stdout,
+    LinkToFile,
+    StateLinkToImage,
+    StateHardLinkToImage,
+    StateThroughLinkedFolder,
+    DevFull,
+    StateDevFull,
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(EOutput)
 
 class TestRender : public QObject
 {
@@ -113,6 +163,9 @@ private slots:
     void badInput_data();
     void badInput();
     void failureKeepsTheOldFile();
+    void outputs_data();
+    void outputs();
+    void fullDisk();
     void imageAndStateMatchTheEngine_data();
     void imageAndStateMatchTheEngine();
     void identicalRunsGiveIdenticalFiles();
@@ -149,10 +202,10 @@ void TestRender::acceptedValues_data()
     QTest::newRow("lowest") << QStringList{"--size",      "1x1", "--mode", "-2147483648", "--scale",   "-1",
                                            "--particles", "0",   "--seed", "0",           "--threads", "1"}
                             << QSize(1, 1) << INT_MIN << -1 << 0 << 0u << 1;
-    QTest::newRow("highest") << QStringList{"--size",  "16777215x2", "--mode",      "2147483647",
+    QTest::newRow("highest") << QStringList{"--size",  "1000000x2",  "--mode",      "2147483647",
                                             "--scale", "12",         "--particles", "10000000",
                                             "--seed",  "4294967295", "--threads",   "64"}
-                             << QSize(16777215, 2) << INT_MAX << 12 << 10000000 << 4294967295u << 64;
+                             << QSize(1000000, 2) << INT_MAX << 12 << 10000000 << 4294967295u << 64;
     QTest::newRow("--name=value") << QStringList{"--size=7x3", "--mode=7", "--seed=12"} << QSize(7, 3) << 7
                                   << 1 << 100000 << 12u << QThread::idealThreadCount();
 }
@@ -217,8 +270,11 @@ void TestRender::badInput_data()
     row("size 10x0", {"--size", "10x0"});
     row("size 10*10", {"--size", "10*10"});
     row("size -10x10", {"--size", "-10x10"});
+    // libpng writes no side beyond 1,000,000: refused before the run.
+    row("size 1000001x1", {"--size", "1000001x1"});
+    row("size 1x1000001", {"--size", "1x1000001"});
     row("size 16777216x1", {"--size", "16777216x1"});
-    row("size too large to allocate", {"--size", "16777215x16777215"});
+    row("size too large to allocate", {"--size", "1000000x1000000"});
     row("particles -1", {"--particles", "-1"});
     row("particles 10000001", {"--particles", "10000001"});
     row("particles 1e3", {"--particles", "1e3"});
@@ -239,6 +295,8 @@ void TestRender::badInput_data()
     row("out is a folder", {"--out", "{dir}/folder"});
     row("state folder missing", {"--state", "{dir}/missing/state.csv"});
     row("state is the image", {"--state", "{dir}/out.png"});
+    row("state is the image by another path", {"--state", "{dir}/folder/../out.png"});
+    row("out is a link to nothing", {"--out", "{dir}/dangling"});
 }
 
 void TestRender::badInput()
@@ -251,7 +309,10 @@ void TestRender::badInput()
     QFile cFile(cDir.filePath(QStringLiteral("file")));
     QVERIFY(cFile.open(QIODevice::WriteOnly));
     cFile.close();
-    const QStringList vBefore = QDir(cDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QVERIFY(
+        QFile::link(cDir.filePath(QStringLiteral("missing.png")), cDir.filePath(QStringLiteral("dangling"))));
+    const QStringList vBefore =
+        QDir(cDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
 
     // A small, fast run but for the bad part, which comes last and wins.
     QStringList vArguments{"--size", "64x48", "--particles", "100", "--frames", "2"};
@@ -272,7 +333,7 @@ void TestRender::badInput()
                  cResult.cErr.count('\n') == 1,
              cResult.cErr.constData());
     // Nothing written, not even a temporary file.
-    QCOMPARE(QDir(cDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), vBefore);
+    QCOMPARE(QDir(cDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), vBefore);
     QVERIFY(QDir(cDir.filePath(QStringLiteral("folder"))).isEmpty());
 }
 
@@ -287,10 +348,172 @@ void TestRender::failureKeepsTheOldFile()
     QVERIFY(cFile.open(QIODevice::WriteOnly));
     cFile.write("old");
     cFile.close();
-    const CResult cResult = runTool({"--size", "16777215x16777215", "--particles", "0", "--out", sOut});
+    const CResult cResult = runTool({"--size", "1000000x1000000", "--particles", "0", "--out", sOut});
     QCOMPARE(cResult.iExit, 2);
     QCOMPARE(readFile(sOut), QByteArray("old"));
     QCOMPARE(QDir(cDir.path()).entryList(QDir::Files), QStringList{"out.png"});
+}
+
+void TestRender::outputs_data()
+{
+    // What --out or --state names, the exit status, and what the one line
+    // on stderr says (empty: none).
+    QTest::addColumn<EOutput>("eOutput");
+    QTest::addColumn<int>("iExit");
+    QTest::addColumn<QString>("sError");
+    QTest::newRow("out /dev/null") << EOutput::DevNull << 0 << QString();
+    QTest::newRow("out a character device") << EOutput::CharDevice << 0 << QString();
+    QTest::newRow("out a link to a device") << EOutput::LinkToDevice << 0 << QString();
+    QTest::newRow("out a FIFO") << EOutput::Fifo << 0 << QString();
+    QTest::newRow("out /dev/stdout, a pipe") << EOutput::Stdout << 0 << QString();
+    QTest::newRow("out a link to a file") << EOutput::LinkToFile << 0 << QString();
+    QTest::newRow("state a link to the image")
+        << EOutput::StateLinkToImage << 2 << QStringLiteral("name the same file");
+    QTest::newRow("state a hard link to the image")
+        << EOutput::StateHardLinkToImage << 2 << QStringLiteral("name the same file");
+    QTest::newRow("state the image through a linked folder")
+        << EOutput::StateThroughLinkedFolder << 2 << QStringLiteral("name the same file");
+    QTest::newRow("out /dev/full") << EOutput::DevFull << 2
+                                   << QStringLiteral("cannot write /dev/full: No space left on device");
+    QTest::newRow("state /dev/full") << EOutput::StateDevFull << 2
+                                     << QStringLiteral("cannot write /dev/full: No space left on device");
+}
+
+void TestRender::outputs()
+{
+    QFETCH(EOutput, eOutput);
+    QFETCH(int, iExit);
+    QFETCH(QString, sError);
+    QTemporaryDir cDir;
+    QVERIFY(cDir.isValid());
+    const auto path = [&](const char* _pName) { return cDir.filePath(QLatin1String(_pName)); };
+    QStringList vArguments{"--size", "64x48", "--particles", "200", "--frames", "2", "--threads", "1"};
+    QProcess cReader;
+
+    switch (eOutput) {
+    case EOutput::DevNull:
+        vArguments << "--out"
+                   << "/dev/null";
+        break;
+    case EOutput::CharDevice:
+        if (::geteuid() != 0)
+            QSKIP("making a device node needs root");
+        QCOMPARE(::mknod(QFile::encodeName(path("null")).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        vArguments << "--out" << path("null");
+        break;
+    case EOutput::LinkToDevice:
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path("link")));
+        vArguments << "--out" << path("link");
+        break;
+    case EOutput::Fifo:
+        QCOMPARE(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0644), 0);
+        cReader.start(QStringLiteral("cat"), {path("fifo")});
+        QVERIFY(cReader.waitForStarted());
+        vArguments << "--out" << path("fifo");
+        break;
+    case EOutput::Stdout:
+        vArguments << "--out"
+                   << "/dev/stdout";
+        break;
+    case EOutput::LinkToFile:
+        QVERIFY(writeFile(path("real.png"), "old"));
+        QVERIFY(QFile::link(QStringLiteral("real.png"), path("link.png")));
+        vArguments << "--out" << path("link.png") << "--state" << path("state.csv");
+        break;
+    case EOutput::StateLinkToImage:
+        QVERIFY(writeFile(path("out.png"), "old"));
+        QVERIFY(QFile::link(QStringLiteral("out.png"), path("state.csv")));
+        vArguments << "--out" << path("out.png") << "--state" << path("state.csv");
+        break;
+    case EOutput::StateHardLinkToImage:
+        QVERIFY(writeFile(path("out.png"), "old"));
+        QCOMPARE(::link(QFile::encodeName(path("out.png")).constData(),
+                        QFile::encodeName(path("state.csv")).constData()),
+                 0);
+        vArguments << "--out" << path("out.png") << "--state" << path("state.csv");
+        break;
+    case EOutput::StateThroughLinkedFolder:
+        QVERIFY(QFile::link(cDir.path(), path("alias")));
+        vArguments << "--out" << path("new.png") << "--state" << path("alias/new.png");
+        break;
+    case EOutput::DevFull:
+        vArguments << "--out"
+                   << "/dev/full";
+        break;
+    case EOutput::StateDevFull:
+        vArguments << "--out" << path("out.png") << "--state"
+                   << "/dev/full";
+        break;
+    }
+    const QStringList vBefore =
+        QDir(cDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    QMap<QString, QString> vNodes;
+    for (const QString& sName : vBefore)
+        vNodes.insert(sName, node(cDir.filePath(sName)));
+
+    const CResult cResult = runTool(vArguments);
+    QCOMPARE(cResult.iExit, iExit);
+    if (sError.isEmpty()) {
+        QVERIFY2(cResult.cErr.isEmpty(), cResult.cErr.constData());
+    } else {
+        QVERIFY2(cResult.cErr.startsWith("quelmar-render: ") && cResult.cErr.endsWith('\n') &&
+                     cResult.cErr.count('\n') == 1 && cResult.cErr.contains(sError.toUtf8()),
+                 cResult.cErr.constData());
+    }
+
+    // Every node is still what it was; the only new files are the outputs.
+    for (auto it = vNodes.cbegin(); it != vNodes.cend(); ++it)
+        QCOMPARE(node(cDir.filePath(it.key())), it.value());
+    QCOMPARE(node(QStringLiteral("/dev/null")), QStringLiteral("chardev"));
+    QCOMPARE(node(QStringLiteral("/dev/full")), QStringLiteral("chardev"));
+    QStringList vExpected = vBefore;
+    switch (eOutput) {
+    case EOutput::Fifo:
+        QVERIFY(cReader.waitForFinished(10000));
+        QVERIFY(cReader.readAllStandardOutput().startsWith(kPngSignature));
+        break;
+    case EOutput::Stdout:
+        QVERIFY(cResult.cOut.startsWith(kPngSignature));
+        QCOMPARE(QImage::fromData(cResult.cOut, "PNG").size(), QSize(64, 48));
+        break;
+    case EOutput::LinkToFile:
+        // Written through the link, which stays.
+        QCOMPARE(QImage(path("real.png")).size(), QSize(64, 48));
+        QVERIFY(readFile(path("state.csv")).startsWith("x,y,vx,vy\n"));
+        vExpected << QStringLiteral("state.csv");
+        break;
+    case EOutput::StateLinkToImage:
+    case EOutput::StateHardLinkToImage:
+        QCOMPARE(readFile(path("out.png")), QByteArray("old"));
+        break;
+    default:
+        break;
+    }
+    vExpected.sort();
+    QCOMPARE(QDir(cDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), vExpected);
+}
+
+void TestRender::fullDisk()
+{
+    // A full file system: one line with the system's reason, and no file
+    // (not even a temporary one) left behind.
+    if (::geteuid() != 0)
+        QSKIP("mounting a small file system needs root");
+    QTemporaryDir cDir;
+    QVERIFY(cDir.isValid());
+    const QByteArray cMount = QFile::encodeName(cDir.path());
+    if (::mount("tmpfs", cMount.constData(), "tmpfs", 0, "size=16k") != 0)
+        QSKIP("no tmpfs can be mounted here");
+    const CResult cResult = runTool({"--size", "256x256", "--particles", "20000", "--frames", "3",
+                                     "--threads", "1", "--out", cDir.filePath(QStringLiteral("still.png"))});
+    const QStringList vLeft =
+        QDir(cDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    ::umount(cMount.constData());
+    QCOMPARE(cResult.iExit, 2);
+    QVERIFY2(cResult.cErr.startsWith("quelmar-render: cannot write ") && cResult.cErr.count('\n') == 1 &&
+                 cResult.cErr.endsWith(": No space left on device\n"),
+             cResult.cErr.constData());
+    QCOMPARE(vLeft, QStringList());
 }
 
 void TestRender::imageAndStateMatchTheEngine_data()

@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QtTest>
 #include <climits>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -533,19 +534,29 @@ void TestSystem::secondProcessSeesFlag()
     cEnv.insert("QT_QPA_PLATFORM", "offscreen");
     cWriter.setProcessEnvironment(cEnv);
     cWriter.start(QCoreApplication::applicationFilePath(), {"--set-1f", sPath});
-    QVERIFY(cWriter.waitForFinished(30000));
-    QCOMPARE(cWriter.exitCode(), 0);
+    QVERIFY(cWriter.waitForReadyRead(30000));
+    QCOMPARE(cWriter.readLine(), QByteArray("set\n"));
     QVERIFY(cReader.get1F());
+    // Killed with its flag still true: the flag names a process that is
+    // gone, and reads false.
+    cWriter.kill();
+    QVERIFY(cWriter.waitForFinished(30000));
+    QVERIFY(!cReader.get1F());
+    QCOMPARE(QSettings(sPath, QSettings::IniFormat).value("1F").toBool(), true);
 }
 
 int main(int argc, char* argv[])
 {
     QApplication cApplication(argc, argv);
-    // The second process of secondProcessSeesFlag.
+    // The second process of secondProcessSeesFlag: sets the flag, says so,
+    // and waits to be killed.
     if (argc == 3 && QByteArray(argv[1]) == "--set-1f") {
         QtSystem cWriter(QString::fromLocal8Bit(argv[2]), nullptr);
         cWriter.set1F(true);
-        return 0;
+        std::fputs("set\n", stdout);
+        std::fflush(stdout);
+        for (;;)
+            QThread::sleep(1);
     }
     TestSystem cTest;
     return QTest::qExec(&cTest, argc, argv);

@@ -8,6 +8,36 @@
 #include <csignal>
 #include <sys/prctl.h>
 
+namespace {
+
+QString modeName(const QSize& _cSize)
+{
+    return QStringLiteral("%1x%2").arg(_cSize.width()).arg(_cSize.height());
+}
+
+// A 60 Hz mode line for the size; the dummy driver only needs it to be
+// within the monitor's (wide) sync ranges.
+QString modeLine(const QSize& _cSize)
+{
+    const int w = _cSize.width();
+    const int h = _cSize.height();
+    const int iHTotal = w + 160;
+    const int iVTotal = h + 45;
+    return QStringLiteral("Modeline \"%1\" %2 %3 %4 %5 %6 %7 %8 %9 %10")
+        .arg(modeName(_cSize))
+        .arg(iHTotal * iVTotal * 60 / 1e6, 0, 'f', 3)
+        .arg(w)
+        .arg(w + 16)
+        .arg(w + 112)
+        .arg(iHTotal)
+        .arg(h)
+        .arg(h + 10)
+        .arg(h + 12)
+        .arg(iVTotal);
+}
+
+} // namespace
+
 void CChildProcess::setupChildProcess()
 {
     // Runs in the child between fork and exec.
@@ -69,22 +99,8 @@ bool CXServer::startXorgDummy(const int& _iMonitors, const QSize& _cSize)
 {
     const int w = _cSize.width();
     const int h = _cSize.height();
-    // A 60 Hz mode line for the size; the dummy driver only needs it to be
-    // within the monitor's (wide) sync ranges.
-    const int iHTotal = w + 160;
-    const int iVTotal = h + 45;
-    const QString sMode = QStringLiteral("%1x%2").arg(w).arg(h);
-    const QString sModeLine = QStringLiteral("Modeline \"%1\" %2 %3 %4 %5 %6 %7 %8 %9 %10")
-                                  .arg(sMode)
-                                  .arg(iHTotal * iVTotal * 60 / 1e6, 0, 'f', 3)
-                                  .arg(w)
-                                  .arg(w + 16)
-                                  .arg(w + 112)
-                                  .arg(iHTotal)
-                                  .arg(h)
-                                  .arg(h + 10)
-                                  .arg(h + 12)
-                                  .arg(iVTotal);
+    const QString sMode = modeName(_cSize);
+    const QString sModeLine = modeLine(_cSize);
     // No input hot-plugging: xdotool drives the server through XTEST.
     QString sConfig = QStringLiteral("Section \"ServerFlags\"\n"
                                      "    Option \"AutoAddDevices\" \"false\"\n"
@@ -133,9 +149,14 @@ bool CXServer::startXorgDummy(const int& _iMonitors, const QSize& _cSize)
     }
     sConfig += sLayout + QStringLiteral("EndSection\n");
 
+    return launchXorg(sConfig);
+}
+
+bool CXServer::launchXorg(const QString& _sConfig)
+{
     const QString sConfigPath = m_cDir.filePath(QStringLiteral("xorg.conf"));
     QFile cFile(sConfigPath);
-    if (!cFile.open(QIODevice::WriteOnly) || cFile.write(sConfig.toLatin1()) < 0)
+    if (!cFile.open(QIODevice::WriteOnly) || cFile.write(_sConfig.toLatin1()) < 0)
         return false;
     cFile.close();
     // An empty folder of snippets keeps the machine's own xorg.conf.d out.
@@ -145,6 +166,89 @@ bool CXServer::startXorgDummy(const int& _iMonitors, const QSize& _cSize)
                   {QStringLiteral("-config"), sConfigPath, QStringLiteral("-configdir"), sSnippets,
                    QStringLiteral("-logfile"), m_cDir.filePath(QStringLiteral("xorg.log")),
                    QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
+}
+
+bool CXServer::startXorgRandr(const QSize& _cSize, const QSize& _cVirtual)
+{
+    // The dummy driver (0.4) offers the outputs DUMMY0 to DUMMY15 with one
+    // CRTC each; only DUMMY0 is connected at the start. Its mode list holds
+    // the usual VESA sizes besides the one asked for.
+    const QString sMode = modeName(_cSize);
+    const QString sModeLine = modeLine(_cSize);
+    const int iVideoRam = _cVirtual.width() * _cVirtual.height() * 4 / 1024 + 1024;
+    const QString sConfig = QStringLiteral("Section \"ServerFlags\"\n"
+                                           "    Option \"AutoAddDevices\" \"false\"\n"
+                                           "    Option \"AutoEnableDevices\" \"false\"\n"
+                                           "    Option \"DontVTSwitch\" \"true\"\n"
+                                           "EndSection\n"
+                                           "Section \"Module\"\n"
+                                           "    Disable \"glx\"\n"
+                                           "EndSection\n"
+                                           "Section \"Monitor\"\n"
+                                           "    Identifier \"m\"\n"
+                                           "    HorizSync 5.0-1000.0\n"
+                                           "    VertRefresh 5.0-200.0\n"
+                                           "    %1\n"
+                                           "EndSection\n"
+                                           "Section \"Device\"\n"
+                                           "    Identifier \"d\"\n"
+                                           "    Driver \"dummy\"\n"
+                                           "    VideoRam %2\n"
+                                           "EndSection\n"
+                                           "Section \"Screen\"\n"
+                                           "    Identifier \"s\"\n"
+                                           "    Device \"d\"\n"
+                                           "    Monitor \"m\"\n"
+                                           "    DefaultDepth 24\n"
+                                           "    SubSection \"Display\"\n"
+                                           "        Depth 24\n"
+                                           "        Modes \"%3\"\n"
+                                           "        Virtual %4 %5\n"
+                                           "    EndSubSection\n"
+                                           "EndSection\n"
+                                           "Section \"ServerLayout\"\n"
+                                           "    Identifier \"l\"\n"
+                                           "    Screen 0 \"s\"\n"
+                                           "EndSection\n")
+                                .arg(sModeLine)
+                                .arg(iVideoRam)
+                                .arg(sMode)
+                                .arg(_cVirtual.width())
+                                .arg(_cVirtual.height());
+    if (!launchXorg(sConfig))
+        return false;
+    // The dummy driver has no hot-plug: an output reads connected only when
+    // the server has probed it while it had a mode. One switched on before
+    // that is announced as disconnected, and Qt 5.15 makes no screen of it.
+    // A real monitor is connected (and probed) before anyone switches it on:
+    // so are these, once each has been on and off again and probed.
+    QStringList vOn, vOff;
+    for (int i = 1; i <= 3; ++i) {
+        const QString sOutput = QStringLiteral("DUMMY%1").arg(i);
+        run(QStringLiteral("xrandr"), {QStringLiteral("--addmode"), sOutput, modeName(_cSize)});
+        vOn << QStringLiteral("--output") << sOutput << QStringLiteral("--mode") << modeName(_cSize)
+            << QStringLiteral("--pos") << QStringLiteral("%1x0").arg(i * _cSize.width());
+        vOff << QStringLiteral("--output") << sOutput << QStringLiteral("--off");
+    }
+    return xrandr(vOn) && xrandr(vOff) && xrandr({QStringLiteral("--query")});
+}
+
+bool CXServer::xrandr(const QStringList& _vArguments) const
+{
+    return run(QStringLiteral("xrandr"), _vArguments) == 0;
+}
+
+bool CXServer::randrMonitor(const int& _iOutput, const QSize& _cSize, const QPoint& _cPosition) const
+{
+    const QString sOutput = QStringLiteral("DUMMY%1").arg(_iOutput);
+    if (_cSize.isEmpty())
+        return xrandr({QStringLiteral("--output"), sOutput, QStringLiteral("--off")});
+    const QString sMode = QStringLiteral("%1x%2").arg(_cSize.width()).arg(_cSize.height());
+    // An output that is not connected has no modes of its own: give it the
+    // server's mode of that size (adding it twice is harmless).
+    run(QStringLiteral("xrandr"), {QStringLiteral("--addmode"), sOutput, sMode});
+    return xrandr({QStringLiteral("--output"), sOutput, QStringLiteral("--mode"), sMode,
+                   QStringLiteral("--pos"), QStringLiteral("%1x%2").arg(_cPosition.x()).arg(_cPosition.y())});
 }
 
 QString CXServer::log() const
@@ -163,6 +267,7 @@ QProcessEnvironment CXServer::environment() const
     QProcessEnvironment cEnv = QProcessEnvironment::systemEnvironment();
     cEnv.insert(QStringLiteral("DISPLAY"), m_sDisplay);
     cEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    cEnv.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
     cEnv.remove(QStringLiteral("XAUTHORITY"));
     return cEnv;
 }

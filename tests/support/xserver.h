@@ -36,10 +36,24 @@ public:
     // so that Qt sees one screen per monitor. Xvfb cannot place its heads
     // side by side.
     bool startXorgDummy(const int& _iMonitors = 2, const QSize& _cSize = QSize(640, 480));
+    // Xorg with the dummy video driver (needs root) as one RandR screen:
+    // the output DUMMY0 shows a monitor of _cSize at the origin, the outputs
+    // DUMMY1 to DUMMY3 are connected but off (DUMMY4 to DUMMY15 are not
+    // connected), and the screen can grow to _cVirtual, so
+    // that monitors can be added, resized, moved and removed while it runs
+    // (xrandr(), see randrMonitor()).
+    bool startXorgRandr(const QSize& _cSize = QSize(640, 480), const QSize& _cVirtual = QSize(2048, 1536));
+    // "xrandr ARGS" on this display; true when it succeeded.
+    bool xrandr(const QStringList& _vArguments) const;
+    // Turns output DUMMY<_iOutput> on with a monitor of _cSize at _cPosition
+    // (resizing or moving it when it is on already), or off for an empty size.
+    bool randrMonitor(const int& _iOutput, const QSize& _cSize, const QPoint& _cPosition = QPoint()) const;
 
     bool isRunning() const { return !m_sDisplay.isEmpty(); }
     QString display() const { return m_sDisplay; } // ":N"
-    // The test's environment with DISPLAY set and Qt on its xcb platform.
+    // The test's environment with DISPLAY set and Qt on its xcb platform,
+    // without OpenGL (QT_XCB_GL_INTEGRATION=none): the programs draw without
+    // it, and the machine's GL driver must not decide whether a test passes.
     QProcessEnvironment environment() const;
 
     // Runs a command on this display and returns its exit status (-1 when it
@@ -60,6 +74,7 @@ public:
 
 protected:
     bool launch(const QString& _sProgram, const QStringList& _vArguments);
+    bool launchXorg(const QString& _sConfig);
 
     QTemporaryDir m_cDir;
     CChildProcess m_cServer;

@@ -3,19 +3,82 @@
 
 #include "cparticle.h"
 #include "crandom.h"
+#include "file.h"
 #include "qtsystem.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QResizeEvent>
 #include <QSaveFile>
 #include <QTimer>
 
 #include <charconv>
 #include <cstdio>
+
+namespace {
+
+// Writes all of _cBytes: a short write (the disk filled up half-way) is
+// followed by another, which then fails and leaves the system's reason in
+// the device's errorString().
+bool writeWhole(QIODevice& _cDevice, const QByteArray& _cBytes)
+{
+    qint64 iDone = 0;
+    while (iDone < _cBytes.size()) {
+        const qint64 n = _cDevice.write(_cBytes.constData() + iDone, _cBytes.size() - iDone);
+        if (n <= 0)
+            return false;
+        iDone += n;
+    }
+    return true;
+}
+
+// One output file, open for writing: a regular file (or a new one) through
+// a temporary file beside it that commit() renames into place; anything
+// else (a device, a FIFO) directly, as cp writes into it.
+class COutput
+{
+public:
+    bool open(const CRender::CTarget& _cTarget)
+    {
+        m_cTarget = _cTarget;
+        if (_cTarget.m_bDirect) {
+            m_pFile = std::make_unique<QFile>(_cTarget.m_sPath);
+            return m_pFile->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        }
+        m_pSave = std::make_unique<QSaveFile>(_cTarget.m_sFile);
+        return m_pSave->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    QFileDevice& device() { return m_pSave ? static_cast<QFileDevice&>(*m_pSave) : *m_pFile; }
+    bool write(const QByteArray& _cBytes) { return writeWhole(device(), _cBytes); }
+    bool commit()
+    {
+        if (m_pSave)
+            return m_pSave->commit();
+        m_pFile->close();
+        return m_pFile->error() == QFileDevice::NoError;
+    }
+    // The file that commit() put in place, when there is one to take back.
+    QString committedFile() const { return m_pSave ? m_cTarget.m_sFile : QString(); }
+    // "cannot write FILE: the system's reason"
+    QString error() const
+    {
+        const QFileDevice& cDevice = m_pSave ? static_cast<const QFileDevice&>(*m_pSave) : *m_pFile;
+        return QStringLiteral("cannot write %1: %2").arg(m_cTarget.m_sPath, cDevice.errorString());
+    }
+
+private:
+    CRender::CTarget m_cTarget;
+    std::unique_ptr<QSaveFile> m_pSave;
+    std::unique_ptr<QFile> m_pFile;
+};
+
+} // namespace
 
 CRender::CRender(const CRenderOptions& _cOptions) : m_cOptions(_cOptions), m_bProgress(false)
 {}
@@ -59,12 +122,12 @@ bool CRender::writeState(const QtSystem& _cSystem, QIODevice& _cDevice)
         append(pParticle->getVx(), ',');
         append(pParticle->getVy(), '\n');
         if (cBuffer.size() >= (1 << 16)) {
-            if (_cDevice.write(cBuffer) != cBuffer.size())
+            if (!writeWhole(_cDevice, cBuffer))
                 return false;
             cBuffer.clear();
         }
     }
-    return _cDevice.write(cBuffer) == cBuffer.size();
+    return writeWhole(_cDevice, cBuffer);
 }
 
 bool CRender::fail(const QString& _sError)
@@ -104,43 +167,97 @@ bool CRender::simulate()
 
 bool CRender::write()
 {
-    const QString sOut = m_cOptions.outPath();
-    const QString sState = m_cOptions.statePath();
-    // Both files are finished in temporary files first; only then are they
-    // renamed into place.
-    QSaveFile cImage(sOut);
-    if (!cImage.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("cannot write %1: %2").arg(sOut, cImage.errorString()));
-    if (!m_pSystem->getImage()->save(&cImage, "PNG"))
-        return fail(QStringLiteral("cannot write %1: %2").arg(sOut, cImage.errorString()));
-    std::unique_ptr<QSaveFile> pState;
-    if (!sState.isEmpty()) {
-        pState = std::make_unique<QSaveFile>(sState);
-        if (!pState->open(QIODevice::WriteOnly) || !writeState(*m_pSystem, *pState))
-            return fail(QStringLiteral("cannot write %1: %2").arg(sState, pState->errorString()));
+    // The PNG in memory first: an image the writer refuses fails here,
+    // before any file is touched.
+    QByteArray cPng;
+    {
+        QBuffer cBuffer(&cPng);
+        cBuffer.open(QIODevice::WriteOnly);
+        QImageWriter cWriter(&cBuffer, "PNG");
+        if (!cWriter.write(*m_pSystem->getImage()))
+            return fail(QStringLiteral("cannot write %1: %2").arg(m_cOut.m_sPath, cWriter.errorString()));
+    }
+    // Both files are finished first; only then are they put in place.
+    COutput cImage;
+    if (!cImage.open(m_cOut) || !cImage.write(cPng))
+        return fail(cImage.error());
+    std::unique_ptr<COutput> pState;
+    if (!m_cState.m_sPath.isEmpty()) {
+        pState = std::make_unique<COutput>();
+        if (!pState->open(m_cState) || !writeState(*m_pSystem, pState->device()))
+            return fail(pState->error());
     }
     if (!cImage.commit())
-        return fail(QStringLiteral("cannot write %1: %2").arg(sOut, cImage.errorString()));
+        return fail(cImage.error());
     if (pState && !pState->commit()) {
         // Half a result is no result.
-        QFile::remove(sOut);
-        return fail(QStringLiteral("cannot write %1: %2").arg(sState, pState->errorString()));
+        if (!cImage.committedFile().isEmpty())
+            QFile::remove(cImage.committedFile());
+        return fail(pState->error());
     }
     return true;
+}
+
+bool CRender::resolve(const QString& _sPath, CTarget& _cTarget)
+{
+    _cTarget = CTarget();
+    _cTarget.m_sPath = _sPath;
+    _cTarget.m_sFile = _sPath;
+    if (_sPath.isEmpty())
+        return true;
+    const QFileInfo cInfo(_sPath);
+    if (cInfo.isSymLink() && !cInfo.exists())
+        return fail(QStringLiteral("cannot write %1: it is a link to nothing").arg(_sPath));
+    if (cInfo.exists()) {
+        if (cInfo.isDir())
+            return fail(QStringLiteral("cannot write %1: it is a folder").arg(_sPath));
+        if (!cInfo.isFile()) {
+            // A device or a FIFO, or a link to one: written into, never replaced.
+            _cTarget.m_bDirect = true;
+            return true;
+        }
+        // A regular file, or a link to one: the file is replaced, a link
+        // stays and leads to the new file.
+        if (cInfo.isSymLink())
+            _cTarget.m_sFile = cInfo.canonicalFilePath();
+        return true;
+    }
+    const QFileInfo cFolder(cInfo.absolutePath());
+    if (!cFolder.isDir())
+        return fail(QStringLiteral("cannot write %1: no folder %2").arg(_sPath, cFolder.filePath()));
+    return true;
+}
+
+bool CRender::sameFile(const CTarget& _cA, const CTarget& _cB)
+{
+    // Two names of one existing file, links and all.
+    switch (platform::sameFile(_cA.m_sPath.toUtf8().constData(), _cB.m_sPath.toUtf8().constData())) {
+    case platform::SameFile::Yes:
+        return true;
+    case platform::SameFile::No:
+        return false;
+    case platform::SameFile::Unknown:
+        break;
+    }
+    // One at least is yet to be made: by where each would be.
+    const auto place = [](const CTarget& _cTarget) {
+        const QFileInfo cInfo(_cTarget.m_sFile);
+        if (cInfo.exists())
+            return cInfo.canonicalFilePath();
+        const QString sFolder = QFileInfo(cInfo.absolutePath()).canonicalFilePath();
+        return QDir(sFolder).filePath(cInfo.fileName());
+    };
+    return place(_cA) == place(_cB);
 }
 
 bool CRender::checkTargets()
 {
     // Fail before a long run, not after it.
-    for (const QString& sPath : {m_cOptions.outPath(), m_cOptions.statePath()}) {
-        if (sPath.isEmpty())
-            continue;
-        const QFileInfo cFolder(QFileInfo(sPath).absolutePath());
-        if (!cFolder.isDir())
-            return fail(QStringLiteral("cannot write %1: no folder %2").arg(sPath, cFolder.filePath()));
-        if (QFileInfo(sPath).isDir())
-            return fail(QStringLiteral("cannot write %1: it is a folder").arg(sPath));
-    }
+    if (!resolve(m_cOptions.outPath(), m_cOut) || !resolve(m_cOptions.statePath(), m_cState))
+        return false;
+    if (!m_cState.m_sPath.isEmpty() && sameFile(m_cOut, m_cState))
+        return fail(QStringLiteral("--out and --state name the same file: %1 and %2")
+                        .arg(m_cOut.m_sPath, m_cState.m_sPath));
     return true;
 }
 

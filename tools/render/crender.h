@@ -11,11 +11,20 @@ class QtSystem;
 
 // One still: a particle system of the asked size with no settings file,
 // seeded, populated once and stepped frame by frame without an event loop,
-// then the image (and the particles, when asked) written to disk. A file is
-// written whole or not at all.
+// then the image (and the particles, when asked) written to disk. A regular
+// file is written whole or not at all; a link is written through to its
+// target and stays a link; a device or FIFO is written into, never replaced.
 class CRender
 {
 public:
+    // Where an output goes.
+    struct CTarget
+    {
+        QString m_sPath;        // as given; empty for no output
+        QString m_sFile;        // the regular file replaced: the path, or what its link leads to
+        bool m_bDirect = false; // a device or FIFO (or a link to one): written into
+    };
+
     explicit CRender(const CRenderOptions& _cOptions);
     ~CRender();
     CRender(const CRender&) = delete;
@@ -36,7 +45,9 @@ public:
     // Writes the image and the state file; false with error() on failure,
     // leaving no file of this run behind.
     bool write();
-    // False with error() when an output's folder does not exist.
+    // False with error() when an output cannot be written: its folder does
+    // not exist, it is a folder or a link to nothing, or --out and --state
+    // are one file (by the file they lead to, links and all).
     bool checkTargets();
     // checkTargets(), simulate() and write(): 0 on success, 2 after printing error() on stderr.
     int run();
@@ -48,8 +59,12 @@ public:
 
 private:
     bool fail(const QString& _sError);
+    bool resolve(const QString& _sPath, CTarget& _cTarget);
+    static bool sameFile(const CTarget& _cA, const CTarget& _cB);
 
     CRenderOptions m_cOptions;
+    CTarget m_cOut;
+    CTarget m_cState;
     std::unique_ptr<QtSystem> m_pSystem;
     QString m_sError;
     bool m_bProgress;

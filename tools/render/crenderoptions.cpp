@@ -117,6 +117,8 @@ bool CRenderOptions::parse(const QStringList& _vArguments)
         m_sStatePath = cParser.value(sState);
         if (m_sStatePath.isEmpty())
             return fail(QStringLiteral("empty --state file name"));
+        // Links and other names of one file are caught by CRender, which
+        // looks at the files themselves.
         if (QFileInfo(m_sStatePath).absoluteFilePath() == QFileInfo(m_sOutPath).absoluteFilePath())
             return fail(QStringLiteral("--out and --state name the same file"));
     }
@@ -137,7 +139,8 @@ QString CRenderOptions::helpText()
                "  --particles N     0 to %2 particles (default: 100000)\n"
                "  --seed SEED       random seed, 0 to 4294967295 (default: 1)\n"
                "  --frames F        frame steps before the image is taken, 1 or more (default: 100)\n"
-               "  --out FILE.png    the image, written as PNG (required)\n"
+               "  --out FILE.png    the image, written as PNG (required); a link is written\n"
+               "                    through, a device or FIFO written into\n"
                "  --state FILE.csv  also write every particle's x,y,vx,vy after the last step\n"
                "  --threads T       workers per pass, 1 to %3 (default: the logical processors,\n"
                "                    %4 here)\n"

@@ -11,7 +11,10 @@
 class CRenderOptions
 {
 public:
-    static constexpr int MaxSide = 16777215; // the largest widget side
+    // The largest side the PNG writer takes: libpng refuses wider or taller
+    // images (its default user limit, 1,000,000 in Debian's build as in
+    // libpng's own), and only after the whole run.
+    static constexpr int MaxSide = 1000000;
     static constexpr int MaxParticles = 10000000;
     static constexpr int MaxThreads = 64;
 

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+
+class QSettings;
+
+// The settings file "Quelmar.ini": QSettings' INI format, byte for byte what
+// QSettings writes and reads (other copies of the program share the file),
+// reached in a way that never blocks and never replaces what is not a file.
+//
+// - Only a regular file, or a link to one, is a settings file. Anything else
+//   at the path (a FIFO, a device, a folder, a link to one of those, a link
+//   to nothing) reads as no file and is never written or replaced.
+// - A write takes the same lock file QSettings takes ("Quelmar.ini.lock"),
+//   but gives up after LockWaitMs instead of waiting for ever: the write is
+//   lost, as any failed write is, and the program goes on. A lock path that
+//   is not a regular file cannot be locked; a lock left by a process that is
+//   gone, or unreadable and older than StaleLockMs, is removed.
+// - QSettings itself works on a private copy in the temporary folder, so its
+//   own opening and locking never touch the real path. The result goes back
+//   whole: a temporary file beside the target, renamed over it. A link is
+//   written through to its target and stays a link.
+// - A read takes no lock and creates no file anywhere near the settings.
+class CSettingsFile
+{
+public:
+    // The keys of the file, as every copy of the program names them.
+    static constexpr const char* Particle = "Particle";
+    static constexpr const char* Mode = "Mode";
+    static constexpr const char* Scale = "Scale";
+    static constexpr const char* Flag1F = "1F";
+    static constexpr const char* Flag2F = "2F";
+    static constexpr const char* Flag3F = "3F";
+    // Beside a true flag: the process that set it (its id and start time,
+    // platform/process.h). Readers that do not know them ignore them.
+    static QString writerIdKey(const char* _pFlag) { return QLatin1String(_pFlag) + QLatin1String(".pid"); }
+    static QString writerStartKey(const char* _pFlag)
+    {
+        return QLatin1String(_pFlag) + QLatin1String(".start");
+    }
+
+    static constexpr int LockWaitMs = 2000;
+    static constexpr int StaleLockMs = 5000;
+    // A larger file is not read.
+    static constexpr qint64 MaxBytes = 1 << 20;
+
+    explicit CSettingsFile(const QString& _sPath);
+
+    QString path() const { return m_sPath; }
+    QString lockPath() const;
+
+    // True when a regular file, or a link to one, is at the path.
+    bool exists() const;
+
+    // False when there is no settings file (see exists()). Otherwise true,
+    // with every key and its value as QSettings reads them; empty when the
+    // file cannot be read.
+    bool read(QVariantMap& _vValues) const;
+
+    // Under the lock: hands QSettings on a copy of the file to _fChange
+    // (with true when there is no file yet), then puts the result in place.
+    // False, with a one-line reason in *_pError when given, when the change
+    // was lost.
+    bool update(const std::function<void(QSettings&, const bool&)>& _fChange, QString* _pError = nullptr);
+
+private:
+    QString m_sPath;
+};

@@ -1,0 +1,546 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The settings file against what a careless system or a hostile user leaves
+// at its path: FIFOs, devices, folders and links in place of the file or of
+// its lock, locks that are stale, malformed or held. Each row asserts what
+// the program reads, whether its write went in, how long it took, and that
+// the node at the path is still what it was. Then: the file stays what
+// QSettings writes and reads, stored counts are read as 64-bit numbers, and
+// a flag left by a process that is gone reads false.
+
+#include "csettingsfile.h"
+#include "process.h"
+#include "qtsystem.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <climits>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <utime.h>
+
+namespace {
+
+const QByteArray kContent("[General]\nMode=1\nParticle=77\nScale=5\n");
+
+// What is at _sPath, links not followed: "file", "fifo", "folder",
+// "chardev", "link to X" (X as readlink gives it), "missing".
+QString node(const QString& _sPath)
+{
+    struct stat cStat;
+    const QByteArray cPath = QFile::encodeName(_sPath);
+    if (::lstat(cPath.constData(), &cStat) != 0)
+        return QStringLiteral("missing");
+    if (S_ISLNK(cStat.st_mode)) {
+        char aTarget[4096];
+        const ssize_t n = ::readlink(cPath.constData(), aTarget, sizeof aTarget - 1);
+        return QStringLiteral("link to ") + QString::fromLocal8Bit(aTarget, n < 0 ? 0 : int(n));
+    }
+    if (S_ISREG(cStat.st_mode))
+        return QStringLiteral("file");
+    if (S_ISFIFO(cStat.st_mode))
+        return QStringLiteral("fifo");
+    if (S_ISDIR(cStat.st_mode))
+        return QStringLiteral("folder");
+    if (S_ISCHR(cStat.st_mode))
+        return QStringLiteral("chardev");
+    return QStringLiteral("other");
+}
+
+QByteArray readAll(const QString& _sPath)
+{
+    QFile cFile(_sPath);
+    return cFile.open(QIODevice::ReadOnly) ? cFile.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& _sPath, const QByteArray& _cBytes)
+{
+    QFile cFile(_sPath);
+    return cFile.open(QIODevice::WriteOnly) && cFile.write(_cBytes) == _cBytes.size();
+}
+
+// Sets the modification time _iSeconds into the past.
+bool age(const QString& _sPath, const int& _iSeconds)
+{
+    struct utimbuf cTimes;
+    cTimes.actime = cTimes.modtime = ::time(nullptr) - _iSeconds;
+    return ::utime(QFile::encodeName(_sPath).constData(), &cTimes) == 0;
+}
+
+// A flag's value as the file holds it, read as text (no QSettings cache).
+QString lineOf(const QString& _sPath, const QString& _sKey)
+{
+    for (const QByteArray& cLine : readAll(_sPath).split('\n'))
+        if (cLine.startsWith(_sKey.toUtf8() + '='))
+            return QString::fromUtf8(cLine.mid(_sKey.size() + 1));
+    return QString();
+}
+
+// The id of a process that has ended.
+qint64 deadPid()
+{
+    QProcess cProcess;
+    cProcess.start(QStringLiteral("true"), QStringList());
+    cProcess.waitForFinished(10000);
+    return cProcess.processId() ? cProcess.processId() : 999999;
+}
+
+enum class ESetup
+{
+    Fifo,
+    Folder,
+    CharDevice,
+    LinkToDevNull,
+    LinkToFifo,
+    LinkToNothing,
+    LinkToFolder,
+    LinkToFile,
+    LockFolder,
+    LockFifo,
+    LockLink,
+    LockGarbageOld,
+    LockOfGoneProcess,
+    LockHeld,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(ESetup)
+
+class TestSettingsFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void hostilePaths_data();
+    void hostilePaths();
+    void sameBytesAsQSettings();
+    void readsWhatQSettingsReads();
+    void keepsKeysItDoesNotKnow();
+    void readCreatesNothing();
+    void storedCount_data();
+    void storedCount();
+    void loadReadsWideNumbers_data();
+    void loadReadsWideNumbers();
+    void writerRecord_data();
+    void writerRecord();
+    void withdrawnFlagDropsRecord();
+};
+
+void TestSettingsFile::hostilePaths_data()
+{
+    // What is put at the path (or at the lock's path beside a good file),
+    // whether the file's values are read, whether a flag write goes in, the
+    // node expected at the path afterwards and the longest time the write
+    // may take.
+    QTest::addColumn<ESetup>("eSetup");
+    QTest::addColumn<bool>("bReads");
+    QTest::addColumn<bool>("bWrites");
+    QTest::addColumn<int>("iMaxMs");
+    QTest::newRow("FIFO") << ESetup::Fifo << false << false << 1000;
+    QTest::newRow("folder") << ESetup::Folder << false << false << 1000;
+    QTest::newRow("character device") << ESetup::CharDevice << false << false << 1000;
+    QTest::newRow("link to /dev/null") << ESetup::LinkToDevNull << false << false << 1000;
+    QTest::newRow("link to a FIFO") << ESetup::LinkToFifo << false << false << 1000;
+    QTest::newRow("link to nothing") << ESetup::LinkToNothing << false << false << 1000;
+    QTest::newRow("link to a folder") << ESetup::LinkToFolder << false << false << 1000;
+    QTest::newRow("link to a file") << ESetup::LinkToFile << true << true << 1000;
+    QTest::newRow("lock is a folder") << ESetup::LockFolder << true << false << 1000;
+    QTest::newRow("lock is a FIFO") << ESetup::LockFifo << true << false << 1000;
+    QTest::newRow("lock is a link") << ESetup::LockLink << true << false << 1000;
+    QTest::newRow("old malformed lock") << ESetup::LockGarbageOld << true << true << 1000;
+    QTest::newRow("lock of a process that is gone") << ESetup::LockOfGoneProcess << true << true << 1000;
+    // Bounded: CSettingsFile::LockWaitMs and one last short wait.
+    QTest::newRow("lock held") << ESetup::LockHeld << true << false << 3000;
+}
+
+void TestSettingsFile::hostilePaths()
+{
+    QFETCH(ESetup, eSetup);
+    QFETCH(bool, bReads);
+    QFETCH(bool, bWrites);
+    QFETCH(int, iMaxMs);
+    QTemporaryDir cDir;
+    QVERIFY(cDir.isValid());
+    const QString sPath = cDir.filePath(QStringLiteral("Quelmar.ini"));
+    const QString sLock = sPath + QStringLiteral(".lock");
+    const QByteArray cPath = QFile::encodeName(sPath);
+    const QByteArray cLock = QFile::encodeName(sLock);
+    // The file whose values are read and written: the path itself, or what
+    // a link leads to.
+    QString sFile = sPath;
+    // Held through the row.
+    QLockFile cHeld(sLock);
+
+    switch (eSetup) {
+    case ESetup::Fifo:
+        QCOMPARE(::mkfifo(cPath.constData(), 0644), 0);
+        break;
+    case ESetup::Folder:
+        QVERIFY(QDir(cDir.path()).mkdir(QStringLiteral("Quelmar.ini")));
+        break;
+    case ESetup::CharDevice:
+        if (::geteuid() != 0)
+            QSKIP("making a device node needs root");
+        QCOMPARE(::mknod(cPath.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        break;
+    case ESetup::LinkToDevNull:
+        QCOMPARE(::symlink("/dev/null", cPath.constData()), 0);
+        break;
+    case ESetup::LinkToFifo:
+        QCOMPARE(::mkfifo(QFile::encodeName(cDir.filePath(QStringLiteral("fifo"))).constData(), 0644), 0);
+        QCOMPARE(::symlink("fifo", cPath.constData()), 0);
+        break;
+    case ESetup::LinkToNothing:
+        QCOMPARE(::symlink("missing.ini", cPath.constData()), 0);
+        break;
+    case ESetup::LinkToFolder:
+        QVERIFY(QDir(cDir.path()).mkdir(QStringLiteral("folder")));
+        QCOMPARE(::symlink("folder", cPath.constData()), 0);
+        break;
+    case ESetup::LinkToFile:
+        sFile = cDir.filePath(QStringLiteral("real.ini"));
+        QVERIFY(writeAll(sFile, kContent));
+        QCOMPARE(::symlink("real.ini", cPath.constData()), 0);
+        break;
+    default:
+        QVERIFY(writeAll(sPath, kContent));
+        break;
+    }
+    switch (eSetup) {
+    case ESetup::LockFolder:
+        QVERIFY(QDir(cDir.path()).mkdir(QStringLiteral("Quelmar.ini.lock")));
+        QVERIFY(age(sLock, 60));
+        break;
+    case ESetup::LockFifo:
+        QCOMPARE(::mkfifo(cLock.constData(), 0644), 0);
+        QVERIFY(age(sLock, 60));
+        break;
+    case ESetup::LockLink:
+        QCOMPARE(::symlink("/dev/null", cLock.constData()), 0);
+        break;
+    case ESetup::LockGarbageOld:
+        QVERIFY(writeAll(sLock, QByteArray("\x01\x02garbage\n\xff")));
+        QVERIFY(age(sLock, 60));
+        break;
+    case ESetup::LockOfGoneProcess:
+        // QLockFile's own format: process id, program, host.
+        QVERIFY(writeAll(sLock, QByteArray::number(deadPid()) + "\nquelmar\n" +
+                                    QSysInfo::machineHostName().toUtf8() + "\n"));
+        break;
+    case ESetup::LockHeld:
+        QVERIFY(cHeld.tryLock(0));
+        break;
+    default:
+        break;
+    }
+    const QString sNode = node(sPath);
+    const QString sLockNode = node(sLock);
+
+    QtSystem cSystem(sPath, nullptr);
+    if (bReads) {
+        QCOMPARE(cSystem.getParticle(), 77);
+        QCOMPARE(cSystem.getMode(), 1);
+        QCOMPARE(cSystem.getScale(), 5);
+    } else {
+        // No file: the defaults.
+        QCOMPARE(cSystem.getParticle(), 100000);
+        QCOMPARE(cSystem.getMode(), 3);
+        QCOMPARE(cSystem.getScale(), 1);
+    }
+
+    QElapsedTimer cClock;
+    cClock.start();
+    cSystem.set1F(true);
+    const qint64 iMs = cClock.elapsed();
+    QVERIFY2(iMs <= iMaxMs, qPrintable(QStringLiteral("the write took %1 ms").arg(iMs)));
+    if (eSetup == ESetup::LockHeld)
+        QVERIFY2(iMs >= CSettingsFile::LockWaitMs - 100, qPrintable(QString::number(iMs)));
+    QCOMPARE(cSystem.get1F(), bWrites);
+    QString sError;
+    QCOMPARE(cSystem.saveSettings(&sError), bWrites);
+    QCOMPARE(sError.isEmpty(), bWrites);
+    if (!bWrites)
+        QVERIFY2(sError.startsWith(sPath + QStringLiteral(" could not be written: ")), qPrintable(sError));
+    if (bWrites)
+        QCOMPARE(lineOf(sFile, QStringLiteral("1F")), QStringLiteral("true"));
+    else if (bReads)
+        QCOMPARE(readAll(sFile), kContent);
+
+    // Nothing was replaced, and no file appeared in place of what was not one.
+    QCOMPARE(node(sPath), sNode);
+    if (eSetup == ESetup::LinkToNothing)
+        QCOMPARE(node(cDir.filePath(QStringLiteral("missing.ini"))), QStringLiteral("missing"));
+    if (eSetup == ESetup::LinkToFolder)
+        QVERIFY(QDir(cDir.filePath(QStringLiteral("folder"))).isEmpty());
+    if (eSetup == ESetup::LockFolder || eSetup == ESetup::LockFifo || eSetup == ESetup::LockLink)
+        QCOMPARE(node(sLock), sLockNode);
+    if (eSetup == ESetup::LockHeld)
+        QCOMPARE(node(sLock), QStringLiteral("file"));
+    if (eSetup == ESetup::LockHeld)
+        cHeld.unlock();
+    // A lock of ours is never left behind.
+    if (bWrites)
+        QCOMPARE(node(sLock), QStringLiteral("missing"));
+}
+
+void TestSettingsFile::sameBytesAsQSettings()
+{
+    // The same changes made through the program and through QSettings
+    // itself leave the same bytes.
+    QTemporaryDir cDir;
+    QVERIFY(cDir.isValid());
+    const QString sOurs = cDir.filePath(QStringLiteral("ours/Quelmar.ini"));
+    const QString sTheirs = cDir.filePath(QStringLiteral("theirs/Quelmar.ini"));
+    QVERIFY(QDir(cDir.path()).mkpath(QStringLiteral("ours")));
+    QVERIFY(QDir(cDir.path()).mkpath(QStringLiteral("theirs")));
+    const auto theirs = [&](const std::function<void(QSettings&)>& _fChange) {
+        QSettings cSettings(sTheirs, QSettings::IniFormat);
+        _fChange(cSettings);
+        cSettings.sync();
+    };
+
+    QtSystem cSystem(sOurs, nullptr);
+    cSystem.setParticle(1234);
+    cSystem.setMode(2);
+    cSystem.setScale(5);
+    // The first flag of a new file brings the settings along.
+    cSystem.set2F(false);
+    theirs([](QSettings& _c) {
+        _c.setValue(QStringLiteral("Particle"), 1234);
+        _c.setValue(QStringLiteral("Mode"), 2);
+        _c.setValue(QStringLiteral("Scale"), 5);
+        _c.setValue(QStringLiteral("2F"), false);
+    });
+    QCOMPARE(readAll(sOurs), readAll(sTheirs));
+
+    cSystem.set3F(true);
+    const platform::ProcessIdentity cSelf = platform::currentProcess();
+    theirs([&](QSettings& _c) {
+        _c.setValue(QStringLiteral("3F"), true);
+        _c.setValue(QStringLiteral("3F.pid"), static_cast<qulonglong>(cSelf.id));
+        _c.setValue(QStringLiteral("3F.start"), static_cast<qulonglong>(cSelf.start));
+    });
+    QCOMPARE(readAll(sOurs), readAll(sTheirs));
+
+    cSystem.setParticle(9);
+    QVERIFY(cSystem.saveSettings());
+    cSystem.set3F(false);
+    theirs([](QSettings& _c) {
+        _c.setValue(QStringLiteral("Particle"), 9);
+        _c.setValue(QStringLiteral("3F"), false);
+        _c.remove(QStringLiteral("3F.pid"));
+        _c.remove(QStringLiteral("3F.start"));
+    });
+    QCOMPARE(readAll(sOurs), readAll(sTheirs));
+    QCOMPARE(readAll(sOurs), QByteArray("[General]\n2F=false\n3F=false\nMode=2\nParticle=9\nScale=5\n"));
+}
+
+void TestSettingsFile::readsWhatQSettingsReads()
+{
+    // Odd but valid INI: comments, other sections, escapes, lists, quoting,
+    // Windows line ends; every value as QSettings itself reads it.
+    QTemporaryDir cDir;
+    QVERIFY(cDir.isValid());
+    const QString sPath = cDir.filePath(QStringLiteral("Quelmar.ini"));
+    QVERIFY(writeAll(sPath, QByteArray("; a comment\r\n[General]\r\nParticle = 250 \r\nMode=\"2\"\r\n"
+                                       "Scale=1,2\r\n1F=yes\r\nname=caf%U00E9\r\n[Other]\r\nx=@Invalid()\r\n"
+                                       "y=a\\tb\r\n")));
+    QVariantMap vOurs;
+    QVERIFY(CSettingsFile(sPath).read(vOurs));
+    QSettings cSettings(sPath, QSettings::IniFormat);
+    QVariantMap vTheirs;
+    for (const QString& sKey : cSettings.allKeys())
+        vTheirs.insert(sKey, cSettings.value(sKey));
+    QCOMPARE(vOurs, vTheirs);
+    QCOMPARE(vOurs.value(QStringLiteral("Particle")).toInt(), 250);
+
+    QtSystem cSystem(sPath, nullptr);
+    QCOMPARE(cSystem.getParticle(), 250);
+    QCOMPARE(cSystem.getMode(), 2);
+    QCOMPARE(cSystem.getScale(), 0);
+    QVERIFY(cSystem.get1F());
+}
+
+void TestSettingsFile::keepsKeysItDoesNotKnow()
+{
+    // Another program's keys and sections survive a flag write, as they
+    // survive QSettings.
+    QTemporaryDir cDir;
+    QVERIFY(cDir.isValid());
+    const QString sPath = cDir.filePath(QStringLiteral("Quelmar.ini"));
+    QVERIFY(writeAll(sPath, QByteArray("[General]\nParticle=5\nzzz=kept\n[Other]\nx=1\n")));
+    QtSystem cSystem(sPath, nullptr);
+    cSystem.set2F(false);
+    QSettings cSettings(sPath, QSettings::IniFormat);
+    QCOMPARE(cSettings.value(QStringLiteral("zzz")).toString(), QStringLiteral("kept"));
+    QCOMPARE(cSettings.value(QStringLiteral("Other/x")).toInt(), 1);
+    QCOMPARE(cSettings.value(QStringLiteral("2F")).toBool(), false);
+    QCOMPARE(cSettings.value(QStringLiteral("Particle")).toInt(), 5);
+}
+
+void TestSettingsFile::readCreatesNothing()
+{
+    QTemporaryDir cDir;
+    QVERIFY(cDir.isValid());
+    const QString sPath = cDir.filePath(QStringLiteral("Quelmar.ini"));
+    {
+        QtSystem cSystem(sPath, nullptr);
+        QVERIFY(!cSystem.get1F());
+        QVERIFY(!cSystem.get3F());
+    }
+    QVERIFY(writeAll(sPath, kContent));
+    {
+        QtSystem cSystem(sPath, nullptr);
+        QVERIFY(!cSystem.get1F());
+    }
+    QCOMPARE(
+        QDir(cDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+        QStringList{QStringLiteral("Quelmar.ini")});
+    QCOMPARE(readAll(sPath), kContent);
+}
+
+void TestSettingsFile::storedCount_data()
+{
+    QTest::addColumn<QString>("sText");
+    QTest::addColumn<qint64>("iCount");
+    QTest::newRow("20000") << QStringLiteral("20000") << qint64(20000);
+    QTest::newRow("2^32 + 20000 is capped") << QStringLiteral("4294987296") << qint64(10000000);
+    QTest::newRow("2^31 is capped") << QStringLiteral("2147483648") << qint64(10000000);
+    QTest::newRow("10000001 is capped") << QStringLiteral("10000001") << qint64(10000000);
+    QTest::newRow("beyond 64 bits is capped")
+        << QStringLiteral("99999999999999999999999") << qint64(10000000);
+    QTest::newRow("-1") << QStringLiteral("-1") << qint64(0);
+    QTest::newRow("-2^32 + 100") << QStringLiteral("-4294967196") << qint64(0);
+    QTest::newRow("below 64 bits") << QStringLiteral("-99999999999999999999999") << qint64(0);
+    QTest::newRow("+42") << QStringLiteral("+42") << qint64(42);
+    QTest::newRow("1.5") << QStringLiteral("1.5") << qint64(0);
+    QTest::newRow("1e3") << QStringLiteral("1e3") << qint64(0);
+    QTest::newRow("text") << QStringLiteral("many") << qint64(0);
+    QTest::newRow("empty") << QString() << qint64(0);
+}
+
+void TestSettingsFile::storedCount()
+{
+    QFETCH(QString, sText);
+    QFETCH(qint64, iCount);
+    QCOMPARE(QtSystem::storedCount(QVariant(sText)), iCount);
+}
+
+void TestSettingsFile::loadReadsWideNumbers_data()
+{
+    // Values that a 32-bit read would have wrapped into something small.
+    QTest::addColumn<QByteArray>("cContent");
+    QTest::addColumn<int>("iParticles");
+    QTest::addColumn<int>("iMode");
+    QTest::addColumn<int>("iScale");
+    QTest::newRow("-2^32 + 100 particles")
+        << QByteArray("[General]\nParticle=-4294967196\nMode=1\nScale=1\n") << 0 << 1 << 1;
+    QTest::newRow("-2^31 - 1 particles")
+        << QByteArray("[General]\nParticle=-2147483649\nMode=1\nScale=1\n") << 0 << 1 << 1;
+    QTest::newRow("mode and scale 2^32 + 3")
+        << QByteArray("[General]\nParticle=10\nMode=4294967299\nScale=4294967299\n") << 10 << INT_MAX
+        << INT_MAX;
+    QTest::newRow("mode -2^32 + 2") << QByteArray(
+                                           "[General]\nParticle=10\nMode=-4294967294\nScale=-4294967294\n")
+                                    << 10 << INT_MIN << INT_MIN;
+}
+
+void TestSettingsFile::loadReadsWideNumbers()
+{
+    QFETCH(QByteArray, cContent);
+    QFETCH(int, iParticles);
+    QFETCH(int, iMode);
+    QFETCH(int, iScale);
+    QTemporaryDir cDir;
+    QVERIFY(cDir.isValid());
+    const QString sPath = cDir.filePath(QStringLiteral("Quelmar.ini"));
+    QVERIFY(writeAll(sPath, cContent));
+    QtSystem cSystem(sPath, nullptr);
+    QCOMPARE(cSystem.getParticle(), iParticles);
+    QCOMPARE(cSystem.getMode(), iMode);
+    // Kept as read; out of range, it animates "Rainbow".
+    QCOMPARE(cSystem.getScale(), iScale);
+}
+
+void TestSettingsFile::writerRecord_data()
+{
+    // The record beside a true flag, and whether the flag then reads true.
+    QTest::addColumn<QString>("sFlag");
+    QTest::addColumn<QString>("sPid");
+    QTest::addColumn<QString>("sStart");
+    QTest::addColumn<bool>("bTrue");
+    const platform::ProcessIdentity cSelf = platform::currentProcess();
+    const QString sSelf = QString::number(cSelf.id);
+    const QString sStart = QString::number(cSelf.start);
+    const QString sDead = QString::number(deadPid());
+    for (const QString& sFlag : {QStringLiteral("1F"), QStringLiteral("3F")}) {
+        const QByteArray cFlag = sFlag.toLatin1();
+        QTest::addRow("%s: no record", cFlag.constData()) << sFlag << QString() << QString() << true;
+        QTest::addRow("%s: running writer", cFlag.constData()) << sFlag << sSelf << sStart << true;
+        QTest::addRow("%s: running writer, no start", cFlag.constData())
+            << sFlag << sSelf << QString() << true;
+        QTest::addRow("%s: writer gone", cFlag.constData()) << sFlag << sDead << QString() << false;
+        QTest::addRow("%s: id reused by another process", cFlag.constData())
+            << sFlag << sSelf << QString::number(cSelf.start + 1) << false;
+        QTest::addRow("%s: unreadable record", cFlag.constData())
+            << sFlag << QStringLiteral("abc") << QString() << true;
+        QTest::addRow("%s: id 0", cFlag.constData()) << sFlag << QStringLiteral("0") << QString() << true;
+    }
+}
+
+void TestSettingsFile::writerRecord()
+{
+    QFETCH(QString, sFlag);
+    QFETCH(QString, sPid);
+    QFETCH(QString, sStart);
+    QFETCH(bool, bTrue);
+    QTemporaryDir cDir;
+    QVERIFY(cDir.isValid());
+    const QString sPath = cDir.filePath(QStringLiteral("Quelmar.ini"));
+    QByteArray cContent = "[General]\nParticle=5\n" + sFlag.toLatin1() + "=true\n";
+    if (!sPid.isEmpty())
+        cContent += sFlag.toLatin1() + ".pid=" + sPid.toLatin1() + "\n";
+    if (!sStart.isEmpty())
+        cContent += sFlag.toLatin1() + ".start=" + sStart.toLatin1() + "\n";
+    QVERIFY(writeAll(sPath, cContent));
+    QtSystem cSystem(sPath, nullptr);
+    QCOMPARE(sFlag == QLatin1String("1F") ? cSystem.get1F() : cSystem.get3F(), bTrue);
+    // Reading changes nothing.
+    QCOMPARE(readAll(sPath), cContent);
+}
+
+void TestSettingsFile::withdrawnFlagDropsRecord()
+{
+    QTemporaryDir cDir;
+    QVERIFY(cDir.isValid());
+    const QString sPath = cDir.filePath(QStringLiteral("Quelmar.ini"));
+    QtSystem cSystem(sPath, nullptr);
+    cSystem.set1F(true);
+    const platform::ProcessIdentity cSelf = platform::currentProcess();
+    QCOMPARE(lineOf(sPath, QStringLiteral("1F")), QStringLiteral("true"));
+    QCOMPARE(lineOf(sPath, QStringLiteral("1F.pid")), QString::number(cSelf.id));
+    QCOMPARE(lineOf(sPath, QStringLiteral("1F.start")), QString::number(cSelf.start));
+    QVERIFY(cSelf.start != 0);
+    QVERIFY(cSystem.get1F());
+    cSystem.set1F(false);
+    QCOMPARE(readAll(sPath), QByteArray("[General]\n1F=false\nMode=3\nParticle=100000\nScale=1\n"));
+}
+
+int main(int argc, char* argv[])
+{
+    QApplication cApplication(argc, argv);
+    TestSettingsFile cTest;
+    return QTest::qExec(&cTest, argc, argv);
+}
+
+#include "tst_settingsfile.moc"
