@@ -29,6 +29,9 @@ bool QtSystem::saveSettings(QString* _pError)
     if (m_sFileName.isEmpty())
         return true;
     QSettings cSettings(m_sFileName, QSettings::IniFormat);
+    // A file the user may write in a folder he may not (an installed copy
+    // with its settings beside it) is written in place.
+    cSettings.setAtomicSyncRequired(false);
     cSettings.setValue(QStringLiteral("Particle"), getParticle());
     cSettings.setValue(QStringLiteral("Mode"), getMode());
     cSettings.setValue(QStringLiteral("Scale"), getScale());
@@ -56,6 +59,7 @@ void QtSystem::writeFlag(const char* _pKey, const bool& _bValue)
     if (!QFileInfo::exists(m_sFileName))
         saveSettings();
     QSettings cSettings(m_sFileName, QSettings::IniFormat);
+    cSettings.setAtomicSyncRequired(false);
     cSettings.setValue(QLatin1String(_pKey), _bValue);
 }
 

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
@@ -82,6 +83,7 @@ private slots:
     void controlsChangePreview();
     void closing_data();
     void closing();
+    void okCannotStore();
 };
 
 void TestDialog::initTestCase()
@@ -310,6 +312,39 @@ void TestDialog::closing()
     QCOMPARE(cKeys.mode.toInt(), saved ? 2 : 1);
     QCOMPARE(cKeys.scale.toInt(), saved ? 9 : 4);
     QCOMPARE(cKeys.flag3F.toBool(), false);
+}
+
+// A file that cannot be written, not even by root: its folder is a file.
+// OK says so, naming the file, and the dialog stays open.
+void TestDialog::okCannotStore()
+{
+    QTemporaryDir cDir;
+    QFile cBlocker(cDir.filePath("folder"));
+    QVERIFY(cBlocker.open(QIODevice::WriteOnly));
+    cBlocker.close();
+    const QString sFile = cDir.filePath("folder/Quelmar.ini");
+    Quelmar3F cDialog(sFile, nullptr);
+    CControls c(cDialog);
+    cDialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cDialog));
+
+    QString sText, sReason;
+    QTimer cWatch;
+    connect(&cWatch, &QTimer::timeout, [&] {
+        if (QMessageBox* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            sText = pBox->text();
+            sReason = pBox->informativeText();
+            pBox->accept();
+        }
+    });
+    cWatch.start(20);
+    QTest::mouseClick(c.pOk, Qt::LeftButton);
+    cWatch.stop();
+    QVERIFY2(sText.contains(QDir::toNativeSeparators(sFile)), qPrintable(sText));
+    QVERIFY(!sReason.isEmpty());
+    QVERIFY(cDialog.isVisible());
+    QCOMPARE(cDialog.result(), int(QDialog::Rejected));
+    QVERIFY(QFileInfo(cBlocker.fileName()).isFile());
 }
 
 QTEST_MAIN(TestDialog)

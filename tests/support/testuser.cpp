@@ -53,9 +53,10 @@ bool CTestUser::share(const QString& _sPath, const bool& _bOwn) const
         return (!m_bRoot || changeOwner(_sPath, m_iUid, m_iGid)) && (!bDir || changeMode(_sPath, 0755));
     // Readable (and for a folder, enterable) by everyone, writable by no one
     // but root.
+    const bool bEnter = bDir || QFileInfo(_sPath).isExecutable();
     if (m_bRoot)
-        return changeOwner(_sPath, 0, 0) && changeMode(_sPath, bDir ? 0755 : 0644);
-    return changeMode(_sPath, bDir ? 0555 : 0444);
+        return changeOwner(_sPath, 0, 0) && changeMode(_sPath, bEnter ? 0755 : 0644);
+    return changeMode(_sPath, bEnter ? 0555 : 0444);
 }
 
 QProcessEnvironment CTestUser::environment(const QProcessEnvironment& _cBase) const
