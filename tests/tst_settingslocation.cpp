@@ -57,6 +57,13 @@ public:
         m_bValid = m_cUser.isValid() && m_cCopy.isValid() && m_cUser.share(m_cCopy.dir(), false) &&
                    m_cUser.share(m_cCopy.path(), false) && m_cServer.startXvfb(QSize(800, 600));
     }
+    ~CInstalled()
+    {
+        // Without root the folder was made read-only: writable again, so
+        // that it can be removed.
+        m_cUser.share(m_cCopy.dir(), true);
+    }
+
     bool isValid() const { return m_bValid; }
     QString error() const { return m_cUser.error() + m_cServer.log(); }
 

@@ -126,6 +126,10 @@ public:
             m_pDaemon->terminate();
             m_pDaemon->waitForFinished(5000);
         }
+        // Without root these were made read-only: writable again, so that
+        // they can be removed.
+        for (const QString& sDir : {QString(), QStringLiteral("/usr"), QStringLiteral("/usr/bin")})
+            m_cUser.share(m_cPackage.path() + sDir, true);
     }
 
     QString error() const { return m_sError; }
