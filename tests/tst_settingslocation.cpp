@@ -52,8 +52,13 @@ QByteArray contents(const QString& _sFile)
 class CInstalled
 {
 public:
-    CInstalled()
+    // _cBeside: a settings file to put beside the program first; none when empty.
+    explicit CInstalled(const QByteArray& _cBeside = QByteArray())
     {
+        QFile cBeside(m_cCopy.settingsPath());
+        if (!_cBeside.isEmpty() && (!cBeside.open(QIODevice::WriteOnly) || cBeside.write(_cBeside) < 0))
+            return;
+        cBeside.close();
         m_bValid = m_cUser.isValid() && m_cCopy.isValid() && m_cUser.share(m_cCopy.dir(), false) &&
                    m_cUser.share(m_cCopy.path(), false) && m_cServer.startXvfb(QSize(800, 600));
     }
@@ -195,12 +200,8 @@ void TestSettingsLocation::configFolder()
 // though the folder is not writable.
 void TestSettingsLocation::fileBesideKept()
 {
-    CInstalled cRun;
+    CInstalled cRun("[General]\nParticle=300\n");
     QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
-    {
-        QSettings cSettings(cRun.besidePath(), QSettings::IniFormat);
-        cSettings.setValue(QStringLiteral("Particle"), 300);
-    }
     QVERIFY(cRun.user().share(cRun.besidePath(), true));
     QProcess* pDialog = cRun.start({});
     const QString sDialog = waitDialog(cRun, pDialog, cRun.besidePath());
@@ -215,12 +216,8 @@ void TestSettingsLocation::fileBesideKept()
 // in a message box and the dialog stays open; nothing is stored.
 void TestSettingsLocation::unwritableFile()
 {
-    CInstalled cRun;
+    CInstalled cRun("[General]\nParticle=300\n");
     QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
-    {
-        QSettings cSettings(cRun.besidePath(), QSettings::IniFormat);
-        cSettings.setValue(QStringLiteral("Particle"), 300);
-    }
     QVERIFY(cRun.user().share(cRun.besidePath(), false));
     const QByteArray cBefore = contents(cRun.besidePath());
     QProcess* pDialog = cRun.start({});
