@@ -174,11 +174,11 @@ CCommandLine::EAction CCommandLine::parse(const QStringList& _vArguments)
         return EAction::Help;
     if (bVersion)
         return EAction::Version;
-    if (m_bRoot && m_bWindowId)
-        return fail(QStringLiteral("--root and --window-id exclude each other"));
     if (!m_bRoot && !m_bWindowId)
         return fail(QStringLiteral("--particles, --mode, --scale and --fps need --root or --window-id"));
-    if (m_bRoot) {
+    // A settings dialog's preview may add --window-id to a command line
+    // that holds --root: the window named wins.
+    if (m_bRoot && !m_bWindowId) {
         // XScreenSaver names the window it made for the hack.
         const QByteArray cWindow = qgetenv("XSCREENSAVER_WINDOW");
         if (!cWindow.isEmpty() && !parseWindow(QString::fromLatin1(cWindow), m_iWindow))

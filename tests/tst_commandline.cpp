@@ -48,7 +48,6 @@ void TestCommandLine::action_data()
     QTest::newRow("value left out") << QStringList{"--window-id"} << EAction::Error;
     QTest::newRow("value on a flag") << QStringList{"--root=1"} << EAction::Error;
     QTest::newRow("twice in two forms") << QStringList{"--root", "-root"} << EAction::Error;
-    QTest::newRow("both windows") << QStringList{"--root", "--window-id", "5"} << EAction::Error;
     QTest::newRow("settings, no window") << QStringList{"--mode", "ring"} << EAction::Error;
 }
 
@@ -167,10 +166,14 @@ void TestCommandLine::environmentWindow()
         QVERIFY(cLine.root());
         QCOMPARE(cLine.window(), window);
     }
-    // --window-id is not overridden by the variable.
-    CCommandLine cWindow;
-    QCOMPARE(cWindow.parse({"quelmar", "--window-id", "77"}), EAction::Hack);
-    QCOMPARE(cWindow.window(), 77u);
+    // --window-id is not overridden by the variable, also beside --root
+    // (a preview's addition to XScreenSaver's command line).
+    for (const QStringList& vLine : {QStringList{"quelmar", "--window-id", "77"},
+                                     QStringList{"quelmar", "--root", "--window-id", "77"}}) {
+        CCommandLine cWindow;
+        QCOMPARE(cWindow.parse(vLine), EAction::Hack);
+        QCOMPARE(cWindow.window(), 77u);
+    }
     qunsetenv("XSCREENSAVER_WINDOW");
 }
 

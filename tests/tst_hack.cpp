@@ -194,6 +194,9 @@ void TestHack::drawsIntoWindow_data()
     QTest::newRow("-window-id hex") << QStringList{"-window-id", "HEX"} << QString();
     QTest::newRow("--root, variable decimal") << QStringList{"--root"} << QStringLiteral("ID");
     QTest::newRow("-root, variable hex") << QStringList{"-root"} << QStringLiteral("HEX");
+    // A settings preview adds its window to the daemon's command line.
+    QTest::newRow("--root and --window-id")
+        << QStringList{"--root", "--window-id", "HEX"} << QStringLiteral("nothing");
 }
 
 void TestHack::drawsIntoWindow()
@@ -345,7 +348,6 @@ void TestHack::badLine_data()
     QTest::newRow("window gone") << QStringList{"--window-id", "GONE"} << sNone;
     QTest::newRow("variable text") << QStringList{"--root"} << QStringLiteral("screen");
     QTest::newRow("variable gone") << QStringList{"--root"} << QStringLiteral("GONE");
-    QTest::newRow("root and window") << QStringList{"--root", "--window-id", "HOST"} << sNone;
     QTest::newRow("twice") << QStringList{"--window-id", "HOST", "--fps", "-fps"} << sNone;
     QTest::newRow("unknown") << QStringList{"--window-id", "HOST", "--speed", "3"} << sNone;
     QTest::newRow("with /s") << QStringList{"/s", "--root"} << sNone;
