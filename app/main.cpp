@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "hackmode.h"
 #include "qtsaverscreens.h"
 #include "quelmar2f.h"
 #include "quelmar3f.h"
@@ -9,10 +10,22 @@
 
 int main(int argc, char* argv[])
 {
+    // The Unix screen-saver options are read before the application object,
+    // so that --help, --version and a bad line need no display.
+    QStringList vLine;
+    for (int i = 0; i < argc; ++i)
+        vLine.append(QString::fromLocal8Bit(argv[i]));
+    CCommandLine cLine;
+    const CCommandLine::EAction eAction = cLine.parse(vLine);
+    if (eAction != CCommandLine::EAction::Windows && eAction != CCommandLine::EAction::Hack)
+        return printCommandLine(cLine, eAction);
+
     QApplication cApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quelmar Qt"));
     // A stop request ends the loop, so the windows below withdraw their flags.
     platform::quitOnSignals();
+    if (eAction == CCommandLine::EAction::Hack)
+        return runHack(cLine);
     const QStringList vArguments = QCoreApplication::arguments();
     const QString sFirst = argc < 2 ? QString() : vArguments.at(1).toLower();
 

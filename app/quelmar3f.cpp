@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
@@ -147,7 +149,18 @@ void Quelmar3F::slotComboBoxScale(const int& _iIndex)
 
 void Quelmar3F::slotOk()
 {
-    m_pSystem->saveSettings();
+    QString sReason;
+    if (!m_pSystem->saveSettings(&sReason)) {
+        // The user would otherwise believe the choices kept: say so and stay
+        // open, so they can be kept another way or dropped with Cancel.
+        QMessageBox cBox(QMessageBox::Warning, QCoreApplication::applicationName(),
+                         QStringLiteral("The settings could not be stored in %1.")
+                             .arg(QDir::toNativeSeparators(m_pSystem->settingsPath())),
+                         QMessageBox::Ok, this);
+        cBox.setInformativeText(sReason);
+        cBox.exec();
+        return;
+    }
     accept();
 }
 

@@ -8,14 +8,15 @@ class QtSystem;
 // The settings dialog: a live preview with the application name and credit
 // lines over it, a slider for the particle count, a mode box and a colour-scale
 // box. Every change goes to the preview at once; OK stores the preview's count,
-// mode and scale, Cancel (or Escape) stores nothing. The flag "3F" is true in
+// mode and scale (or, when the file cannot be written, says so and stays
+// open), Cancel (or Escape) stores nothing. The flag "3F" is true in
 // the settings file for as long as the dialog exists.
 class Quelmar3F : public QDialog
 {
     Q_OBJECT
 
 public:
-    // Settings in "Quelmar.ini" beside the executable.
+    // Settings in the file defaultSettingsPath() names.
     explicit Quelmar3F(QWidget* parent = nullptr);
     // Settings in _sFileName, for tests that keep their own file; an empty
     // name means no file at all, as for QtSystem.

@@ -2,8 +2,16 @@
 #include "settingslocation.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 QString defaultSettingsPath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Quelmar.ini");
+    const QString sDir = QCoreApplication::applicationDirPath();
+    const QString sBeside = sDir + QStringLiteral("/Quelmar.ini");
+    // A copy of the program in a folder of its own keeps its settings with it.
+    if (QFileInfo::exists(sBeside) || QFileInfo(sDir).isWritable())
+        return sBeside;
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+           QStringLiteral("/Quelmar.ini");
 }

@@ -59,7 +59,14 @@ bool setParent(const NativeHandle& _iChild, const NativeHandle& _iHost)
         return false;
     // Watch first: once the server has taken this, the host cannot go
     // without our hearing of it, and if it is already gone we know now.
-    const uint32_t iMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    // Added to what this client already selects there: Qt itself listens on
+    // the root window, which a hack may be drawn into.
+    uint32_t iMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_get_window_attributes_reply_t* pAttributes =
+        xcb_get_window_attributes_reply(pConnection, xcb_get_window_attributes(pConnection, iHost), nullptr);
+    if (pAttributes)
+        iMask |= pAttributes->your_event_mask;
+    std::free(pAttributes);
     xcb_generic_error_t* pError = xcb_request_check(
         pConnection, xcb_change_window_attributes_checked(pConnection, iHost, XCB_CW_EVENT_MASK, &iMask));
     if (pError) {

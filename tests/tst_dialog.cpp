@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
@@ -20,6 +22,31 @@
 #include <sys/stat.h>
 
 namespace {
+
+// Accepts the message boxes that come up while it lives, keeping the text
+// and the reason of the last one.
+class CMessageWatch
+{
+public:
+    CMessageWatch()
+    {
+        QObject::connect(&m_cTimer, &QTimer::timeout, [this] {
+            if (QMessageBox* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                m_sText = pBox->text();
+                m_sReason = pBox->informativeText();
+                pBox->accept();
+            }
+        });
+        m_cTimer.start(20);
+    }
+    QString text() const { return m_sText; }
+    QString reason() const { return m_sReason; }
+
+private:
+    QTimer m_cTimer;
+    QString m_sText;
+    QString m_sReason;
+};
 
 // The dialog's controls, found by kind: the mode box is the combo box that
 // is not the scale box.
@@ -85,6 +112,7 @@ private slots:
     void closing();
     void nonRegularSettingsPath_data();
     void nonRegularSettingsPath();
+    void okCannotStore();
 };
 
 void TestDialog::initTestCase()
@@ -345,8 +373,11 @@ void TestDialog::nonRegularSettingsPath()
         // No file: the defaults.
         QCOMPARE(c.pSystem->getParticle(), 100000);
         c.pSlider->setValue(777);
+        // OK cannot store into such a node: it says so and stays open.
+        CMessageWatch cWatch;
         QTest::mouseClick(ok ? c.pOk : c.pCancel, Qt::LeftButton);
-        QVERIFY(!cDialog.isVisible());
+        QCOMPARE(cWatch.text().isEmpty(), !ok);
+        QCOMPARE(cDialog.isVisible(), ok);
     }
     const QFileInfo cInfo(sFile);
     if (node == QLatin1String("FIFO")) {
@@ -357,6 +388,28 @@ void TestDialog::nonRegularSettingsPath()
     }
     QCOMPARE(QDir(cDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
              QStringList{QStringLiteral("Quelmar.ini")});
+
+// A file that cannot be written, not even by root: its folder is a file.
+// OK says so, naming the file, and the dialog stays open.
+void TestDialog::okCannotStore()
+{
+    QTemporaryDir cDir;
+    QFile cBlocker(cDir.filePath("folder"));
+    QVERIFY(cBlocker.open(QIODevice::WriteOnly));
+    cBlocker.close();
+    const QString sFile = cDir.filePath("folder/Quelmar.ini");
+    Quelmar3F cDialog(sFile, nullptr);
+    CControls c(cDialog);
+    cDialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cDialog));
+
+    CMessageWatch cWatch;
+    QTest::mouseClick(c.pOk, Qt::LeftButton);
+    QVERIFY2(cWatch.text().contains(QDir::toNativeSeparators(sFile)), qPrintable(cWatch.text()));
+    QVERIFY(!cWatch.reason().isEmpty());
+    QVERIFY(cDialog.isVisible());
+    QCOMPARE(cDialog.result(), int(QDialog::Rejected));
+    QVERIFY(QFileInfo(cBlocker.fileName()).isFile());
 }
 
 QTEST_MAIN(TestDialog)

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "hackhost.h"
+#include "hackmode.h"
+#include "qthackwindow.h"
+#include "settingslocation.h"
+
+#include <QApplication>
+#include <cstdio>
+
+int runHack(const CCommandLine& _cLine)
+{
+    const platform::NativeHandle iHost = _cLine.window() != 0 ? _cLine.window() : platform::rootWindow();
+    // Checked before the particles are built: a bad window draws nothing.
+    platform::Rect cRect;
+    if (iHost == 0 || !platform::getClientRect(iHost, cRect)) {
+        std::fprintf(stderr, "quelmar: window 0x%lx: no such window\n", static_cast<unsigned long>(iHost));
+        return 2;
+    }
+    QtHackWindow cWindow(defaultSettingsPath(), _cLine.fps(), nullptr);
+    if (_cLine.mode() >= 0)
+        cWindow.setMode(_cLine.mode());
+    if (_cLine.particles() >= 0)
+        cWindow.setParticle(_cLine.particles());
+    if (_cLine.scale() >= 0)
+        cWindow.setScale(_cLine.scale());
+    if (!cWindow.embed(iHost)) {
+        std::fprintf(stderr, "quelmar: window 0x%lx: no such window\n", static_cast<unsigned long>(iHost));
+        return 2;
+    }
+    cWindow.show();
+    return QApplication::exec();
+}

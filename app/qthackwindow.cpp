@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "qthackwindow.h"
+
+#include "hackhost.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+
+QtHackWindow::QtHackWindow(const QString& _sFileName, const bool& _bFps, QWidget* parent)
+    : QtSystem(_sFileName, parent), m_bFps(_bFps)
+{
+    // The daemon's own window shows through nowhere, and the pointer is
+    // the daemon's business.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+QtHackWindow::~QtHackWindow()
+{
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool QtHackWindow::embed(const platform::NativeHandle& _iHost)
+{
+    platform::Rect cRect;
+    if (!platform::getClientRect(_iHost, cRect) || !platform::setParent(winId(), _iHost))
+        return false;
+    m_iHost = _iHost;
+    move(0, 0);
+    resize(cRect.right - cRect.left, cRect.bottom - cRect.top);
+    // Qt drops the events of windows it does not own: the host's resizes
+    // are read here.
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    return true;
+}
+
+bool QtHackWindow::nativeEventFilter(const QByteArray& eventType, void* message, long*)
+{
+    platform::Rect cRect;
+    if (m_iHost != 0 && platform::hostResized(eventType.constData(), message, m_iHost, cRect) &&
+        QSize(cRect.right, cRect.bottom) != size())
+        resize(cRect.right, cRect.bottom);
+    return false;
+}
+
+void QtHackWindow::step()
+{
+    if (!m_bFps) {
+        QtSystem::step();
+        return;
+    }
+    QElapsedTimer cStep;
+    cStep.start();
+    QtSystem::step();
+    m_iStepNs += cStep.nsecsElapsed();
+    ++m_iFrames;
+    if (!m_cSecond.isValid()) {
+        m_cSecond.start();
+    } else if (m_cSecond.elapsed() >= 1000) {
+        const double dFps = m_iFrames * 1000.0 / static_cast<double>(m_cSecond.elapsed());
+        const double dStepMs = static_cast<double>(m_iStepNs) / m_iFrames / 1e6;
+        m_sFps = QStringLiteral("%1 fps\nstep %2 ms").arg(dFps, 0, 'f', 1).arg(dStepMs, 0, 'f', 2);
+        m_iFrames = 0;
+        m_iStepNs = 0;
+        m_cSecond.restart();
+    }
+}
+
+void QtHackWindow::paintEvent(QPaintEvent* event)
+{
+    QtSystem::paintEvent(event);
+    if (!m_bFps || m_sFps.isEmpty())
+        return;
+    // On the widget, not in the frame: the next step must find its image
+    // as the last one left it.
+    QPainter cPainter(this);
+    QFont cFont = font();
+    cFont.setPixelSize(std::max(10, logicalDpiY() / 7));
+    cPainter.setFont(cFont);
+    const int iLine = QFontMetrics(cFont).lineSpacing();
+    const QRect cBox(iLine / 2, height() - 3 * iLine, width(), 2 * iLine + iLine / 2);
+    cPainter.setPen(Qt::black);
+    cPainter.drawText(cBox.translated(1, 1), Qt::AlignLeft | Qt::AlignBottom, m_sFps);
+    cPainter.setPen(Qt::white);
+    cPainter.drawText(cBox, Qt::AlignLeft | Qt::AlignBottom, m_sFps);
+}

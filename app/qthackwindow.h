@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform.h"
+#include "qtsystem.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QElapsedTimer>
+
+// The animation as a screen-saver hack: drawn into a window another program
+// owns (XScreenSaver's, a settings preview's, or the root window), filling it
+// and following its size. It reads the settings file but never writes it,
+// sets no run-state flag and takes no input: the daemon owns input and ends
+// the hack with SIGTERM. With the frame rate shown, a small text in the lower
+// left corner gives frames per second and the frame step's mean time.
+class QtHackWindow : public QtSystem, public QAbstractNativeEventFilter
+{
+    Q_OBJECT
+
+public:
+    QtHackWindow(const QString& _sFileName, const bool& _bFps, QWidget* parent = nullptr);
+    ~QtHackWindow() override;
+
+    // Makes the window a child of _iHost covering it. False when _iHost
+    // names no window.
+    bool embed(const platform::NativeHandle& _iHost);
+
+    void step() override;
+    bool nativeEventFilter(const QByteArray& eventType, void* message, long* result) override;
+
+    // The overlay's text for the last whole second (empty before the first).
+    QString fpsText() const { return m_sFps; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    platform::NativeHandle m_iHost = 0;
+    bool m_bFps;
+    QElapsedTimer m_cSecond;
+    int m_iFrames = 0;
+    qint64 m_iStepNs = 0;
+    QString m_sFps;
+};

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "xwindows.h"
+
+#include <cstdlib>
+#include <xcb/xcb.h>
+
+CXWindows::CXWindows(const QString& _sDisplay)
+    : m_pConnection(xcb_connect(_sDisplay.toLocal8Bit().constData(), nullptr))
+{
+    if (xcb_connection_has_error(m_pConnection) == 0)
+        m_pScreen = xcb_setup_roots_iterator(xcb_get_setup(m_pConnection)).data;
+}
+
+CXWindows::~CXWindows()
+{
+    xcb_disconnect(m_pConnection);
+}
+
+std::uint32_t CXWindows::root() const
+{
+    return m_pScreen->root;
+}
+
+std::uint32_t CXWindows::createWindow(const QRect& _cGeometry, const std::uint32_t& _iColour)
+{
+    const xcb_window_t iWindow = xcb_generate_id(m_pConnection);
+    // A TrueColor root visual: the pixel is the colour.
+    const uint32_t iPixel = _iColour;
+    xcb_create_window(m_pConnection, XCB_COPY_FROM_PARENT, iWindow, m_pScreen->root,
+                      static_cast<int16_t>(_cGeometry.x()), static_cast<int16_t>(_cGeometry.y()),
+                      static_cast<uint16_t>(_cGeometry.width()), static_cast<uint16_t>(_cGeometry.height()),
+                      0, XCB_WINDOW_CLASS_INPUT_OUTPUT, m_pScreen->root_visual, XCB_CW_BACK_PIXEL, &iPixel);
+    xcb_map_window(m_pConnection, iWindow);
+    sync();
+    return iWindow;
+}
+
+void CXWindows::resize(const std::uint32_t& _iWindow, const QSize& _cSize)
+{
+    const uint32_t vValues[] = {static_cast<uint32_t>(_cSize.width()),
+                                static_cast<uint32_t>(_cSize.height())};
+    xcb_configure_window(m_pConnection, _iWindow, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         vValues);
+    sync();
+}
+
+void CXWindows::destroyWindow(const std::uint32_t& _iWindow)
+{
+    xcb_destroy_window(m_pConnection, _iWindow);
+    sync();
+}
+
+QVector<std::uint32_t> CXWindows::children(const std::uint32_t& _iWindow)
+{
+    QVector<std::uint32_t> vChildren;
+    xcb_query_tree_reply_t* pReply =
+        xcb_query_tree_reply(m_pConnection, xcb_query_tree(m_pConnection, _iWindow), nullptr);
+    if (pReply) {
+        const xcb_window_t* pChildren = xcb_query_tree_children(pReply);
+        for (int i = 0; i < xcb_query_tree_children_length(pReply); ++i)
+            vChildren.append(pChildren[i]);
+    }
+    std::free(pReply);
+    return vChildren;
+}
+
+QRect CXWindows::geometry(const std::uint32_t& _iWindow)
+{
+    xcb_get_geometry_reply_t* pReply =
+        xcb_get_geometry_reply(m_pConnection, xcb_get_geometry(m_pConnection, _iWindow), nullptr);
+    const QRect cRect = pReply ? QRect(pReply->x, pReply->y, pReply->width, pReply->height) : QRect();
+    std::free(pReply);
+    return cRect;
+}
+
+bool CXWindows::isViewable(const std::uint32_t& _iWindow)
+{
+    xcb_get_window_attributes_reply_t* pReply = xcb_get_window_attributes_reply(
+        m_pConnection, xcb_get_window_attributes(m_pConnection, _iWindow), nullptr);
+    const bool bViewable = pReply && pReply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(pReply);
+    return bViewable;
+}
+
+qint64 CXWindows::pid(const std::uint32_t& _iWindow)
+{
+    static const char kName[] = "_NET_WM_PID";
+    xcb_intern_atom_reply_t* pAtom = xcb_intern_atom_reply(
+        m_pConnection, xcb_intern_atom(m_pConnection, 0, sizeof kName - 1, kName), nullptr);
+    const xcb_atom_t iAtom = pAtom ? pAtom->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(pAtom);
+    xcb_get_property_reply_t* pReply = xcb_get_property_reply(
+        m_pConnection, xcb_get_property(m_pConnection, 0, _iWindow, iAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    qint64 iPid = 0;
+    if (pReply && xcb_get_property_value_length(pReply) == 4)
+        iPid = *static_cast<const uint32_t*>(xcb_get_property_value(pReply));
+    std::free(pReply);
+    return iPid;
+}
+
+void CXWindows::sync()
+{
+    std::free(xcb_get_input_focus_reply(m_pConnection, xcb_get_input_focus(m_pConnection), nullptr));
+}

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QVector>
+#include <cstdint>
+
+struct xcb_connection_t;
+struct xcb_screen_t;
+
+// A connection of the test's own to its X server: makes, resizes and
+// destroys plain windows (as a screen-saver daemon does) and reads the tree.
+class CXWindows
+{
+public:
+    explicit CXWindows(const QString& _sDisplay);
+    ~CXWindows();
+    CXWindows(const CXWindows&) = delete;
+    CXWindows& operator=(const CXWindows&) = delete;
+
+    bool isValid() const { return m_pScreen != nullptr; }
+    std::uint32_t root() const;
+
+    // A mapped window of the given colour (0xRRGGBB) on the root window.
+    std::uint32_t createWindow(const QRect& _cGeometry, const std::uint32_t& _iColour = 0xFFFFFF);
+    void resize(const std::uint32_t& _iWindow, const QSize& _cSize);
+    void destroyWindow(const std::uint32_t& _iWindow);
+
+    // Bottom to top; empty when the window does not exist.
+    QVector<std::uint32_t> children(const std::uint32_t& _iWindow);
+    // Position in the parent and size inside the border; null when gone.
+    QRect geometry(const std::uint32_t& _iWindow);
+    bool isViewable(const std::uint32_t& _iWindow);
+    // The process that made the window (_NET_WM_PID); 0 when unknown.
+    qint64 pid(const std::uint32_t& _iWindow);
+
+private:
+    void sync();
+
+    xcb_connection_t* m_pConnection;
+    xcb_screen_t* m_pScreen = nullptr;
+};

@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The screen-saver options: which lines keep the Windows dispatch, which run
+// the hack and with what, and which are refused.
+
+#include "ccommandline.h"
+
+#include <QtTest>
+
+using EAction = CCommandLine::EAction;
+Q_DECLARE_METATYPE(EAction)
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void action_data();
+    void action();
+    void values_data();
+    void values();
+    void windowIds_data();
+    void windowIds();
+    void environmentWindow_data();
+    void environmentWindow();
+};
+
+void TestCommandLine::action_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<EAction>("action");
+    // No option of ours: the Windows dispatch decides, whatever the rest.
+    QTest::newRow("nothing") << QStringList() << EAction::Windows;
+    QTest::newRow("/s") << QStringList{"/s"} << EAction::Windows;
+    QTest::newRow("/p id") << QStringList{"/p", "1234"} << EAction::Windows;
+    QTest::newRow("/c:1234") << QStringList{"/c:1234"} << EAction::Windows;
+    QTest::newRow("-s") << QStringList{"-s"} << EAction::Windows;
+    QTest::newRow("--rooted") << QStringList{"--rooted"} << EAction::Windows;
+    QTest::newRow("root without dash") << QStringList{"root"} << EAction::Windows;
+    // Ours anywhere on the line.
+    QTest::newRow("--root") << QStringList{"--root"} << EAction::Hack;
+    QTest::newRow("-root") << QStringList{"-root"} << EAction::Hack;
+    QTest::newRow("Qt option first") << QStringList{"-platform", "xcb", "-root"} << EAction::Hack;
+    QTest::newRow("--help") << QStringList{"--help"} << EAction::Help;
+    QTest::newRow("-help after others") << QStringList{"--root", "-help"} << EAction::Help;
+    QTest::newRow("--version") << QStringList{"--version"} << EAction::Version;
+    QTest::newRow("--help with /s") << QStringList{"/s", "--help"} << EAction::Error;
+    QTest::newRow("unknown beside ours") << QStringList{"--root", "--speed", "3"} << EAction::Error;
+    QTest::newRow("value left out") << QStringList{"--window-id"} << EAction::Error;
+    QTest::newRow("value on a flag") << QStringList{"--root=1"} << EAction::Error;
+    QTest::newRow("twice in two forms") << QStringList{"--root", "-root"} << EAction::Error;
+    QTest::newRow("settings, no window") << QStringList{"--mode", "ring"} << EAction::Error;
+}
+
+void TestCommandLine::action()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(EAction, action);
+    qunsetenv("XSCREENSAVER_WINDOW");
+    CCommandLine cLine;
+    QCOMPARE(cLine.parse(QStringList{"quelmar"} + arguments), action);
+    QCOMPARE(cLine.error().isEmpty(), action != EAction::Error);
+}
+
+void TestCommandLine::values_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("particles"); // -1: not given
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<bool>("fps");
+    QTest::newRow("none") << QStringList() << -1 << -1 << -1 << false;
+    QTest::newRow("lowest") << QStringList{"--particles", "1", "--mode", "0", "--scale", "0"} << 1 << 0 << 0
+                            << false;
+    QTest::newRow("highest") << QStringList{"--particles", "10000000", "--mode", "3", "--scale", "11"}
+                             << 10000000 << 3 << 11 << false;
+    QTest::newRow("names, any case") << QStringList{"--mode", "RoToR", "--scale", "temperature"} << -1 << 3
+                                     << 9 << false;
+    QTest::newRow("first and last names")
+        << QStringList{"--mode", "dragon", "--scale", "Waves"} << -1 << 0 << 11 << false;
+    QTest::newRow("= and one dash") << QStringList{"-particles=250", "--mode=fountain", "-scale=BLUE", "-fps"}
+                                    << 250 << 1 << 0 << true;
+    QTest::newRow("0 particles") << QStringList{"--particles", "0"} << -2 << -1 << -1 << false;
+    QTest::newRow("too many") << QStringList{"--particles", "10000001"} << -2 << -1 << -1 << false;
+    QTest::newRow("sign") << QStringList{"--particles", "-5"} << -2 << -1 << -1 << false;
+    QTest::newRow("fraction") << QStringList{"--particles", "1.5"} << -2 << -1 << -1 << false;
+    QTest::newRow("mode 4") << QStringList{"--mode", "4"} << -2 << -1 << -1 << false;
+    QTest::newRow("mode empty") << QStringList{"--mode", ""} << -2 << -1 << -1 << false;
+    QTest::newRow("scale 12") << QStringList{"--scale", "12"} << -2 << -1 << -1 << false;
+    QTest::newRow("scale by half a name") << QStringList{"--scale", "temp"} << -2 << -1 << -1 << false;
+}
+
+// particles -2: the line is refused.
+void TestCommandLine::values()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, particles);
+    QFETCH(int, mode);
+    QFETCH(int, scale);
+    QFETCH(bool, fps);
+    CCommandLine cLine;
+    const EAction eAction = cLine.parse(QStringList{"quelmar", "--window-id", "0x200001"} + options);
+    if (particles == -2) {
+        QCOMPARE(eAction, EAction::Error);
+        QVERIFY(cLine.error().contains(options.first()));
+        return;
+    }
+    QCOMPARE(eAction, EAction::Hack);
+    QCOMPARE(cLine.window(), 0x200001u);
+    QCOMPARE(cLine.particles(), particles);
+    QCOMPARE(cLine.mode(), mode);
+    QCOMPARE(cLine.scale(), scale);
+    QCOMPARE(cLine.fps(), fps);
+}
+
+void TestCommandLine::windowIds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<quint32>("window"); // 0: refused
+    QTest::newRow("decimal") << QStringLiteral("2097153") << 2097153u;
+    QTest::newRow("hex") << QStringLiteral("0x200001") << 0x200001u;
+    QTest::newRow("HEX") << QStringLiteral("0X20000A") << 0x20000Au;
+    QTest::newRow("largest") << QStringLiteral("0xffffffff") << 0xFFFFFFFFu;
+    QTest::newRow("beyond 32 bits") << QStringLiteral("4294967296") << 0u;
+    QTest::newRow("zero") << QStringLiteral("0") << 0u;
+    QTest::newRow("hex zero") << QStringLiteral("0x0") << 0u;
+    QTest::newRow("bare 0x") << QStringLiteral("0x") << 0u;
+    QTest::newRow("negative") << QStringLiteral("-5") << 0u;
+    QTest::newRow("plus") << QStringLiteral("+5") << 0u;
+    QTest::newRow("hex without 0x") << QStringLiteral("20000a") << 0u;
+    QTest::newRow("empty") << QString() << 0u;
+}
+
+void TestCommandLine::windowIds()
+{
+    QFETCH(QString, text);
+    QFETCH(quint32, window);
+    quint32 iWindow = 0;
+    QCOMPARE(CCommandLine::parseWindow(text, iWindow), window != 0);
+    if (window != 0)
+        QCOMPARE(iWindow, window);
+}
+
+void TestCommandLine::environmentWindow_data()
+{
+    QTest::addColumn<QByteArray>("variable"); // null: unset
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<quint32>("window");
+    QTest::newRow("unset: the root window") << QByteArray() << true << 0u;
+    QTest::newRow("decimal") << QByteArray("2097160") << true << 2097160u;
+    QTest::newRow("hex") << QByteArray("0x200008") << true << 0x200008u;
+    QTest::newRow("garbage") << QByteArray("window") << false << 0u;
+}
+
+void TestCommandLine::environmentWindow()
+{
+    QFETCH(QByteArray, variable);
+    QFETCH(bool, valid);
+    QFETCH(quint32, window);
+    if (variable.isNull())
+        qunsetenv("XSCREENSAVER_WINDOW");
+    else
+        qputenv("XSCREENSAVER_WINDOW", variable);
+    CCommandLine cLine;
+    QCOMPARE(cLine.parse({"quelmar", "--root"}), valid ? EAction::Hack : EAction::Error);
+    if (valid) {
+        QVERIFY(cLine.root());
+        QCOMPARE(cLine.window(), window);
+    }
+    // --window-id is not overridden by the variable, also beside --root
+    // (a preview's addition to XScreenSaver's command line).
+    for (const QStringList& vLine : {QStringList{"quelmar", "--window-id", "77"},
+                                     QStringList{"quelmar", "--root", "--window-id", "77"}}) {
+        CCommandLine cWindow;
+        QCOMPARE(cWindow.parse(vLine), EAction::Hack);
+        QCOMPARE(cWindow.window(), 77u);
+    }
+    qunsetenv("XSCREENSAVER_WINDOW");
+}
+
+QTEST_APPLESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
