@@ -4,6 +4,7 @@
 #include "file.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -115,7 +116,14 @@ bool withCopy(const QByteArray* _pBytes, const std::function<void(QSettings&, co
 // Takes _cLock within _iMs milliseconds. Short, jittered waits between the
 // tries: many processes ending at once take turns within milliseconds,
 // where QLockFile's own doubling back-off leaves them asleep for seconds.
-bool lockWithin(QLockFile& _cLock, const QString& _sLockPath, const int& _iMs, QString& _sReason)
+enum class ELock
+{
+    Taken,
+    Failed,
+    NoRoom, // the folder takes no new file, so no writer can lock there
+};
+
+ELock lockWithin(QLockFile& _cLock, const QString& _sLockPath, const int& _iMs, QString& _sReason)
 {
     const QDeadlineTimer cDeadline(_iMs);
     for (;;) {
@@ -124,17 +132,21 @@ bool lockWithin(QLockFile& _cLock, const QString& _sLockPath, const int& _iMs, Q
         const QFileInfo cInfo(_sLockPath);
         if (cInfo.isSymLink() || (cInfo.exists() && !cInfo.isFile())) {
             _sReason = QStringLiteral("%1 is not a regular file").arg(_sLockPath);
-            return false;
+            return ELock::Failed;
         }
         if (_cLock.tryLock(0))
-            return true;
+            return ELock::Taken;
+        if (_cLock.error() == QLockFile::PermissionError) {
+            _sReason = QStringLiteral("cannot create %1").arg(_sLockPath);
+            return ELock::NoRoom;
+        }
         if (_cLock.error() != QLockFile::LockFailedError) {
             _sReason = QStringLiteral("cannot create %1").arg(_sLockPath);
-            return false;
+            return ELock::Failed;
         }
         if (cDeadline.hasExpired()) {
             _sReason = QStringLiteral("%1 stayed locked").arg(_sLockPath);
-            return false;
+            return ELock::Failed;
         }
         QThread::msleep(static_cast<unsigned long>(QRandomGenerator::global()->bounded(2, 16)));
     }
@@ -198,10 +210,27 @@ bool CSettingsFile::update(const std::function<void(QSettings&, const bool&)>& _
         return fail(QStringLiteral("it is not a regular file"));
     }
 
+    // The settings folder may not exist yet (the user's configuration
+    // folder before the first write).
+    const QString sFolder = QFileInfo(sTarget).absolutePath();
+    if (!QFileInfo(sFolder).isDir() && !QDir().mkpath(sFolder))
+        return fail(QStringLiteral("cannot create the folder %1").arg(sFolder));
+
     QLockFile cLock(lockPath());
     cLock.setStaleLockTime(StaleLockMs);
-    if (!lockWithin(cLock, lockPath(), LockWaitMs, sReason))
+    switch (lockWithin(cLock, lockPath(), LockWaitMs, sReason)) {
+    case ELock::Taken:
+        break;
+    case ELock::Failed:
         return fail(sReason);
+    case ELock::NoRoom:
+        // A file the user may write in a folder he may not (an installed
+        // copy with its settings beside it): no writer can lock there, so
+        // the file is written in place, unlocked.
+        if (!(kindOf(sTarget) == EKind::Regular && QFileInfo(sTarget).isWritable()))
+            return fail(sReason);
+        break;
+    }
 
     const EKind eKind = kindOf(sTarget);
     if (eKind == EKind::Other)
@@ -222,6 +251,9 @@ bool CSettingsFile::update(const std::function<void(QSettings&, const bool&)>& _
     if (kindOf(sTarget) == EKind::Other)
         return fail(QStringLiteral("it is not a regular file"));
     QSaveFile cFile(sTarget);
+    // No temporary file fits in a folder the user may not write: then the
+    // file itself is rewritten.
+    cFile.setDirectWriteFallback(true);
     if (!cFile.open(QIODevice::WriteOnly))
         return fail(cFile.errorString());
     if (cFile.write(cNew) != cNew.size()) {

@@ -22,7 +22,9 @@ class QSettings;
 // - QSettings itself works on a private copy in the temporary folder, so its
 //   own opening and locking never touch the real path. The result goes back
 //   whole: a temporary file beside the target, renamed over it. A link is
-//   written through to its target and stays a link.
+//   written through to its target and stays a link. A missing folder is
+//   made; in a folder the user may not write, a file he may write is
+//   rewritten in place, without the lock no writer could take there.
 // - A read takes no lock and creates no file anywhere near the settings.
 class CSettingsFile
 {

@@ -388,6 +388,7 @@ void TestDialog::nonRegularSettingsPath()
     }
     QCOMPARE(QDir(cDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
              QStringList{QStringLiteral("Quelmar.ini")});
+}
 
 // A file that cannot be written, not even by root: its folder is a file.
 // OK says so, naming the file, and the dialog stays open.
