@@ -11,7 +11,8 @@
 //   area               the area's client rectangle on the screen: "area X Y W H"
 //   windows            the saver's visible top-level windows: "windows N L,T,R,B..."
 //   running            SPI_GETSCREENSAVERRUNNING: "running 0|1"
-//   cursor             "cursor 0|1": whether the current cursor draws anything
+//   cursor             "cursor shown=0|1 drawn=0|1": the current cursor (of
+//                      the window under the pointer) and whether it draws anything
 //   sleep MS           pumps messages for MS ms: "sleep"
 //   syscommand         posts WM_SYSCOMMAND SC_CLOSE to the preview: "syscommand 1"
 //   destroy            destroys the host window (and with it the area): "destroy 1"
@@ -147,34 +148,39 @@ std::string facts()
     return aLine;
 }
 
-// Draws the current cursor on black and on white: an invisible cursor
-// changes neither.
-bool cursorVisible()
+// "cursor shown=S drawn=D": the cursor's show count allows it (S), and its
+// image changes a black or a white background (D); a blank cursor shows
+// but draws nothing.
+std::string cursorState()
 {
     CURSORINFO cInfo = {};
     cInfo.cbSize = sizeof cInfo;
-    if (!GetCursorInfo(&cInfo) || !(cInfo.flags & CURSOR_SHOWING) || !cInfo.hCursor)
-        return false;
-    const int w = 64, h = 64;
-    const HDC hScreen = GetDC(nullptr);
-    const HDC hDc = CreateCompatibleDC(hScreen);
-    const HBITMAP hBitmap = CreateCompatibleBitmap(hScreen, w, h);
-    const HGDIOBJ hOld = SelectObject(hDc, hBitmap);
-    bool bVisible = false;
-    for (const int iBrush : {BLACK_BRUSH, WHITE_BRUSH}) {
-        RECT cRect = {0, 0, w, h};
-        FillRect(hDc, &cRect, static_cast<HBRUSH>(GetStockObject(iBrush)));
-        const COLORREF iBackground = GetPixel(hDc, 0, 0);
-        DrawIconEx(hDc, 0, 0, cInfo.hCursor, 0, 0, 0, nullptr, DI_NORMAL);
-        for (int y = 0; y < h && !bVisible; ++y)
-            for (int x = 0; x < w && !bVisible; ++x)
-                bVisible = GetPixel(hDc, x, y) != iBackground;
+    if (!GetCursorInfo(&cInfo))
+        return "cursor none";
+    const bool bShown = (cInfo.flags & CURSOR_SHOWING) != 0;
+    bool bDrawn = false;
+    if (cInfo.hCursor) {
+        const int w = 64, h = 64;
+        const HDC hScreen = GetDC(nullptr);
+        const HDC hDc = CreateCompatibleDC(hScreen);
+        const HBITMAP hBitmap = CreateCompatibleBitmap(hScreen, w, h);
+        const HGDIOBJ hOld = SelectObject(hDc, hBitmap);
+        for (const int iBrush : {BLACK_BRUSH, WHITE_BRUSH}) {
+            RECT cRect = {0, 0, w, h};
+            FillRect(hDc, &cRect, static_cast<HBRUSH>(GetStockObject(iBrush)));
+            const COLORREF iBackground = GetPixel(hDc, 0, 0);
+            DrawIconEx(hDc, 0, 0, cInfo.hCursor, 0, 0, 0, nullptr, DI_NORMAL);
+            for (int y = 0; y < h && !bDrawn; ++y)
+                for (int x = 0; x < w && !bDrawn; ++x)
+                    bDrawn = GetPixel(hDc, x, y) != iBackground;
+        }
+        SelectObject(hDc, hOld);
+        DeleteObject(hBitmap);
+        DeleteDC(hDc);
+        ReleaseDC(nullptr, hScreen);
     }
-    SelectObject(hDc, hOld);
-    DeleteObject(hBitmap);
-    DeleteDC(hDc);
-    ReleaseDC(nullptr, hScreen);
-    return bVisible;
+    return std::string("cursor shown=") + (bShown ? "1" : "0") + " drawn=" + (bDrawn ? "1" : "0") +
+           " h=" + std::to_string(reinterpret_cast<INT_PTR>(cInfo.hCursor));
 }
 
 // The visible top-level windows of the saver: "windows N L,T,R,B ...".
@@ -257,7 +263,7 @@ bool execute(const std::vector<std::string>& _vWords, std::size_t& i)
         SystemParametersInfoW(SPI_GETSCREENSAVERRUNNING, 0, &bRunning, 0);
         say(bRunning ? "running 1" : "running 0");
     } else if (sCommand == "cursor") {
-        say(cursorVisible() ? "cursor 1" : "cursor 0");
+        say(cursorState());
     } else if (sCommand == "sleep") {
         pump(number(), [] { return false; });
         say("sleep");
