@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Quelmar.scr /p under Wine, started by quelmar-winhost as the Control Panel
-// starts it: a real child of the preview area covering its client area, and
-// ending for each of its four reasons with "2F" false after.
+// Quelmar.scr under Wine as the Control Panel sees it: its name, version and
+// icon, and /p started by quelmar-winhost as the Control Panel starts it: a
+// real child of the preview area covering its client area, and ending for
+// each of its four reasons with "2F" false after.
 //
 // Wine 8 does not show what one process draws into a child of another
 // process's window (a plain Win32 child paints nothing visible either), so
@@ -49,6 +50,7 @@ class TestWinPreview : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void resources();
     void childAndEnd_data();
     void childAndEnd();
 
@@ -66,6 +68,20 @@ void TestWinPreview::initTestCase()
 void TestWinPreview::cleanupTestCase()
 {
     m_pWine.reset();
+}
+
+void TestWinPreview::resources()
+{
+    // The Control Panel lists a screen saver by string 1 of its file.
+    QStringList vVersion = QStringLiteral(QUELMAR_VERSION).split('.');
+    while (vVersion.size() < 4)
+        vVersion << "0";
+    QByteArray cOutput;
+    QCOMPARE(m_pWine->run(CWine::program("quelmar-winhost.exe"),
+                          {"resources", CWine::windowsPath(CWine::program("Quelmar.scr"))}, &cOutput),
+             0);
+    QCOMPARE(QString::fromUtf8(cOutput).trimmed(),
+             QString("resources version=%1 icon=1 name=Quelmar Qt").arg(vVersion.join('.')));
 }
 
 void TestWinPreview::childAndEnd_data()

@@ -4,6 +4,8 @@
 // in order, or with no arguments those it reads from stdin, one line at a
 // time, and prints one line of facts for each, as the Win32 API sees them:
 //
+//   resources SCR      "resources version=A.B.C.D icon=1 name=NAME": what
+//                      Windows reads from the file (NAME is string 1)
 //   preview SCR        a window with a preview area; starts "SCR /p <area>"
 //   start SCR ARGS...  starts "SCR ARGS..." (the rest of the line)
 //   child MS           waits up to MS ms for a child of the area: "child 1"
@@ -211,6 +213,36 @@ std::string saverWindows()
     return "windows " + std::to_string(cFound.iCount) + cFound.sRects;
 }
 
+// What Windows reads from a screen saver's file without running it: string
+// 1 (the name it lists), the file version and the first icon group.
+std::string resources(const std::string& _sPath)
+{
+    const std::wstring sPath = widen(_sPath);
+    const HMODULE hModule = LoadLibraryExW(sPath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!hModule)
+        return "resources none";
+    wchar_t aName[256] = {};
+    const int iName = LoadStringW(hModule, 1, aName, 256);
+    const bool bIcon =
+        FindResourceW(hModule, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)) != nullptr; // RT_GROUP_ICON
+    FreeLibrary(hModule);
+    std::string sVersion = "none";
+    DWORD iHandle = 0;
+    const DWORD iSize = GetFileVersionInfoSizeW(sPath.c_str(), &iHandle);
+    std::vector<char> vInfo(iSize);
+    VS_FIXEDFILEINFO* pFixed = nullptr;
+    UINT iFixed = 0;
+    if (iSize && GetFileVersionInfoW(sPath.c_str(), 0, iSize, vInfo.data()) &&
+        VerQueryValueW(vInfo.data(), L"\\", reinterpret_cast<void**>(&pFixed), &iFixed) && pFixed)
+        sVersion = std::to_string(HIWORD(pFixed->dwFileVersionMS)) + "." +
+                   std::to_string(LOWORD(pFixed->dwFileVersionMS)) + "." +
+                   std::to_string(HIWORD(pFixed->dwFileVersionLS)) + "." +
+                   std::to_string(LOWORD(pFixed->dwFileVersionLS));
+    char aUtf8[512] = {};
+    WideCharToMultiByte(CP_UTF8, 0, aName, iName, aUtf8, sizeof aUtf8 - 1, nullptr, nullptr);
+    return std::string("resources version=") + sVersion + " icon=" + (bIcon ? "1" : "0") + " name=" + aUtf8;
+}
+
 DWORD exitCode()
 {
     DWORD iCode = STILL_ACTIVE;
@@ -244,6 +276,8 @@ bool execute(const std::vector<std::string>& _vWords, std::size_t& i)
         while (hasArgument())
             sLine += L" " + widen(_vWords[++i]);
         say(start(sLine) ? "start 1" : "start 0");
+    } else if (sCommand == "resources" && hasArgument()) {
+        say(resources(_vWords[++i]));
     } else if (sCommand == "child") {
         say(pump(number(), [] { return previewWindow() != nullptr; }) ? "child 1" : "child 0");
     } else if (sCommand == "facts") {
