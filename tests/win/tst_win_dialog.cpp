@@ -95,13 +95,15 @@ void TestWinDialog::keys()
     QVERIFY(cRect.width() > 200 && cRect.height() > 200);
 
     // Something worth a look: the live animation, the credits, the colour bar.
-    QTest::qWait(1000);
-    const QImage cShot = m_cServer.grab().copy(cRect);
-    QSet<QRgb> vColours;
-    for (int y = 0; y < cShot.height(); y += 2)
-        for (int x = 0; x < cShot.width(); x += 2)
-            vColours.insert(cShot.pixel(x, y));
-    QVERIFY2(vColours.size() > 200, qPrintable(QString::number(vColours.size())));
+    const auto colours = [&] {
+        const QImage cShot = m_cServer.grab().copy(cRect);
+        QSet<QRgb> vColours;
+        for (int y = 0; y < cShot.height(); y += 2)
+            for (int x = 0; x < cShot.width(); x += 2)
+                vColours.insert(cShot.pixel(x, y));
+        return vColours.size();
+    };
+    QVERIFY(waitUntil([&] { return colours() > 200; }, 10000));
     // The pointer over the dialog is seen: the saver's hidden pointer is not
     // a blind spot of the check.
     QCOMPARE(m_cServer.xdotool(

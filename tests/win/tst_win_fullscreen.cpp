@@ -100,13 +100,11 @@ void TestWinFullScreen::runAndKey()
     QVERIFY(readKey(sIni, "1F").toBool());
     QCOMPARE(screenSaverRunning(), QString("running 1"));
 
-    const QImage cFirst = m_cServer.grab();
-    QTest::qWait(400);
-    const QImage cSecond = m_cServer.grab();
+    QImage cFirst;
+    QVERIFY(waitUntil([&] { return litPixels(cFirst = m_cServer.grab()) > 1000; }, 10000));
     QCOMPARE(cFirst.size(), QSize(800, 600));
-    QVERIFY(litPixels(cFirst) > 1000);
-    QVERIFY(cFirst != cSecond);
-    QVERIFY(!cursorIsDrawn(m_cServer.display()));
+    QVERIFY(waitUntil([&] { return m_cServer.grab() != cFirst; }, 5000));
+    QVERIFY(waitUntil([&] { return !cursorIsDrawn(m_cServer.display()); }, 5000));
 
     QCOMPARE(m_cServer.xdotool({"key", "a"}), 0);
     QCOMPARE(cHost.command("exit 10000"), QString("0"));

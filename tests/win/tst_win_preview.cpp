@@ -107,10 +107,11 @@ void TestWinPreview::childAndEnd()
     QCOMPARE(cHost.command("preview " + CWine::windowsPath(cCopy.path())), QString("1"));
     QCOMPARE(cHost.command("child 30000"), QString("1"));
     QVERIFY(waitUntil([&] { return readKey(sIni, "2F").toBool(); }, 20000));
-    // Shown by now: Qt restyles a window when it shows it.
-    QCOMPARE(cHost.command("sleep 500"), QString());
-    const QString sFacts = cHost.command("facts");
-    for (const char* pFact : {"parent=1", "ischild=1", "wschild=1", "wspopup=0", "covers=1", "visible=1"})
+    // Looked at once shown: Qt may restyle a window when it shows it.
+    QString sFacts;
+    QVERIFY(
+        waitUntil([&] { return (sFacts = cHost.command("facts")).split(' ').contains("visible=1"); }, 20000));
+    for (const char* pFact : {"parent=1", "ischild=1", "wschild=1", "wspopup=0", "covers=1"})
         QVERIFY2(sFacts.split(' ').contains(pFact), qPrintable(sFacts));
 
     if (cause == "1F" || cause == "3F")
