@@ -109,8 +109,9 @@ void TestWinPreview::childAndEnd()
     QVERIFY(waitUntil([&] { return readKey(sIni, "2F").toBool(); }, 20000));
     // Looked at once shown: Qt may restyle a window when it shows it.
     QString sFacts;
-    QVERIFY(
-        waitUntil([&] { return (sFacts = cHost.command("facts")).split(' ').contains("visible=1"); }, 20000));
+    const bool bShown =
+        waitUntil([&] { return (sFacts = cHost.command("facts")).split(' ').contains("visible=1"); }, 20000);
+    QVERIFY2(bShown, qPrintable(sFacts));
     for (const char* pFact : {"parent=1", "ischild=1", "wschild=1", "wspopup=0", "covers=1"})
         QVERIFY2(sFacts.split(' ').contains(pFact), qPrintable(sFacts));
 
