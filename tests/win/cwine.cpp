@@ -13,6 +13,10 @@ CWine::CWine(CXServer& _cServer) : m_cServer(_cServer)
     qputenv("WINEDEBUG", "-all");
     // No Mono or Gecko installer dialogs.
     qputenv("WINEDLLOVERRIDES", "mscoree,mshtml=");
+    // A wineserver left by a test that crashed would still serve the X
+    // server of that test.
+    QProcess::execute(QStringLiteral("wineserver"), {QStringLiteral("-k")});
+    QProcess::execute(QStringLiteral("wineserver"), {QStringLiteral("-w")});
 }
 
 CWine::~CWine()
