@@ -10,6 +10,10 @@
 // The lookup truncates toward zero, so a zero or negative angle takes the
 // entry one step below the one a positive angle of the same fraction would:
 // angle 0 gives entry 3599, not entry 0.
+//
+// The entries are the same bits on every platform: rounded correctly, not
+// taken from the C library, but for a few that keep the value the saver has
+// always drawn with (see cangletable.cpp). They are computed once per process.
 class CAngleTable
 {
 public:
@@ -28,7 +32,7 @@ public:
     double entry(const int& _iIndex) const { return m_vTable.at(_iIndex); }
 
 protected:
-    explicit CAngleTable(double (*_pFunction)(double));
+    explicit CAngleTable(const std::vector<double>& _vTable);
 
 private:
     // The step modulo a turn where it does not fit 32 bits.

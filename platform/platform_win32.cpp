@@ -32,7 +32,17 @@ bool setParent(const NativeHandle& _iChild, const NativeHandle& _iHost)
     // top-level child, so the host is checked first.
     if (!IsWindow(toHwnd(_iHost)))
         return false;
-    SetParent(toHwnd(_iChild), toHwnd(_iHost));
+    const HWND hChild = toHwnd(_iChild);
+    // A child window must carry WS_CHILD, and not WS_POPUP, before SetParent:
+    // otherwise it stays a top-level window that merely has an owner, moves
+    // in screen coordinates and is neither clipped to nor destroyed with the
+    // host.
+    const LONG_PTR iStyle = GetWindowLongPtrW(hChild, GWL_STYLE);
+    SetWindowLongPtrW(hChild, GWL_STYLE, (iStyle & ~static_cast<LONG_PTR>(WS_POPUP)) | WS_CHILD);
+    SetParent(hChild, toHwnd(_iHost));
+    // The style change takes effect with the next frame computation.
+    SetWindowPos(hChild, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     return true;
 }
 

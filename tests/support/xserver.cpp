@@ -315,9 +315,9 @@ QProcess* CXServer::start(const QString& _sProgram, const QStringList& _vArgumen
     return pProcess;
 }
 
-CProgramCopy::CProgramCopy(const QString& _sSource)
+CProgramCopy::CProgramCopy(const QString& _sSource, const QString& _sName)
 {
-    const QString sTarget = m_cDir.filePath(QStringLiteral("quelmar"));
+    const QString sTarget = m_cDir.filePath(_sName);
     if (m_cDir.isValid() &&
         QFile::copy(_sSource.isEmpty() ? QStringLiteral(QUELMAR_EXECUTABLE) : _sSource, sTarget))
         m_sPath = sTarget;

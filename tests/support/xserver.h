@@ -87,8 +87,10 @@ protected:
 class CProgramCopy
 {
 public:
-    // A copy of the given build of the program; empty means this build's.
-    explicit CProgramCopy(const QString& _sSource = QString());
+    // A copy of the given build of the program (empty means this build's),
+    // under the given file name.
+    explicit CProgramCopy(const QString& _sSource = QString(),
+                          const QString& _sName = QStringLiteral("quelmar"));
     bool isValid() const { return m_cDir.isValid() && !m_sPath.isEmpty(); }
     QString path() const { return m_sPath; }
     QString dir() const { return m_cDir.path(); }

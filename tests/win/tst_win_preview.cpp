@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Quelmar.scr under Wine as the Control Panel sees it: its name, version and
+// icon, and /p started by quelmar-winhost as the Control Panel starts it: a
+// real child of the preview area covering its client area, and ending for
+// each of its four reasons with "2F" false after.
+//
+// Wine 8 does not show what one process draws into a child of another
+// process's window (a plain Win32 child paints nothing visible either), so
+// the preview's pixels cannot be seen here; tst_win_fullscreen checks the
+// same frame widget on screen.
+
+#include "cwine.h"
+
+#include <QDeadlineTimer>
+#include <QSettings>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+QVariant readKey(const QString& _sPath, const QString& _sKey)
+{
+    return QSettings(_sPath, QSettings::IniFormat).value(_sKey);
+}
+
+void writeKey(const QString& _sPath, const QString& _sKey, const QVariant& _cValue)
+{
+    QSettings cSettings(_sPath, QSettings::IniFormat);
+    cSettings.setValue(_sKey, _cValue);
+    cSettings.sync();
+}
+
+template <class TCondition> bool waitUntil(TCondition _pCondition, const int& _iMs)
+{
+    QDeadlineTimer cDeadline(_iMs);
+    while (!_pCondition()) {
+        if (cDeadline.hasExpired())
+            return false;
+        QTest::qWait(100);
+    }
+    return true;
+}
+
+} // namespace
+
+class TestWinPreview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void resources();
+    void childAndEnd_data();
+    void childAndEnd();
+
+private:
+    CXServer m_cServer;
+    std::unique_ptr<CWine> m_pWine;
+};
+
+void TestWinPreview::initTestCase()
+{
+    QVERIFY2(m_cServer.startXvfb(), qPrintable(m_cServer.log()));
+    m_pWine = std::make_unique<CWine>(m_cServer);
+}
+
+void TestWinPreview::cleanupTestCase()
+{
+    m_pWine.reset();
+}
+
+void TestWinPreview::resources()
+{
+    // The Control Panel lists a screen saver by string 1 of its file.
+    QStringList vVersion = QStringLiteral(QUELMAR_VERSION).split('.');
+    while (vVersion.size() < 4)
+        vVersion << "0";
+    QByteArray cOutput;
+    QCOMPARE(m_pWine->run(CWine::program("quelmar-winhost.exe"),
+                          {"resources", CWine::windowsPath(CWine::program("Quelmar.scr"))}, &cOutput),
+             0);
+    QCOMPARE(QString::fromUtf8(cOutput).trimmed(),
+             QString("resources version=%1 icon=1 name=Quelmar Qt").arg(vVersion.join('.')));
+}
+
+void TestWinPreview::childAndEnd_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("1F written true") << "1F";
+    QTest::newRow("3F written true") << "3F";
+    QTest::newRow("host window destroyed") << "destroy";
+    QTest::newRow("system command") << "syscommand";
+}
+
+void TestWinPreview::childAndEnd()
+{
+    QFETCH(QString, cause);
+    CProgramCopy cCopy(CWine::program("Quelmar.scr"), "Quelmar.scr");
+    QVERIFY(cCopy.isValid());
+    const QString sIni = cCopy.settingsPath();
+    writeKey(sIni, "Particle", 20000);
+    writeKey(sIni, "Mode", 3);
+    writeKey(sIni, "Scale", 1);
+
+    CWinHost cHost(*m_pWine);
+    QCOMPARE(cHost.command("preview " + CWine::windowsPath(cCopy.path())), QString("1"));
+    QCOMPARE(cHost.command("child 30000"), QString("1"));
+    QVERIFY(waitUntil([&] { return readKey(sIni, "2F").toBool(); }, 20000));
+    // Looked at once shown: Qt may restyle a window when it shows it.
+    QString sFacts;
+    const bool bShown =
+        waitUntil([&] { return (sFacts = cHost.command("facts")).split(' ').contains("visible=1"); }, 20000);
+    QVERIFY2(bShown, qPrintable(sFacts));
+    for (const char* pFact : {"parent=1", "ischild=1", "wschild=1", "wspopup=0", "covers=1"})
+        QVERIFY2(sFacts.split(' ').contains(pFact), qPrintable(sFacts));
+
+    if (cause == "1F" || cause == "3F")
+        writeKey(sIni, cause, true);
+    else
+        QCOMPARE(cHost.command(cause), QString("1"));
+    // The flags are polled once a second.
+    QCOMPARE(cHost.command("exit 5000"), QString("0"));
+    QCOMPARE(readKey(sIni, "2F").toString(), QString("false"));
+}
+
+QTEST_GUILESS_MAIN(TestWinPreview)
+#include "tst_win_preview.moc"
