@@ -5,8 +5,9 @@
 
 // The geometry and pixels of the frame image as a pass sees them: read once
 // per slice on behalf of every particle in it, the same values each particle
-// would read from the image itself. Taken on the GUI thread after the image
-// has been detached, so writing through it never touches a shared copy.
+// would read from the image itself. Each worker takes its own from the image
+// after the GUI thread has detached it, so writing through it never touches a
+// shared copy.
 class CFrame
 {
 public:

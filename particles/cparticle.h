@@ -12,10 +12,12 @@ class QImage;
 // in pixels; velocities in pixels per time unit). It shares, and owns none
 // of, the frame image that bounds it, the colour scale and the angle tables.
 // Each kind decides how it is launched (respawn), steered (accelerate) and
-// relaunched when it leaves the image (move).
+// relaunched when it leaves the image (move); CParticleKind writes these
+// single-particle forms once on top of each kind's pass forms.
 //
-// plot() and accelerate() run on worker threads, one particle per worker;
-// move(), respawn() and every random draw run on the GUI thread.
+// In a frame the workers draw, accelerate and integrate the particles of
+// their slices through the pass forms; respawn() and every random draw run
+// on the GUI thread.
 class CParticle
 {
 public:

@@ -1,30 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cparticle1.h"
 
-#include <QImage>
 #include <algorithm>
 
 CParticle1::CParticle1(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable,
                        CSinTable* _pSinTable)
-    : CParticle(_pImage, _pColorScale, _pCosTable, _pSinTable)
+    : CParticleKind(_pImage, _pColorScale, _pCosTable, _pSinTable)
 {
     respawn();
-}
-
-void CParticle1::move(const double& _dTimeStep)
-{
-    if (advance(_dTimeStep, CFrame(*m_pImage)))
-        respawn();
-}
-
-void CParticle1::accelerate(const double& _dTimeStep)
-{
-    accelerate(_dTimeStep, CFrame(*m_pImage));
-}
-
-void CParticle1::respawn()
-{
-    launch(m_pImage->width(), m_pImage->height());
 }
 
 void CParticle1::launch(const int& w, const int& h)

@@ -5,30 +5,14 @@
 #include "crandom.h"
 #include "mathconstants.h"
 
-#include <QImage>
 #include <algorithm>
 
 CParticle2::CParticle2(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable,
                        CSinTable* _pSinTable)
-    : CParticle(_pImage, _pColorScale, _pCosTable, _pSinTable), m_dPhase((CRandom::rand() % 360) * kPi / 180)
+    : CParticleKind(_pImage, _pColorScale, _pCosTable, _pSinTable),
+      m_dPhase((CRandom::rand() % 360) * kPi / 180)
 {
     respawn();
-}
-
-void CParticle2::move(const double& _dTimeStep)
-{
-    if (advance(_dTimeStep, CFrame(*m_pImage)))
-        respawn();
-}
-
-void CParticle2::accelerate(const double& _dTimeStep)
-{
-    accelerate(_dTimeStep, CFrame(*m_pImage));
-}
-
-void CParticle2::respawn()
-{
-    launch(m_pImage->width(), m_pImage->height());
 }
 
 void CParticle2::launch(const int& w, const int& h)

@@ -5,22 +5,7 @@
 #include "crandom.h"
 #include "mathconstants.h"
 
-#include <QImage>
 #include <algorithm>
-
-void CSteeredParticle::move(const double& _dTimeStep)
-{
-    if (advance(_dTimeStep, CFrame(*m_pImage)))
-        respawn();
-}
-
-void CSteeredParticle::respawn()
-{
-    double tx = 0, ty = 0;
-    if (m_bSteered)
-        target(tx, ty);
-    launch(m_pImage->width(), m_pImage->height(), tx, ty);
-}
 
 void CSteeredParticle::launch(const int& w, const int& h, const double& _dTx, const double& _dTy)
 {
