@@ -40,6 +40,8 @@ public:
 
 namespace {
 
+// Each loop works on copies of the frame and the time step: a pixel store
+// may alias what a reference reaches, copies stay in registers.
 template <class TParticle> class CSlices
 {
 public:
@@ -54,32 +56,37 @@ public:
     static void draw(void* _pBlock, const CFrame& _cFrame, const unsigned& _iFirst, const unsigned& _iLast,
                      CDrawnPixels& _cDrawn)
     {
+        const CFrame cFrame(_cFrame);
         TParticle* const pFirst = static_cast<TParticle*>(_pBlock);
         if (_cDrawn.isRecording()) {
             quint32* const pDrawn = _cDrawn.records();
             for (unsigned i = _iFirst; i < _iLast; ++i)
-                pDrawn[i] = CDrawnPixels::entry(pFirst[i].plot(_cFrame), _cFrame);
+                pDrawn[i] = CDrawnPixels::entry(pFirst[i].plot(cFrame), cFrame);
         } else {
             for (unsigned i = _iFirst; i < _iLast; ++i)
-                pFirst[i].plot(_cFrame);
+                pFirst[i].plot(cFrame);
         }
     }
 
     static void accelerate(void* _pBlock, const double& _dTimeStep, const CFrame& _cFrame,
                            const unsigned& _iFirst, const unsigned& _iLast)
     {
+        const CFrame cFrame(_cFrame);
+        const double dTimeStep(_dTimeStep);
         TParticle* const pFirst = static_cast<TParticle*>(_pBlock);
         CTargetCache cCache;
         for (unsigned i = _iFirst; i < _iLast; ++i)
-            pFirst[i].accelerate(_dTimeStep, _cFrame, cCache);
+            pFirst[i].accelerate(dTimeStep, cFrame, cCache);
     }
 
     static void advance(void* _pBlock, const double& _dTimeStep, const CFrame& _cFrame,
                         const unsigned& _iFirst, const unsigned& _iLast, std::vector<unsigned>& _vRelaunch)
     {
+        const CFrame cFrame(_cFrame);
+        const double dTimeStep(_dTimeStep);
         TParticle* const pFirst = static_cast<TParticle*>(_pBlock);
         for (unsigned i = _iFirst; i < _iLast; ++i)
-            if (pFirst[i].advance(_dTimeStep, _cFrame))
+            if (pFirst[i].advance(dTimeStep, cFrame))
                 _vRelaunch.push_back(i);
     }
 
@@ -111,16 +118,18 @@ private:
     static void walk(void* _pBlock, const double& _dTimeStep, const CFrame& _cFrame, const unsigned& _iFirst,
                      const unsigned& _iLast, CDrawnPixels& _cDrawn, std::vector<unsigned>& _vRelaunch)
     {
+        const CFrame cFrame(_cFrame);
+        const double dTimeStep(_dTimeStep);
         TParticle* const pFirst = static_cast<TParticle*>(_pBlock);
         quint32* const pDrawn = _cDrawn.records();
         CTargetCache cCache;
         for (unsigned i = _iFirst; i < _iLast; ++i) {
             TParticle& cParticle = pFirst[i];
-            const QRgb* const pPixel = cParticle.plot(_cFrame);
+            const QRgb* const pPixel = cParticle.plot(cFrame);
             if constexpr (TRecord)
-                pDrawn[i] = CDrawnPixels::entry(pPixel, _cFrame);
-            cParticle.accelerate(_dTimeStep, _cFrame, cCache);
-            if (cParticle.advance(_dTimeStep, _cFrame))
+                pDrawn[i] = CDrawnPixels::entry(pPixel, cFrame);
+            cParticle.accelerate(dTimeStep, cFrame, cCache);
+            if (cParticle.advance(dTimeStep, cFrame))
                 _vRelaunch.push_back(i);
         }
     }

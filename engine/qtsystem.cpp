@@ -111,6 +111,11 @@ void QtSystem::fillBlack()
     m_cDrawn.fillBlack(*getImage());
 }
 
+CFrame QtSystem::frame() const
+{
+    return CFrame(*getImage(), m_pColorScale, m_pCosTable, m_pSinTable);
+}
+
 void QtSystem::runPass(const unsigned& _iWorkers, const CTask& _fTask)
 {
     const unsigned iCount = static_cast<unsigned>(m_cPopulation.size());
@@ -136,9 +141,9 @@ template <class TWork> void QtSystem::runRelaunching(TWork&& _fWork)
     for (std::vector<unsigned>& vList : m_vRelaunch)
         vList.clear();
     runPass(iWorkers, [&](const unsigned& _iFirst, const unsigned& _iLast, const unsigned& _iWorker) {
-        _fWork(CFrame(*getImage()), _iFirst, _iLast, m_vRelaunch[_iWorker]);
+        _fWork(frame(), _iFirst, _iLast, m_vRelaunch[_iWorker]);
     });
-    m_cPopulation.relaunch(CFrame(*getImage()), m_vRelaunch);
+    m_cPopulation.relaunch(frame(), m_vRelaunch);
 }
 
 void QtSystem::beginDraw()
@@ -159,7 +164,7 @@ void QtSystem::parallelDraw()
     beginDraw();
     runPass(static_cast<unsigned>(threadsForPass()),
             [this](const unsigned& _iFirst, const unsigned& _iLast, const unsigned&) {
-                m_cPopulation.draw(CFrame(*getImage()), _iFirst, _iLast, m_cDrawn);
+                m_cPopulation.draw(frame(), _iFirst, _iLast, m_cDrawn);
             });
     endDraw();
 }
@@ -168,7 +173,7 @@ void QtSystem::parallelAccelerate()
 {
     runPass(static_cast<unsigned>(threadsForPass()),
             [this](const unsigned& _iFirst, const unsigned& _iLast, const unsigned&) {
-                m_cPopulation.accelerate(m_dTimeStep, CFrame(*getImage()), _iFirst, _iLast);
+                m_cPopulation.accelerate(m_dTimeStep, frame(), _iFirst, _iLast);
             });
 }
 

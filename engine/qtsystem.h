@@ -119,6 +119,8 @@ private:
     // Runs _fWork(frame, first, last, list of the worker's relaunches) on
     // every slice, then relaunches the listed particles in list order.
     template <class TWork> void runRelaunching(TWork&& _fWork);
+    // The image, colour scale and tables as the particles see them.
+    CFrame frame() const;
     // Draw, accelerate and move in one walk over the population.
     void walkParticles();
     void beginDraw();

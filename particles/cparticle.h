@@ -56,9 +56,11 @@ public:
     void setState(const double& _dX, const double& _dY, const double& _dVx, const double& _dVy);
 
 protected:
+    // The frame as the particle's own image shows it now.
+    CFrame frame() const { return CFrame(*m_pImage, m_pColorScale, m_pCosTable, m_pSinTable); }
     // Launch upward from the current position with a doubled vertical speed,
     // as fountain jets do. _iMax is the larger image side, at least 1.
-    void launchJet(const int& _iMax);
+    void launchJet(const int& _iMax, const CFrame& _cFrame);
     // What fountain jets share: a downward pull in proportion to the image
     // height, and a move that ends when a jet leaves the image sideways or
     // below (none above: the pull brings it back).
@@ -97,6 +99,6 @@ Q_ALWAYS_INLINE QRgb* CParticle::plot(const CFrame& _cFrame)
         return nullptr;
     QRgb* const pPixel = pRow + static_cast<int>(m_dX);
     // Workers of other slices may hit the same pixel; either colour may win.
-    __atomic_store_n(pPixel, m_pColorScale->color(colorValue()), __ATOMIC_RELAXED);
+    __atomic_store_n(pPixel, _cFrame.m_pColorScale->color(colorValue()), __ATOMIC_RELAXED);
     return pPixel;
 }

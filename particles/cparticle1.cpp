@@ -10,8 +10,10 @@ CParticle1::CParticle1(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _p
     respawn();
 }
 
-void CParticle1::launch(const int& w, const int& h)
+void CParticle1::launch(const CFrame& _cFrame)
 {
+    const int w = _cFrame.m_iWidth;
+    const int h = _cFrame.m_iHeight;
     const int m = std::max(w, h);
     if (m == 0) {
         park();
@@ -19,5 +21,5 @@ void CParticle1::launch(const int& w, const int& h)
     }
     m_dX = w * 0.5;
     m_dY = h * 0.5;
-    launchJet(m);
+    launchJet(m, _cFrame);
 }

@@ -18,8 +18,8 @@ public:
         pullJet(_dTimeStep, _cFrame);
     }
     bool advance(const double& _dTimeStep, const CFrame& _cFrame) { return advanceJet(_dTimeStep, _cFrame); }
-    void respawn(const CFrame& _cFrame, CTargetCache&) { launch(_cFrame.m_iWidth, _cFrame.m_iHeight); }
+    void respawn(const CFrame& _cFrame, CTargetCache&) { launch(_cFrame); }
 
 private:
-    void launch(const int& w, const int& h);
+    void launch(const CFrame& _cFrame);
 };

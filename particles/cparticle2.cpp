@@ -15,8 +15,10 @@ CParticle2::CParticle2(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _p
     respawn();
 }
 
-void CParticle2::launch(const int& w, const int& h)
+void CParticle2::launch(const CFrame& _cFrame)
 {
+    const int w = _cFrame.m_iWidth;
+    const int h = _cFrame.m_iHeight;
     const int m = std::max(w, h);
     if (m == 0) {
         park();
@@ -25,7 +27,7 @@ void CParticle2::launch(const int& w, const int& h)
     const double cx = w * 0.5;
     const double cy = h * 0.5;
     const double r = 0.95 * (cy > cx ? cx : cy);
-    m_dX = cx + m_pCosTable->lookup(m_dPhase) * r;
-    m_dY = cy + m_pSinTable->lookup(m_dPhase) * r;
-    launchJet(m);
+    m_dX = cx + _cFrame.m_pCosTable->lookup(m_dPhase) * r;
+    m_dY = cy + _cFrame.m_pSinTable->lookup(m_dPhase) * r;
+    launchJet(m, _cFrame);
 }

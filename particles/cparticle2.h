@@ -21,10 +21,10 @@ public:
         m_dPhase += 0.05;
     }
     bool advance(const double& _dTimeStep, const CFrame& _cFrame) { return advanceJet(_dTimeStep, _cFrame); }
-    void respawn(const CFrame& _cFrame, CTargetCache&) { launch(_cFrame.m_iWidth, _cFrame.m_iHeight); }
+    void respawn(const CFrame& _cFrame, CTargetCache&) { launch(_cFrame); }
 
 private:
-    void launch(const int& w, const int& h);
+    void launch(const CFrame& _cFrame);
 
     double m_dPhase; // radians, grows by 0.05 a frame
 };

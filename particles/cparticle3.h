@@ -29,7 +29,7 @@ public:
     {
         if (m_bSteered)
             updateTarget(_cFrame, _cCache);
-        launch(_cFrame.m_iWidth, _cFrame.m_iHeight, _cCache.m_dTx, _cCache.m_dTy);
+        launch(_cFrame, _cCache.m_dTx, _cCache.m_dTy);
     }
 
 private:
@@ -41,8 +41,8 @@ private:
         const double cx = _cFrame.m_iWidth * 0.5;
         const double cy = _cFrame.m_iHeight * 0.5;
         const double r = 0.95 * (cy > cx ? cx : cy);
-        _cCache.m_dTx = cx + m_pCosTable->lookup(m_dPhase) * r;
-        _cCache.m_dTy = cy + m_pSinTable->lookup(m_dPhase) * r;
+        _cCache.m_dTx = cx + _cFrame.m_pCosTable->lookup(m_dPhase) * r;
+        _cCache.m_dTy = cy + _cFrame.m_pSinTable->lookup(m_dPhase) * r;
         _cCache.m_dPhase1 = m_dPhase;
     }
 

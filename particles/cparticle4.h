@@ -32,7 +32,7 @@ public:
     {
         if (m_bSteered)
             updateTarget(_cFrame, _cCache);
-        launch(_cFrame.m_iWidth, _cFrame.m_iHeight, _cCache.m_dTx, _cCache.m_dTy);
+        launch(_cFrame, _cCache.m_dTx, _cCache.m_dTy);
     }
 
 private:
@@ -45,8 +45,9 @@ private:
         const double cy = _cFrame.m_iHeight * 0.5;
         const double r = 0.95 * (cy > cx ? cx : cy);
         // The slow phase swings the target sideways only.
-        _cCache.m_dTx = (cx + m_pCosTable->lookup(m_dPhase1) * r) + m_pCosTable->lookup(m_dPhase2) * r;
-        _cCache.m_dTy = cy + m_pSinTable->lookup(m_dPhase2) * r;
+        _cCache.m_dTx =
+            (cx + _cFrame.m_pCosTable->lookup(m_dPhase1) * r) + _cFrame.m_pCosTable->lookup(m_dPhase2) * r;
+        _cCache.m_dTy = cy + _cFrame.m_pSinTable->lookup(m_dPhase2) * r;
         _cCache.m_dPhase1 = m_dPhase1;
         _cCache.m_dPhase2 = m_dPhase2;
     }

@@ -19,7 +19,7 @@ public:
 
     void move(const double& _dTimeStep) override
     {
-        const CFrame cFrame(*this->m_pImage);
+        const CFrame cFrame = this->frame();
         if (kind().advance(_dTimeStep, cFrame)) {
             CTargetCache cCache;
             kind().respawn(cFrame, cCache);
@@ -29,13 +29,13 @@ public:
     void accelerate(const double& _dTimeStep) override
     {
         CTargetCache cCache;
-        kind().accelerate(_dTimeStep, CFrame(*this->m_pImage), cCache);
+        kind().accelerate(_dTimeStep, this->frame(), cCache);
     }
 
     void respawn() override
     {
         CTargetCache cCache;
-        kind().respawn(CFrame(*this->m_pImage), cCache);
+        kind().respawn(this->frame(), cCache);
     }
 
 private:

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 
-void CSteeredParticle::launch(const int& w, const int& h, const double& _dTx, const double& _dTy)
+void CSteeredParticle::launch(const CFrame& _cFrame, const double& _dTx, const double& _dTy)
 {
+    const int w = _cFrame.m_iWidth;
+    const int h = _cFrame.m_iHeight;
     const int m = std::max(w, h);
     double s;
     if (m_bSteered) {
@@ -29,8 +31,8 @@ void CSteeredParticle::launch(const int& w, const int& h, const double& _dTx, co
         s = (CRandom::rand() % m) * 0.1 + 10;
     }
     const double theta = ((CRandom::rand() % 10000) * 0.0002) * kPi;
-    m_dVx = m_pCosTable->lookup(theta) * s;
-    m_dVy = m_pSinTable->lookup(theta) * s;
+    m_dVx = _cFrame.m_pCosTable->lookup(theta) * s;
+    m_dVy = _cFrame.m_pSinTable->lookup(theta) * s;
     const double e = m * 0.1;
     m_dEnergyNorm = e * e;
 }

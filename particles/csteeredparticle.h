@@ -27,8 +27,8 @@ public:
     }
 
 protected:
-    // The relaunch in an image of w x h, at the target (_dTx, _dTy) when steered.
-    void launch(const int& w, const int& h, const double& _dTx, const double& _dTy);
+    // The relaunch in the frame, at the target (_dTx, _dTy) when steered.
+    void launch(const CFrame& _cFrame, const double& _dTx, const double& _dTy);
 
     bool m_bSteered = false;
 };
