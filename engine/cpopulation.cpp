@@ -110,27 +110,49 @@ public:
     }
 
 private:
+    // Particles per batch of the walk: the lists of a batch stay in the
+    // nearest cache.
+    static constexpr unsigned Batch = 256;
+
     // One particle at a time, the whole frame: drawn where it is, coloured by
     // its speed, then accelerated, then integrated. Each step reads only the
     // particle's own state and what the passes share, so the order across
     // particles is free; within the slice pixels are written in list order.
+    // The colours of a batch are looked up and stored after its particles
+    // have moved on: the lookups and the scattered stores then no longer
+    // wait behind each particle's own work, and many of them overlap.
     template <bool TRecord>
     static void walk(void* _pBlock, const double& _dTimeStep, const CFrame& _cFrame, const unsigned& _iFirst,
                      const unsigned& _iLast, CDrawnPixels& _cDrawn, std::vector<unsigned>& _vRelaunch)
     {
         const CFrame cFrame(_cFrame);
         const double dTimeStep(_dTimeStep);
+        const unsigned iLast = _iLast;
         TParticle* const pFirst = static_cast<TParticle*>(_pBlock);
         quint32* const pDrawn = _cDrawn.records();
+        const CColorScale& cScale = *cFrame.m_pColorScale;
         CTargetCache cCache;
-        for (unsigned i = _iFirst; i < _iLast; ++i) {
-            TParticle& cParticle = pFirst[i];
-            const QRgb* const pPixel = cParticle.plot(cFrame);
-            if constexpr (TRecord)
-                pDrawn[i] = CDrawnPixels::entry(pPixel, cFrame);
-            cParticle.accelerate(dTimeStep, cFrame, cCache);
-            if (cParticle.advance(dTimeStep, cFrame))
-                _vRelaunch.push_back(i);
+        QRgb* apPixel[Batch];
+        double adValue[Batch];
+        for (unsigned iBatch = _iFirst; iBatch < iLast; iBatch += Batch) {
+            const unsigned iEnd = iLast - iBatch > Batch ? iBatch + Batch : iLast;
+            unsigned n = 0;
+            for (unsigned i = iBatch; i < iEnd; ++i) {
+                TParticle& cParticle = pFirst[i];
+                QRgb* const pPixel = cParticle.pixel(cFrame);
+                if constexpr (TRecord)
+                    pDrawn[i] = CDrawnPixels::entry(pPixel, cFrame);
+                if (pPixel) {
+                    apPixel[n] = pPixel;
+                    adValue[n] = cParticle.colorValue();
+                    ++n;
+                }
+                cParticle.accelerate(dTimeStep, cFrame, cCache);
+                if (cParticle.advance(dTimeStep, cFrame))
+                    _vRelaunch.push_back(i);
+            }
+            for (unsigned k = 0; k < n; ++k)
+                CParticle::store(apPixel[k], cScale.color(adValue[k]));
         }
     }
 };

@@ -34,6 +34,10 @@ public:
     // The same for a pass, with the image read once for the whole slice;
     // returns the pixel written, or null.
     Q_ALWAYS_INLINE QRgb* plot(const CFrame& _cFrame);
+    // The pixel plot() writes, or null when the particle lies outside the image.
+    Q_ALWAYS_INLINE QRgb* pixel(const CFrame& _cFrame) const;
+    // Writes one colour into a pixel of the frame.
+    static Q_ALWAYS_INLINE void store(QRgb* _pPixel, const QRgb& _iColor);
     // The value plot() colours by.
     double colorValue() const { return (m_dVx * m_dVx + m_dVy * m_dVy) / m_dEnergyNorm; }
     void integrate(const double& _dTimeStep)
@@ -88,7 +92,7 @@ protected:
     double m_dVy = 0;
 };
 
-Q_ALWAYS_INLINE QRgb* CParticle::plot(const CFrame& _cFrame)
+Q_ALWAYS_INLINE QRgb* CParticle::pixel(const CFrame& _cFrame) const
 {
     // Compared as doubles, these tests are exactly "truncated index within
     // 0 .. size-1", without converting a value that does not fit an int.
@@ -97,8 +101,19 @@ Q_ALWAYS_INLINE QRgb* CParticle::plot(const CFrame& _cFrame)
     QRgb* const pRow = _cFrame.row(static_cast<int>(m_dY));
     if (!(m_dX > -1.0 && m_dX < _cFrame.m_iWidth))
         return nullptr;
-    QRgb* const pPixel = pRow + static_cast<int>(m_dX);
+    return pRow + static_cast<int>(m_dX);
+}
+
+Q_ALWAYS_INLINE void CParticle::store(QRgb* _pPixel, const QRgb& _iColor)
+{
     // Workers of other slices may hit the same pixel; either colour may win.
-    __atomic_store_n(pPixel, _cFrame.m_pColorScale->color(colorValue()), __ATOMIC_RELAXED);
+    __atomic_store_n(_pPixel, _iColor, __ATOMIC_RELAXED);
+}
+
+Q_ALWAYS_INLINE QRgb* CParticle::plot(const CFrame& _cFrame)
+{
+    QRgb* const pPixel = pixel(_cFrame);
+    if (pPixel)
+        store(pPixel, _cFrame.m_pColorScale->color(colorValue()));
     return pPixel;
 }
