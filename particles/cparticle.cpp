@@ -9,7 +9,7 @@
 #include <QImage>
 
 CParticle::CParticle(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable, CSinTable* _pSinTable)
-    : m_pColorScale(_pColorScale), m_pCosTable(_pCosTable), m_pSinTable(_pSinTable), m_pImage(_pImage)
+    : m_pContext(CParticleContext::of(_pImage, _pColorScale, _pCosTable, _pSinTable))
 {}
 
 CParticle::~CParticle() = default;
@@ -18,7 +18,7 @@ void CParticle::plot()
 {
     // On its own, outside a pass, the particle may meet a shared image:
     // detach it first, as any writer must.
-    m_pImage->bits();
+    m_pContext->m_pImage->bits();
     plot(frame());
 }
 

@@ -3,6 +3,7 @@
 
 #include "ccolorscale.h"
 #include "cframe.h"
+#include "cparticlecontext.h"
 
 class CCosTable;
 class CSinTable;
@@ -10,7 +11,8 @@ class QImage;
 
 // A one-pixel particle in image coordinates (x to the right, y downward,
 // in pixels; velocities in pixels per time unit). It shares, and owns none
-// of, the frame image that bounds it, the colour scale and the angle tables.
+// of, the frame image that bounds it, the colour scale and the angle tables,
+// all reached through one CParticleContext.
 // Each kind decides how it is launched (respawn), steered (accelerate) and
 // relaunched when it leaves the image (move); CParticleKind writes these
 // single-particle forms once on top of each kind's pass forms.
@@ -61,7 +63,7 @@ public:
 
 protected:
     // The frame as the particle's own image shows it now.
-    CFrame frame() const { return CFrame(*m_pImage, m_pColorScale, m_pCosTable, m_pSinTable); }
+    CFrame frame() const { return m_pContext->frame(); }
     // Launch upward from the current position with a doubled vertical speed,
     // as fountain jets do. _iMax is the larger image side, at least 1.
     void launchJet(const int& _iMax, const CFrame& _cFrame);
@@ -81,10 +83,7 @@ protected:
     // particle waits at (0, 0), at rest and undrawn, for its next respawn.
     void park();
 
-    CColorScale* m_pColorScale;
-    CCosTable* m_pCosTable;
-    CSinTable* m_pSinTable;
-    QImage* m_pImage;
+    const CParticleContext* m_pContext;
     double m_dX = 0;
     double m_dY = 0;
     double m_dEnergyNorm = 1;
