@@ -11,7 +11,6 @@
 // normally instead of, say, accelerating the same particles a hundred times.
 
 #include "crandom.h"
-#include "crender.h"
 #include "qtsystem.h"
 
 #include <QApplication>
@@ -48,7 +47,7 @@ public:
         if (m_pSystem && m_iMode == _iMode && m_iParticles == _iParticles)
             return m_pSystem.get();
         m_pSystem.reset();
-        m_pSystem = CRender::createSystem(kFrameSize);
+        m_pSystem = QtSystem::createHeadless(kFrameSize);
         if (!m_pSystem)
             return nullptr;
         m_iMode = _iMode;

@@ -10,8 +10,8 @@ class QRunnable;
 
 // Runs a batch of tasks at once, one per thread, and returns when all are
 // done. The calling thread runs the first task itself; the others go to
-// worker threads that stay alive between batches, since a frame runs several
-// batches and starting threads costs more than the work of a small one.
+// worker threads that stay alive between batches, since every frame runs a
+// batch and starting threads costs more than the work of a small one.
 // Built on the standard library's primitives so that ThreadSanitizer sees
 // every hand-over. Threads end when the pool is destroyed.
 class CWorkerPool

@@ -3,20 +3,16 @@
 
 #include "cangletable.h"
 #include "ccolorscale.h"
-#include "cparticle1.h"
-#include "cparticle2.h"
-#include "cparticle3.h"
-#include "cparticle4.h"
 #include "crandom.h"
 #include "cworkerpool.h"
 #include "settingslocation.h"
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QResizeEvent>
 #include <QThread>
 #include <QTime>
-#include <stdexcept>
-#include <type_traits>
+#include <algorithm>
 
 QtSystem::QtSystem(QWidget* parent) : QtSystem(defaultSettingsPath(), parent)
 {}
@@ -37,51 +33,35 @@ QtSystem::QtSystem(const QString& _sFileName, QWidget* parent)
 
 QtSystem::~QtSystem()
 {
-    destroyParticles();
+    m_cPopulation.clear();
     delete m_pColorScale;
     delete m_pCosTable;
     delete m_pSinTable;
     delete m_pPool;
 }
 
-void QtSystem::destroyParticles()
+std::unique_ptr<QtSystem> QtSystem::createHeadless(const QSize& _cSize)
 {
-    for (CParticle*& pParticle : m_vParticles) {
-        pParticle->~CParticle();
-        pParticle = nullptr;
-    }
-}
-
-template <class TParticle> void QtSystem::build()
-{
-    TParticle* const pFirst =
-        static_cast<TParticle*>(m_cArena.reserve(sizeof(TParticle) * m_vParticles.size()));
-    QImage* const pImage = getImage();
-    for (std::size_t i = 0; i < m_vParticles.size(); ++i)
-        m_vParticles[i] = new (pFirst + i) TParticle(pImage, m_pColorScale, m_pCosTable, m_pSinTable);
+    std::unique_ptr<QtSystem> pSystem(new QtSystem(QString(), nullptr));
+    pSystem->stopTimer();
+    // A hidden widget gets no resize event from resize(): deliver it here,
+    // while the population is empty, so no respawn draws a number.
+    const QSize cOld = pSystem->size();
+    pSystem->resize(_cSize);
+    QResizeEvent cEvent(pSystem->size(), cOld);
+    QCoreApplication::sendEvent(pSystem.get(), &cEvent);
+    const QImage* const pImage = pSystem->getImage();
+    if (pImage->isNull() || pImage->size() != _cSize)
+        return nullptr;
+    return pSystem;
 }
 
 void QtSystem::setParticle(const int& _iParticle)
 {
-    m_bDrawnValid = false;
-    destroyParticles();
+    m_cDrawn.forget();
     const int iCount = std::clamp(_iParticle, 0, MaxParticles);
-    m_vParticles.resize(static_cast<std::size_t>(iCount));
-    m_iKind = (m_iMode == 0 || m_iMode == 2 || m_iMode == 3) ? m_iMode : 1;
-    switch (m_iKind) {
-    case 0:
-        build<CParticle4>();
-        break;
-    case 2:
-        build<CParticle2>();
-        break;
-    case 3:
-        build<CParticle3>();
-        break;
-    default:
-        build<CParticle1>();
-        break;
-    }
+    m_cPopulation.build(m_iMode, static_cast<std::size_t>(iCount), getImage(), m_pColorScale, m_pCosTable,
+                        m_pSinTable);
 }
 
 void QtSystem::setMode(const int& _iMode)
@@ -126,50 +106,44 @@ void QtSystem::step()
     emit drawEvent(getImage());
 }
 
-bool QtSystem::recordsPixels() const
-{
-    // Clearing a pixel at a time pays off while particles are few beside
-    // the pixels; then one sweep of the whole image costs less.
-    const QImage* const pImage = getImage();
-    return !m_vParticles.empty() && static_cast<qint64>(m_vParticles.size()) * 8 <=
-                                        static_cast<qint64>(pImage->width()) * pImage->height();
-}
-
 void QtSystem::fillBlack()
 {
-    QImage* const pImage = getImage();
-    if (m_bDrawnValid && pImage->cacheKey() == m_iDrawnKey) {
-        // Black everywhere but where the last draw put its pixels.
-        QRgb* const pBits = reinterpret_cast<QRgb*>(pImage->bits());
-        for (const quint32 iPixel : m_vDrawn)
-            if (iPixel != NoPixel)
-                pBits[iPixel] = 0xFF000000u;
-    } else {
-        pImage->fill(Qt::black);
-    }
-    m_bDrawnValid = false;
+    m_cDrawn.fillBlack(*getImage());
 }
 
-template <class TMakeTask> void QtSystem::runSlices(const unsigned& _iWorkers, TMakeTask&& _fMakeTask)
+CFrame QtSystem::frame() const
 {
-    const unsigned iCount = static_cast<unsigned>(m_vParticles.size());
+    return CFrame(*getImage(), m_pColorScale, m_pCosTable, m_pSinTable);
+}
+
+void QtSystem::runPass(const unsigned& _iWorkers, const CTask& _fTask)
+{
+    const unsigned iCount = static_cast<unsigned>(m_cPopulation.size());
     std::vector<QRunnable*> vTasks;
     vTasks.reserve(_iWorkers);
     for (unsigned i = 0; i < _iWorkers; ++i) {
         unsigned iFirst, iLast;
         slice(iCount, _iWorkers, i, iFirst, iLast);
-        vTasks.push_back(_fMakeTask(i, iFirst, iLast));
+        vTasks.push_back(new CRunnable(&_fTask, iFirst, iLast, i));
     }
     m_pPool->run(vTasks);
     for (QRunnable* pTask : vTasks)
         delete pTask;
 }
 
-template <class TRunnable> void QtSystem::runPass()
+template <class TWork> void QtSystem::runRelaunching(TWork&& _fWork)
 {
-    runSlices(static_cast<unsigned>(threadsForPass()), [this](unsigned, unsigned _iFirst, unsigned _iLast) {
-        return new TRunnable(this, _iFirst, _iLast);
+    // Integrating needs no order; relaunching draws random numbers, so it
+    // follows here, particle by particle in list order, as one serial move
+    // of the whole list would.
+    const unsigned iWorkers = static_cast<unsigned>(threadsForPass());
+    m_vRelaunch.resize(iWorkers);
+    for (std::vector<unsigned>& vList : m_vRelaunch)
+        vList.clear();
+    runPass(iWorkers, [&](const unsigned& _iFirst, const unsigned& _iLast, const unsigned& _iWorker) {
+        _fWork(frame(), _iFirst, _iLast, m_vRelaunch[_iWorker]);
     });
+    m_cPopulation.relaunch(frame(), m_vRelaunch);
 }
 
 void QtSystem::beginDraw()
@@ -177,244 +151,65 @@ void QtSystem::beginDraw()
     // Detach here, on the GUI thread: the workers write through the pixels
     // they read from the image and must never meet a shared copy.
     getImage()->bits();
-    m_bRecording = recordsPixels();
-    if (m_bRecording)
-        m_vDrawn.resize(m_vParticles.size());
-    m_bInDrawPass = true;
+    m_cDrawn.beginDraw(*getImage(), m_cPopulation.size());
 }
 
 void QtSystem::endDraw()
 {
-    m_bInDrawPass = false;
-    // Right after the draw: a write to the image from now on changes its key.
-    m_bDrawnValid = m_bRecording;
-    m_iDrawnKey = getImage()->cacheKey();
-    m_bRecording = false;
+    m_cDrawn.endDraw(*getImage());
 }
 
 void QtSystem::parallelDraw()
 {
     beginDraw();
-    runPass<CRunnableDraw>();
-    endDraw();
-}
-
-void QtSystem::walkParticles()
-{
-    beginDraw();
-    runRelaunching<CRunnableWalk>();
+    runPass(static_cast<unsigned>(threadsForPass()),
+            [this](const unsigned& _iFirst, const unsigned& _iLast, const unsigned&) {
+                m_cPopulation.draw(frame(), _iFirst, _iLast, m_cDrawn);
+            });
     endDraw();
 }
 
 void QtSystem::parallelAccelerate()
 {
-    runPass<CRunnableAcceleration>();
-}
-
-void QtSystem::checkSlice(const unsigned& _iLast) const
-{
-    if (_iLast > m_vParticles.size())
-        throw std::out_of_range("particle slice beyond the population");
-}
-
-// The passes walk the block of particles directly; the kind is known, so the
-// calls bind without a virtual dispatch.
-template <class TParticle> void QtSystem::drawSlice(const unsigned& _iFirst, const unsigned& _iLast)
-{
-    const CFrame cFrame(*getImage());
-    TParticle* const pFirst = static_cast<TParticle*>(m_cArena.data());
-    if (m_bRecording) {
-        quint32* const pDrawn = m_vDrawn.data();
-        for (unsigned i = _iFirst; i < _iLast; ++i) {
-            const QRgb* const pPixel = pFirst[i].plot(cFrame);
-            pDrawn[i] = pPixel ? static_cast<quint32>(pPixel - cFrame.m_pBits) : NoPixel;
-        }
-    } else {
-        for (unsigned i = _iFirst; i < _iLast; ++i)
-            pFirst[i].plot(cFrame);
-    }
-}
-
-// One particle at a time, the whole frame: drawn where it is, coloured by its
-// speed, then accelerated, then integrated. Each step reads only the
-// particle's own state and what the passes share, so the order across
-// particles is free; within the slice pixels are written in list order.
-template <class TParticle, bool TRecord>
-void QtSystem::walkSlice(const unsigned& _iFirst, const unsigned& _iLast, std::vector<unsigned>& _vRelaunch)
-{
-    const CFrame cFrame(*getImage());
-    TParticle* const pFirst = static_cast<TParticle*>(m_cArena.data());
-    quint32* const pDrawn = m_vDrawn.data();
-    [[maybe_unused]] CTargetCache cCache;
-    for (unsigned i = _iFirst; i < _iLast; ++i) {
-        TParticle& cParticle = pFirst[i];
-        const QRgb* const pPixel = cParticle.plot(cFrame);
-        if constexpr (TRecord)
-            pDrawn[i] = pPixel ? static_cast<quint32>(pPixel - cFrame.m_pBits) : NoPixel;
-        if constexpr (std::is_base_of_v<CSteeredParticle, TParticle>)
-            cParticle.accelerate(m_dTimeStep, cFrame, cCache);
-        else
-            cParticle.accelerate(m_dTimeStep, cFrame);
-        if (cParticle.advance(m_dTimeStep, cFrame))
-            _vRelaunch.push_back(i);
-    }
-}
-
-template <class TParticle> void QtSystem::accelerateSlice(const unsigned& _iFirst, const unsigned& _iLast)
-{
-    const CFrame cFrame(*getImage());
-    TParticle* const pFirst = static_cast<TParticle*>(m_cArena.data());
-    if constexpr (std::is_base_of_v<CSteeredParticle, TParticle>) {
-        CTargetCache cCache;
-        for (unsigned i = _iFirst; i < _iLast; ++i)
-            pFirst[i].accelerate(m_dTimeStep, cFrame, cCache);
-    } else {
-        for (unsigned i = _iFirst; i < _iLast; ++i)
-            pFirst[i].accelerate(m_dTimeStep, cFrame);
-    }
-}
-
-template <class TParticle>
-void QtSystem::advanceSlice(const unsigned& _iFirst, const unsigned& _iLast,
-                            std::vector<unsigned>& _vRelaunch)
-{
-    const CFrame cFrame(*getImage());
-    TParticle* const pFirst = static_cast<TParticle*>(m_cArena.data());
-    for (unsigned i = _iFirst; i < _iLast; ++i)
-        if (pFirst[i].advance(m_dTimeStep, cFrame))
-            _vRelaunch.push_back(i);
-}
-
-// Calls _fWork with a null pointer of the population's kind, which tells the
-// work which particle class to walk the block as.
-template <class TWork> void QtSystem::forKind(TWork&& _fWork) const
-{
-    switch (m_iKind) {
-    case 0:
-        _fWork(static_cast<CParticle4*>(nullptr));
-        break;
-    case 2:
-        _fWork(static_cast<CParticle2*>(nullptr));
-        break;
-    case 3:
-        _fWork(static_cast<CParticle3*>(nullptr));
-        break;
-    default:
-        _fWork(static_cast<CParticle1*>(nullptr));
-        break;
-    }
-}
-
-void QtSystem::drawParticles(const unsigned& _iFirst, const unsigned& _iLast)
-{
-    checkSlice(_iLast);
-    // A draw outside the pass writes pixels no record knows (and runs on the
-    // GUI thread, between frames).
-    if (!m_bInDrawPass)
-        m_bDrawnValid = false;
-    forKind([&](auto* _pKind) { drawSlice<std::remove_pointer_t<decltype(_pKind)>>(_iFirst, _iLast); });
-}
-
-void QtSystem::accelerateParticles(const unsigned& _iFirst, const unsigned& _iLast)
-{
-    forKind([&](auto* _pKind) { accelerateSlice<std::remove_pointer_t<decltype(_pKind)>>(_iFirst, _iLast); });
-}
-
-void QtSystem::advanceParticles(const unsigned& _iFirst, const unsigned& _iLast,
-                                std::vector<unsigned>& _vRelaunch)
-{
-    checkSlice(_iLast);
-    forKind([&](auto* _pKind) {
-        advanceSlice<std::remove_pointer_t<decltype(_pKind)>>(_iFirst, _iLast, _vRelaunch);
-    });
-}
-
-void QtSystem::moveParticles(const unsigned& _iFirst, const unsigned& _iLast)
-{
-    for (unsigned i = _iFirst; i < _iLast; ++i)
-        m_vParticles.at(i)->move(m_dTimeStep);
-}
-
-void QtSystem::walkParticles(const unsigned& _iFirst, const unsigned& _iLast,
-                             std::vector<unsigned>& _vRelaunch)
-{
-    checkSlice(_iLast);
-    forKind([&](auto* _pKind) {
-        using TParticle = std::remove_pointer_t<decltype(_pKind)>;
-        if (m_bRecording)
-            walkSlice<TParticle, true>(_iFirst, _iLast, _vRelaunch);
-        else
-            walkSlice<TParticle, false>(_iFirst, _iLast, _vRelaunch);
-    });
+    runPass(static_cast<unsigned>(threadsForPass()),
+            [this](const unsigned& _iFirst, const unsigned& _iLast, const unsigned&) {
+                m_cPopulation.accelerate(m_dTimeStep, frame(), _iFirst, _iLast);
+            });
 }
 
 void QtSystem::moveParticles()
 {
-    runRelaunching<CRunnableMove>();
+    runRelaunching([this](const CFrame& _cFrame, const unsigned& _iFirst, const unsigned& _iLast,
+                          std::vector<unsigned>& _vRelaunch) {
+        m_cPopulation.advance(m_dTimeStep, _cFrame, _iFirst, _iLast, _vRelaunch);
+    });
 }
 
-template <class TRunnable> void QtSystem::runRelaunching()
+void QtSystem::walkParticles()
 {
-    // Integrating needs no order; relaunching draws random numbers, so it
-    // follows here, particle by particle in list order, as one serial move
-    // of the whole list would.
-    const unsigned iWorkers = static_cast<unsigned>(threadsForPass());
-    m_vRelaunch.resize(iWorkers);
-    runSlices(iWorkers, [this](unsigned _iWorker, unsigned _iFirst, unsigned _iLast) {
-        m_vRelaunch[_iWorker].clear();
-        return new TRunnable(this, _iFirst, _iLast, &m_vRelaunch[_iWorker]);
+    beginDraw();
+    runRelaunching([this](const CFrame& _cFrame, const unsigned& _iFirst, const unsigned& _iLast,
+                          std::vector<unsigned>& _vRelaunch) {
+        m_cPopulation.walk(m_dTimeStep, _cFrame, _iFirst, _iLast, m_cDrawn, _vRelaunch);
     });
-    forKind([&](auto* _pKind) {
-        using TParticle = std::remove_pointer_t<decltype(_pKind)>;
-        const CFrame cFrame(*getImage());
-        TParticle* const pFirst = static_cast<TParticle*>(m_cArena.data());
-        CTargetCache cCache;
-        for (unsigned i = 0; i < iWorkers; ++i) {
-            for (const unsigned iParticle : m_vRelaunch[i]) {
-                if constexpr (std::is_base_of_v<CSteeredParticle, TParticle>)
-                    pFirst[iParticle].respawn(cFrame, cCache);
-                else
-                    pFirst[iParticle].respawn(cFrame);
-            }
-        }
-    });
+    endDraw();
 }
 
 void QtSystem::resizeEvent(QResizeEvent* event)
 {
-    m_bDrawnValid = false;
+    m_cDrawn.forget();
     QtWidget::resizeEvent(event);
-    for (CParticle* pParticle : m_vParticles)
-        pParticle->respawn();
+    m_cPopulation.respawnAll();
 }
 
-QtSystem::CRunnable::CRunnable(QtSystem* _pSystem, const unsigned& _iFirst, const unsigned& _iLast)
-    : m_pSystem(_pSystem), m_iFirst(_iFirst), m_iLast(_iLast)
+QtSystem::CRunnable::CRunnable(const CTask* _pTask, const unsigned& _iFirst, const unsigned& _iLast,
+                               const unsigned& _iWorker)
+    : m_pTask(_pTask), m_iFirst(_iFirst), m_iLast(_iLast), m_iWorker(_iWorker)
 {
     setAutoDelete(false);
 }
 
-void QtSystem::CRunnableDraw::run()
+void QtSystem::CRunnable::run()
 {
-    m_pSystem->drawParticles(m_iFirst, m_iLast);
-}
-
-void QtSystem::CRunnableAcceleration::run()
-{
-    m_pSystem->accelerateParticles(m_iFirst, m_iLast);
-}
-
-QtSystem::CRunnableMove::CRunnableMove(QtSystem* _pSystem, const unsigned& _iFirst, const unsigned& _iLast,
-                                       std::vector<unsigned>* _pRelaunch)
-    : CRunnable(_pSystem, _iFirst, _iLast), m_pRelaunch(_pRelaunch)
-{}
-
-void QtSystem::CRunnableMove::run()
-{
-    m_pSystem->advanceParticles(m_iFirst, m_iLast, *m_pRelaunch);
-}
-
-void QtSystem::CRunnableWalk::run()
-{
-    m_pSystem->walkParticles(m_iFirst, m_iLast, *m_pRelaunch);
+    (*m_pTask)(m_iFirst, m_iLast, m_iWorker);
 }

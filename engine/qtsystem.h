@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "cparticlearena.h"
+#include "cdrawnpixels.h"
+#include "cpopulation.h"
 #include "qtwidget.h"
 
 #include <QRunnable>
 #include <QString>
 #include <QVariant>
+#include <functional>
+#include <memory>
 #include <vector>
 
 class CColorScale;
@@ -20,10 +23,12 @@ class CSinTable;
 // the colour scale and the angle tables, and keeps the user's choices
 // (particle count, mode, colour scale) and the run-state flags in an INI file.
 //
-// Every frame clears the image, then plots, accelerates and moves every
-// particle on worker threads (contiguous slices, one per worker). Relaunches
-// draw random numbers, so the particles that left the image are relaunched
-// afterwards on the GUI thread, in list order.
+// Every frame clears the image, then each worker draws, accelerates and
+// integrates the particles of its contiguous slice, one particle at a time.
+// Relaunches draw random numbers, so the particles that left the image are
+// relaunched afterwards on the GUI thread, in list order. The population
+// (CPopulation) does the work on a slice; this class cuts the slices, runs
+// them on its workers and keeps the record of drawn pixels (CDrawnPixels).
 class QtSystem : public QtWidget
 {
     Q_OBJECT
@@ -41,15 +46,20 @@ public:
     QtSystem(const QString& _sFileName, QWidget* parent);
     ~QtSystem() override;
 
+    // A system with no settings file and no particles whose image is _cSize,
+    // for frames computed by calling step(): its frame timer does not run.
+    // Null when the image cannot be had. Needs a QApplication.
+    static std::unique_ptr<QtSystem> createHeadless(const QSize& _cSize);
+
     // A negative count builds an empty population; one above MaxParticles is capped.
     void setParticle(const int& _iParticle);
     void setMode(const int& _iMode);
     void setScale(const int& _iScale);
-    int getParticle() const { return static_cast<int>(m_vParticles.size()); }
+    int getParticle() const { return static_cast<int>(m_cPopulation.size()); }
     int getMode() const { return m_iMode; }
     int getScale() const;
     CColorScale* getColorScale() const { return m_pColorScale; }
-    const std::vector<CParticle*>& particles() const { return m_vParticles; }
+    const std::vector<CParticle*>& particles() const { return m_cPopulation.particles(); }
 
     // Workers per pass; 0, the default, takes one per ParticlesPerWorker
     // particles begun, at most the number of logical processors, anew at
@@ -62,22 +72,16 @@ public:
 
     void step() override;
 
+    // The frame's work as separate passes, each over the whole population
+    // (the benchmark times them one by one; step() does the last three in
+    // one walk, with the same particles and the same one-worker picture).
     // Makes the whole image opaque black, as QImage::fill does.
     void fillBlack();
     void parallelDraw();
     void parallelAccelerate();
-    void drawParticles(const unsigned& _iFirst, const unsigned& _iLast);
-    void accelerateParticles(const unsigned& _iFirst, const unsigned& _iLast);
-    void moveParticles(const unsigned& _iFirst, const unsigned& _iLast);
+    // Integrates every particle on the workers, then relaunches those that
+    // left the image in list order.
     void moveParticles();
-    // The move pass's share of a worker: integrates the slice and lists the
-    // particles to relaunch in _vRelaunch, in list order.
-    void advanceParticles(const unsigned& _iFirst, const unsigned& _iLast, std::vector<unsigned>& _vRelaunch);
-    // The three passes in one walk: each worker draws, accelerates and
-    // integrates every particle of its slice in turn, then the particles that
-    // left the image are relaunched on the GUI thread in list order. Every
-    // particle and every one-worker picture come out as from the three passes.
-    void walkParticles();
 
     QString settingsPath() const { return m_sFileName; }
     // The count a stored "Particle" value builds: read as a 64-bit integer
@@ -94,71 +98,37 @@ public:
     void set2F(const bool& _b2F);
     void set3F(const bool& _b3F);
 
-    class CRunnable : public QRunnable
-    {
-    public:
-        CRunnable(QtSystem* _pSystem, const unsigned& _iFirst, const unsigned& _iLast);
-
-    protected:
-        QtSystem* m_pSystem;
-        unsigned m_iFirst;
-        unsigned m_iLast;
-    };
-
-    class CRunnableDraw : public CRunnable
-    {
-    public:
-        using CRunnable::CRunnable;
-        void run() override;
-    };
-
-    class CRunnableAcceleration : public CRunnable
-    {
-    public:
-        using CRunnable::CRunnable;
-        void run() override;
-    };
-
-    class CRunnableMove : public CRunnable
-    {
-    public:
-        CRunnableMove(QtSystem* _pSystem, const unsigned& _iFirst, const unsigned& _iLast,
-                      std::vector<unsigned>* _pRelaunch);
-        void run() override;
-
-    protected:
-        std::vector<unsigned>* m_pRelaunch;
-    };
-
-    class CRunnableWalk : public CRunnableMove
-    {
-    public:
-        using CRunnableMove::CRunnableMove;
-        void run() override;
-    };
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Runs one task per worker, each made by _fMakeTask(worker, first, end)
-    // for its contiguous slice, and waits for all of them.
-    template <class TMakeTask> void runSlices(const unsigned& _iWorkers, TMakeTask&& _fMakeTask);
-    template <class TRunnable> void runPass();
-    template <class TParticle> void build();
-    template <class TWork> void forKind(TWork&& _fWork) const;
-    void destroyParticles();
-    void checkSlice(const unsigned& _iLast) const;
-    template <class TParticle> void accelerateSlice(const unsigned& _iFirst, const unsigned& _iLast);
-    template <class TParticle>
-    void advanceSlice(const unsigned& _iFirst, const unsigned& _iLast, std::vector<unsigned>& _vRelaunch);
-    template <class TParticle> void drawSlice(const unsigned& _iFirst, const unsigned& _iLast);
-    template <class TParticle, bool TRecord>
-    void walkSlice(const unsigned& _iFirst, const unsigned& _iLast, std::vector<unsigned>& _vRelaunch);
-    void walkParticles(const unsigned& _iFirst, const unsigned& _iLast, std::vector<unsigned>& _vRelaunch);
-    // Runs a TRunnable on every slice, each listing the particles that left
-    // the image, then relaunches them in list order.
-    template <class TRunnable> void runRelaunching();
+    // The work of one worker on its slice [_iFirst, _iLast).
+    using CTask =
+        std::function<void(const unsigned& _iFirst, const unsigned& _iLast, const unsigned& _iWorker)>;
+
+    class CRunnable : public QRunnable
+    {
+    public:
+        CRunnable(const CTask* _pTask, const unsigned& _iFirst, const unsigned& _iLast,
+                  const unsigned& _iWorker);
+        void run() override;
+
+    private:
+        const CTask* m_pTask;
+        unsigned m_iFirst;
+        unsigned m_iLast;
+        unsigned m_iWorker;
+    };
+
+    // Runs _fTask on every worker's slice and waits for all of them.
+    void runPass(const unsigned& _iWorkers, const CTask& _fTask);
+    // Runs _fWork(frame, first, last, list of the worker's relaunches) on
+    // every slice, then relaunches the listed particles in list order.
+    template <class TWork> void runRelaunching(TWork&& _fWork);
+    // The image, colour scale and tables as the particles see them.
+    CFrame frame() const;
+    // Draw, accelerate and move in one walk over the population.
+    void walkParticles();
     void beginDraw();
     void endDraw();
     void storeSettings(QSettings& _cSettings) const;
@@ -171,25 +141,9 @@ private:
     CColorScale* m_pColorScale;
     CCosTable* m_pCosTable;
     CSinTable* m_pSinTable;
-    std::vector<CParticle*> m_vParticles;
+    CPopulation m_cPopulation;
+    CDrawnPixels m_cDrawn;
     int m_iThreads = 0;
     CWorkerPool* m_pPool;
-    // The population lives side by side in one block, all of one kind:
-    // m_iKind is the mode it was built for (0 to 3, others as 1).
-    CParticleArena m_cArena;
-    int m_iKind = 1;
     std::vector<std::vector<unsigned>> m_vRelaunch; // one list per worker
-
-    // The pixel each particle wrote in the last draw pass (an index from the
-    // first pixel, or NoPixel), kept while the population is small beside
-    // the image. Valid while the image's cache key is the one the draw left:
-    // Qt changes the key whenever the image can have been written through
-    // its API, or replaced.
-    static constexpr quint32 NoPixel = 0xFFFFFFFFu;
-    bool recordsPixels() const;
-    std::vector<quint32> m_vDrawn;
-    bool m_bInDrawPass = false;
-    bool m_bRecording = false; // in the pass, with m_vDrawn sized
-    bool m_bDrawnValid = false;
-    qint64 m_iDrawnKey = 0;
 };

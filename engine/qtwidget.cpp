@@ -57,6 +57,11 @@ void QtWidget::resizeEvent(QResizeEvent*)
     }
 }
 
+void QtWidget::stopTimer()
+{
+    m_pTimer->stop();
+}
+
 void QtWidget::slotTimer()
 {
     step();

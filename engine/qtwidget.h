@@ -34,6 +34,8 @@ signals:
     void drawEvent(QImage* _pImage);
 
 protected:
+    // Frames then come only from calls of step(), as a headless system needs.
+    void stopTimer();
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

@@ -3,17 +3,25 @@
 
 #include <QImage>
 
-// The geometry and pixels of the frame image as a pass sees them: read once
+class CColorScale;
+class CCosTable;
+class CSinTable;
+
+// The geometry and pixels of the frame image as a pass sees them, with the
+// colour scale and the angle tables that every particle shares: read once
 // per slice on behalf of every particle in it, the same values each particle
-// would read from the image itself. Taken on the GUI thread after the image
-// has been detached, so writing through it never touches a shared copy.
+// would read from the image itself. Each worker takes its own from the image
+// after the GUI thread has detached it, so writing through it never touches a
+// shared copy.
 class CFrame
 {
 public:
-    explicit CFrame(const QImage& _cImage)
+    CFrame(const QImage& _cImage, const CColorScale* _pColorScale, const CCosTable* _pCosTable,
+           const CSinTable* _pSinTable)
         : m_pBits(reinterpret_cast<QRgb*>(const_cast<uchar*>(_cImage.constBits()))),
           m_iStride(_cImage.bytesPerLine() / static_cast<int>(sizeof(QRgb))), m_iWidth(_cImage.width()),
-          m_iHeight(_cImage.height())
+          m_iHeight(_cImage.height()), m_pColorScale(_pColorScale), m_pCosTable(_pCosTable),
+          m_pSinTable(_pSinTable)
     {}
 
     QRgb* row(const int& _iRow) const { return m_pBits + static_cast<qsizetype>(_iRow) * m_iStride; }
@@ -22,4 +30,7 @@ public:
     int m_iStride; // pixels from one row to the next
     int m_iWidth;
     int m_iHeight;
+    const CColorScale* m_pColorScale;
+    const CCosTable* m_pCosTable;
+    const CSinTable* m_pSinTable;
 };

@@ -9,7 +9,7 @@
 #include <QImage>
 
 CParticle::CParticle(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable, CSinTable* _pSinTable)
-    : m_pColorScale(_pColorScale), m_pCosTable(_pCosTable), m_pSinTable(_pSinTable), m_pImage(_pImage)
+    : m_pContext(CParticleContext::of(_pImage, _pColorScale, _pCosTable, _pSinTable))
 {}
 
 CParticle::~CParticle() = default;
@@ -18,8 +18,8 @@ void CParticle::plot()
 {
     // On its own, outside a pass, the particle may meet a shared image:
     // detach it first, as any writer must.
-    m_pImage->bits();
-    plot(CFrame(*m_pImage));
+    m_pContext->m_pImage->bits();
+    plot(frame());
 }
 
 void CParticle::setState(const double& _dX, const double& _dY, const double& _dVx, const double& _dVy)
@@ -30,12 +30,12 @@ void CParticle::setState(const double& _dX, const double& _dY, const double& _dV
     m_dVy = _dVy;
 }
 
-void CParticle::launchJet(const int& _iMax)
+void CParticle::launchJet(const int& _iMax, const CFrame& _cFrame)
 {
     const double s = (CRandom::rand() % _iMax) * 0.075;
     const double theta = ((CRandom::rand() % 10000) * -0.0001) * kPi;
-    m_dVx = m_pCosTable->lookup(theta) * s;
-    m_dVy = m_pSinTable->lookup(theta) * (2 * s);
+    m_dVx = _cFrame.m_pCosTable->lookup(theta) * s;
+    m_dVy = _cFrame.m_pSinTable->lookup(theta) * (2 * s);
     const double e = _iMax * 0.075;
     m_dEnergyNorm = e * e * 3;
 }

@@ -3,6 +3,7 @@
 
 #include "ccolorscale.h"
 #include "cframe.h"
+#include "cparticlecontext.h"
 
 class CCosTable;
 class CSinTable;
@@ -10,12 +11,15 @@ class QImage;
 
 // A one-pixel particle in image coordinates (x to the right, y downward,
 // in pixels; velocities in pixels per time unit). It shares, and owns none
-// of, the frame image that bounds it, the colour scale and the angle tables.
+// of, the frame image that bounds it, the colour scale and the angle tables,
+// all reached through one CParticleContext.
 // Each kind decides how it is launched (respawn), steered (accelerate) and
-// relaunched when it leaves the image (move).
+// relaunched when it leaves the image (move); CParticleKind writes these
+// single-particle forms once on top of each kind's pass forms.
 //
-// plot() and accelerate() run on worker threads, one particle per worker;
-// move(), respawn() and every random draw run on the GUI thread.
+// In a frame the workers draw, accelerate and integrate the particles of
+// their slices through the pass forms; respawn() and every random draw run
+// on the GUI thread.
 class CParticle
 {
 public:
@@ -32,6 +36,10 @@ public:
     // The same for a pass, with the image read once for the whole slice;
     // returns the pixel written, or null.
     Q_ALWAYS_INLINE QRgb* plot(const CFrame& _cFrame);
+    // The pixel plot() writes, or null when the particle lies outside the image.
+    Q_ALWAYS_INLINE QRgb* pixel(const CFrame& _cFrame) const;
+    // Writes one colour into a pixel of the frame.
+    static Q_ALWAYS_INLINE void store(QRgb* _pPixel, const QRgb& _iColor);
     // The value plot() colours by.
     double colorValue() const { return (m_dVx * m_dVx + m_dVy * m_dVy) / m_dEnergyNorm; }
     void integrate(const double& _dTimeStep)
@@ -54,9 +62,11 @@ public:
     void setState(const double& _dX, const double& _dY, const double& _dVx, const double& _dVy);
 
 protected:
+    // The frame as the particle's own image shows it now.
+    CFrame frame() const { return m_pContext->frame(); }
     // Launch upward from the current position with a doubled vertical speed,
     // as fountain jets do. _iMax is the larger image side, at least 1.
-    void launchJet(const int& _iMax);
+    void launchJet(const int& _iMax, const CFrame& _cFrame);
     // What fountain jets share: a downward pull in proportion to the image
     // height, and a move that ends when a jet leaves the image sideways or
     // below (none above: the pull brings it back).
@@ -73,10 +83,7 @@ protected:
     // particle waits at (0, 0), at rest and undrawn, for its next respawn.
     void park();
 
-    CColorScale* m_pColorScale;
-    CCosTable* m_pCosTable;
-    CSinTable* m_pSinTable;
-    QImage* m_pImage;
+    const CParticleContext* m_pContext;
     double m_dX = 0;
     double m_dY = 0;
     double m_dEnergyNorm = 1;
@@ -84,7 +91,7 @@ protected:
     double m_dVy = 0;
 };
 
-Q_ALWAYS_INLINE QRgb* CParticle::plot(const CFrame& _cFrame)
+Q_ALWAYS_INLINE QRgb* CParticle::pixel(const CFrame& _cFrame) const
 {
     // Compared as doubles, these tests are exactly "truncated index within
     // 0 .. size-1", without converting a value that does not fit an int.
@@ -93,8 +100,19 @@ Q_ALWAYS_INLINE QRgb* CParticle::plot(const CFrame& _cFrame)
     QRgb* const pRow = _cFrame.row(static_cast<int>(m_dY));
     if (!(m_dX > -1.0 && m_dX < _cFrame.m_iWidth))
         return nullptr;
-    QRgb* const pPixel = pRow + static_cast<int>(m_dX);
+    return pRow + static_cast<int>(m_dX);
+}
+
+Q_ALWAYS_INLINE void CParticle::store(QRgb* _pPixel, const QRgb& _iColor)
+{
     // Workers of other slices may hit the same pixel; either colour may win.
-    __atomic_store_n(pPixel, m_pColorScale->color(colorValue()), __ATOMIC_RELAXED);
+    __atomic_store_n(_pPixel, _iColor, __ATOMIC_RELAXED);
+}
+
+Q_ALWAYS_INLINE QRgb* CParticle::plot(const CFrame& _cFrame)
+{
+    QRgb* const pPixel = pixel(_cFrame);
+    if (pPixel)
+        store(pPixel, _cFrame.m_pColorScale->color(colorValue()));
     return pPixel;
 }

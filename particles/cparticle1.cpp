@@ -1,34 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cparticle1.h"
 
-#include <QImage>
 #include <algorithm>
 
 CParticle1::CParticle1(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable,
                        CSinTable* _pSinTable)
-    : CParticle(_pImage, _pColorScale, _pCosTable, _pSinTable)
+    : CParticleKind(_pImage, _pColorScale, _pCosTable, _pSinTable)
 {
     respawn();
 }
 
-void CParticle1::move(const double& _dTimeStep)
+void CParticle1::launch(const CFrame& _cFrame)
 {
-    if (advance(_dTimeStep, CFrame(*m_pImage)))
-        respawn();
-}
-
-void CParticle1::accelerate(const double& _dTimeStep)
-{
-    accelerate(_dTimeStep, CFrame(*m_pImage));
-}
-
-void CParticle1::respawn()
-{
-    launch(m_pImage->width(), m_pImage->height());
-}
-
-void CParticle1::launch(const int& w, const int& h)
-{
+    const int w = _cFrame.m_iWidth;
+    const int h = _cFrame.m_iHeight;
     const int m = std::max(w, h);
     if (m == 0) {
         park();
@@ -36,5 +21,5 @@ void CParticle1::launch(const int& w, const int& h)
     }
     m_dX = w * 0.5;
     m_dY = h * 0.5;
-    launchJet(m);
+    launchJet(m, _cFrame);
 }

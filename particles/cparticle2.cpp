@@ -5,34 +5,20 @@
 #include "crandom.h"
 #include "mathconstants.h"
 
-#include <QImage>
 #include <algorithm>
 
 CParticle2::CParticle2(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable,
                        CSinTable* _pSinTable)
-    : CParticle(_pImage, _pColorScale, _pCosTable, _pSinTable), m_dPhase((CRandom::rand() % 360) * kPi / 180)
+    : CParticleKind(_pImage, _pColorScale, _pCosTable, _pSinTable),
+      m_dPhase((CRandom::rand() % 360) * kPi / 180)
 {
     respawn();
 }
 
-void CParticle2::move(const double& _dTimeStep)
+void CParticle2::launch(const CFrame& _cFrame)
 {
-    if (advance(_dTimeStep, CFrame(*m_pImage)))
-        respawn();
-}
-
-void CParticle2::accelerate(const double& _dTimeStep)
-{
-    accelerate(_dTimeStep, CFrame(*m_pImage));
-}
-
-void CParticle2::respawn()
-{
-    launch(m_pImage->width(), m_pImage->height());
-}
-
-void CParticle2::launch(const int& w, const int& h)
-{
+    const int w = _cFrame.m_iWidth;
+    const int h = _cFrame.m_iHeight;
     const int m = std::max(w, h);
     if (m == 0) {
         park();
@@ -41,7 +27,7 @@ void CParticle2::launch(const int& w, const int& h)
     const double cx = w * 0.5;
     const double cy = h * 0.5;
     const double r = 0.95 * (cy > cx ? cx : cy);
-    m_dX = cx + m_pCosTable->lookup(m_dPhase) * r;
-    m_dY = cy + m_pSinTable->lookup(m_dPhase) * r;
-    launchJet(m);
+    m_dX = cx + _cFrame.m_pCosTable->lookup(m_dPhase) * r;
+    m_dY = cy + _cFrame.m_pSinTable->lookup(m_dPhase) * r;
+    launchJet(m, _cFrame);
 }

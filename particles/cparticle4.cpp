@@ -1,22 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cparticle4.h"
 
-#include <QImage>
-
 CParticle4::CParticle4(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable,
                        CSinTable* _pSinTable)
-    : CSteeredParticle(_pImage, _pColorScale, _pCosTable, _pSinTable)
+    : CParticleKind(_pImage, _pColorScale, _pCosTable, _pSinTable)
 {
     respawn();
-}
-
-void CParticle4::target(double& _dTx, double& _dTy) const
-{
-    targetAt(m_pImage->width(), m_pImage->height(), _dTx, _dTy);
-}
-
-void CParticle4::accelerate(const double& _dTimeStep)
-{
-    CTargetCache cCache;
-    accelerate(_dTimeStep, CFrame(*m_pImage), cCache);
 }

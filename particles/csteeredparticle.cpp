@@ -5,25 +5,12 @@
 #include "crandom.h"
 #include "mathconstants.h"
 
-#include <QImage>
 #include <algorithm>
 
-void CSteeredParticle::move(const double& _dTimeStep)
+void CSteeredParticle::launch(const CFrame& _cFrame, const double& _dTx, const double& _dTy)
 {
-    if (advance(_dTimeStep, CFrame(*m_pImage)))
-        respawn();
-}
-
-void CSteeredParticle::respawn()
-{
-    double tx = 0, ty = 0;
-    if (m_bSteered)
-        target(tx, ty);
-    launch(m_pImage->width(), m_pImage->height(), tx, ty);
-}
-
-void CSteeredParticle::launch(const int& w, const int& h, const double& _dTx, const double& _dTy)
-{
+    const int w = _cFrame.m_iWidth;
+    const int h = _cFrame.m_iHeight;
     const int m = std::max(w, h);
     double s;
     if (m_bSteered) {
@@ -44,8 +31,8 @@ void CSteeredParticle::launch(const int& w, const int& h, const double& _dTx, co
         s = (CRandom::rand() % m) * 0.1 + 10;
     }
     const double theta = ((CRandom::rand() % 10000) * 0.0002) * kPi;
-    m_dVx = m_pCosTable->lookup(theta) * s;
-    m_dVy = m_pSinTable->lookup(theta) * s;
+    m_dVx = _cFrame.m_pCosTable->lookup(theta) * s;
+    m_dVy = _cFrame.m_pSinTable->lookup(theta) * s;
     const double e = m * 0.1;
     m_dEnergyNorm = e * e;
 }

@@ -3,20 +3,6 @@
 
 #include "cparticle.h"
 
-#include <limits>
-
-// The target that a pass last computed. All particles of a system share their
-// phases, so the next particle's target is almost always the same one: it is
-// computed again only when the phases differ from those it was made for.
-class CTargetCache
-{
-public:
-    double m_dPhase1 = std::numeric_limits<double>::quiet_NaN(); // matches no phase
-    double m_dPhase2 = std::numeric_limits<double>::quiet_NaN();
-    double m_dTx = 0;
-    double m_dTy = 0;
-};
-
 // What "Rotor" and "Dragon" share: a particle starts free at a random point
 // and flies straight until it first leaves the image; from then on it is
 // steered for good, relaunched at a target that circles the image centre and
@@ -25,9 +11,6 @@ class CSteeredParticle : public CParticle
 {
 public:
     using CParticle::CParticle;
-
-    void move(const double& _dTimeStep) override;
-    void respawn() override;
 
     bool isSteered() const { return m_bSteered; }
 
@@ -44,10 +27,8 @@ public:
     }
 
 protected:
-    // The target for the current phases, in image coordinates.
-    virtual void target(double& _dTx, double& _dTy) const = 0;
-    // The relaunch in an image of w x h, at the target (_dTx, _dTy) when steered.
-    void launch(const int& w, const int& h, const double& _dTx, const double& _dTy);
+    // The relaunch in the frame, at the target (_dTx, _dTy) when steered.
+    void launch(const CFrame& _cFrame, const double& _dTx, const double& _dTy);
 
     bool m_bSteered = false;
 };

@@ -68,6 +68,7 @@ private slots:
     void plot_data();
     void plot();
     void plotColour();
+    void twoSystemsKeepTheirOwnObjects();
     void integrateAndAccelerate();
     void fountainLaunch();
     void ringLaunch();
@@ -204,6 +205,31 @@ void TestParticles::plotColour()
     p->setState(2, 2, 3, -4);
     p->plot();
     QCOMPARE(f.pixel(2, 2), f.cScale.color(25 / dNorm));
+}
+
+void TestParticles::twoSystemsKeepTheirOwnObjects()
+{
+    // Particles made alternately for two systems: each launches from the
+    // centre of its own image, draws there in its own scale, and nowhere else.
+    Fixture f1(200, 100);
+    Fixture f2(50, 40);
+    f1.cScale.setIndex(2); // "Grass"
+    f2.cScale.setIndex(0); // "Blue"
+    CRandom::srand(1);
+    auto p1 = f1.make<CParticle1>();
+    auto p2 = f2.make<CParticle1>();
+    auto p3 = f1.make<CParticle1>();
+    QCOMPARE(p1->getX(), 100.0);
+    QCOMPARE(p2->getX(), 25.0);
+    QCOMPARE(p3->getX(), 100.0);
+    p1->setState(10, 10, 0, 0);
+    p2->setState(10, 10, 0, 0);
+    p1->plot();
+    p2->plot();
+    QCOMPARE(f1.litPixels(), 1);
+    QCOMPARE(f2.litPixels(), 1);
+    QCOMPARE(f1.pixel(10, 10), f1.cScale.color(0.0));
+    QCOMPARE(f2.pixel(10, 10), f2.cScale.color(0.0));
 }
 
 void TestParticles::integrateAndAccelerate()

@@ -14,10 +14,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QResizeEvent>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -74,13 +72,7 @@ QByteArray readFile(const QString& _sPath)
 std::unique_ptr<QtSystem> engineRun(const QSize& _cSize, const int& _iMode, const int& _iScale,
                                     const int& _iParticles, const unsigned& _iSeed, const int& _iFrames)
 {
-    auto pSystem = std::make_unique<QtSystem>(QString(), nullptr);
-    for (QTimer* pTimer : pSystem->findChildren<QTimer*>())
-        pTimer->stop();
-    const QSize cOld = pSystem->size();
-    pSystem->resize(_cSize);
-    QResizeEvent cEvent(_cSize, cOld);
-    QCoreApplication::sendEvent(pSystem.get(), &cEvent);
+    std::unique_ptr<QtSystem> pSystem = QtSystem::createHeadless(_cSize);
     pSystem->setMode(_iMode);
     pSystem->setScale(_iScale);
     pSystem->setThreads(1);

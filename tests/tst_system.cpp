@@ -29,11 +29,7 @@ namespace {
 std::unique_ptr<QtSystem> makeSystem(const QSize& _cSize, const int& _iMode, const int& _iCount,
                                      const unsigned& _iSeed)
 {
-    auto pSystem = std::make_unique<QtSystem>(QString(), nullptr);
-    const QSize cOld = pSystem->size();
-    pSystem->resize(_cSize);
-    QResizeEvent cEvent(_cSize, cOld);
-    QCoreApplication::sendEvent(pSystem.get(), &cEvent);
+    std::unique_ptr<QtSystem> pSystem = QtSystem::createHeadless(_cSize);
     pSystem->setMode(_iMode);
     CRandom::srand(_iSeed);
     pSystem->setParticle(_iCount);
@@ -92,6 +88,9 @@ private slots:
     void defaultWorkers();
     void fillLeavesOnlyTheNewFrame_data();
     void fillLeavesOnlyTheNewFrame();
+    void passesMatchTheWalk_data();
+    void passesMatchTheWalk();
+    void headlessRunsNoTimer();
     void minimumSizeHint();
     void paintShowsTheFrame();
 
@@ -399,6 +398,44 @@ void TestSystem::fillLeavesOnlyTheNewFrame()
     QVERIFY(!allBlack(vReference.last()));
     QCOMPARE(frames(mode, count, false, false), vReference);
     QCOMPARE(frames(mode, count, true, false), vReference);
+}
+
+void TestSystem::passesMatchTheWalk_data()
+{
+    fillLeavesOnlyTheNewFrame_data();
+}
+
+void TestSystem::passesMatchTheWalk()
+{
+    QFETCH(int, mode);
+    QFETCH(int, count);
+    // One after the other: the two systems share the random generator.
+    auto pWalk = makeSystem(QSize(160, 100), mode, count, 99);
+    pWalk->setThreads(1);
+    for (int i = 0; i < 40; ++i)
+        pWalk->step();
+    auto pPasses = makeSystem(QSize(160, 100), mode, count, 99);
+    pPasses->setThreads(1);
+    for (int i = 0; i < 40; ++i) {
+        pPasses->fillBlack();
+        pPasses->parallelDraw();
+        pPasses->parallelAccelerate();
+        pPasses->moveParticles();
+    }
+    QCOMPARE(states(*pPasses), states(*pWalk));
+    QCOMPARE(*pPasses->getImage(), *pWalk->getImage());
+}
+
+void TestSystem::headlessRunsNoTimer()
+{
+    qRegisterMetaType<QImage*>();
+    std::unique_ptr<QtSystem> pSystem = QtSystem::createHeadless(QSize(50, 40));
+    QVERIFY(pSystem);
+    QCOMPARE(pSystem->getImage()->size(), QSize(50, 40));
+    QCOMPARE(pSystem->getParticle(), 0);
+    QSignalSpy cSpy(pSystem.get(), &QtWidget::drawEvent);
+    QTest::qWait(200); // five timer periods
+    QCOMPARE(cSpy.count(), 0);
 }
 
 void TestSystem::minimumSizeHint()

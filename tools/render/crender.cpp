@@ -7,16 +7,13 @@
 #include "qtsystem.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
-#include <QResizeEvent>
 #include <QSaveFile>
-#include <QTimer>
 
 #include <charconv>
 #include <cstdio>
@@ -85,25 +82,6 @@ CRender::CRender(const CRenderOptions& _cOptions) : m_cOptions(_cOptions), m_bPr
 
 CRender::~CRender() = default;
 
-std::unique_ptr<QtSystem> CRender::createSystem(const QSize& _cSize)
-{
-    // An empty settings name: no file is read or written, no particles yet.
-    std::unique_ptr<QtSystem> pSystem = std::make_unique<QtSystem>(QString(), nullptr);
-    // Frames come from step() alone, never from the timer.
-    for (QTimer* pTimer : pSystem->findChildren<QTimer*>())
-        pTimer->stop();
-    // A hidden widget gets no resize event from resize(): deliver it here,
-    // while the population is empty, so no respawn draws a number.
-    const QSize cOld = pSystem->size();
-    pSystem->resize(_cSize);
-    QResizeEvent cEvent(pSystem->size(), cOld);
-    QCoreApplication::sendEvent(pSystem.get(), &cEvent);
-    const QImage* pImage = pSystem->getImage();
-    if (pImage->isNull() || pImage->size() != _cSize)
-        return nullptr;
-    return pSystem;
-}
-
 bool CRender::writeState(const QtSystem& _cSystem, QIODevice& _cDevice)
 {
     // std::to_chars ignores the locale, unlike printf once QApplication has
@@ -139,7 +117,7 @@ bool CRender::fail(const QString& _sError)
 bool CRender::simulate()
 {
     const QSize cSize = m_cOptions.size();
-    m_pSystem = createSystem(cSize);
+    m_pSystem = QtSystem::createHeadless(cSize);
     if (!m_pSystem)
         return fail(
             QStringLiteral("cannot allocate an image of %1x%2").arg(cSize.width()).arg(cSize.height()));

@@ -30,11 +30,6 @@ public:
     CRender(const CRender&) = delete;
     CRender& operator=(const CRender&) = delete;
 
-    // A particle system whose image is _cSize, with no particles, no settings
-    // file and a stopped frame timer; nullptr when the image cannot be had.
-    // Needs a QApplication.
-    static std::unique_ptr<QtSystem> createSystem(const QSize& _cSize);
-
     // Writes the header "x,y,vx,vy" and one line per particle in list order,
     // 17 significant digits in the C locale, whatever the process locale.
     static bool writeState(const QtSystem& _cSystem, QIODevice& _cDevice);

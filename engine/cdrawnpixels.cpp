@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cdrawnpixels.h"
+
+void CDrawnPixels::fillBlack(QImage& _cImage)
+{
+    if (m_bValid && _cImage.cacheKey() == m_iKey) {
+        // Black everywhere but where the last draw put its pixels.
+        QRgb* const pBits = reinterpret_cast<QRgb*>(_cImage.bits());
+        for (const quint32 iPixel : m_vDrawn)
+            if (iPixel != NoPixel)
+                pBits[iPixel] = 0xFF000000u;
+    } else {
+        _cImage.fill(Qt::black);
+    }
+    m_bValid = false;
+}
+
+void CDrawnPixels::beginDraw(const QImage& _cImage, const std::size_t& _iParticles)
+{
+    // Clearing a pixel at a time pays off while particles are few beside
+    // the pixels; then one sweep of the whole image costs less.
+    m_bRecording = _iParticles > 0 && static_cast<qint64>(_iParticles) * 8 <=
+                                          static_cast<qint64>(_cImage.width()) * _cImage.height();
+    if (m_bRecording)
+        m_vDrawn.resize(_iParticles);
+}
+
+void CDrawnPixels::endDraw(const QImage& _cImage)
+{
+    // Right after the draw: a write to the image from now on changes its key.
+    m_bValid = m_bRecording;
+    m_iKey = _cImage.cacheKey();
+    m_bRecording = false;
+}

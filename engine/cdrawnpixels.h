@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "cframe.h"
+
+#include <QImage>
+#include <vector>
+
+// The pixel each particle wrote in the last draw pass, so that the next fill
+// can clear just those instead of sweeping the whole image. Kept only while
+// the particles are few beside the pixels, and trusted only while the image's
+// cache key is the one the draw left: Qt changes the key whenever the image
+// can have been written through its API, or replaced.
+//
+// The workers of a draw write the records of their own particles; the
+// rest runs on the GUI thread between passes.
+class CDrawnPixels
+{
+public:
+    // Makes the whole image opaque black, as QImage::fill does.
+    void fillBlack(QImage& _cImage);
+    // A draw of _iParticles particles into _cImage begins.
+    void beginDraw(const QImage& _cImage, const std::size_t& _iParticles);
+    bool isRecording() const { return m_bRecording; }
+    // While recording, the draw stores entry(pixel written or null) of
+    // particle i at records()[i].
+    quint32* records() { return m_vDrawn.data(); }
+    static quint32 entry(const QRgb* _pPixel, const CFrame& _cFrame)
+    {
+        return _pPixel ? static_cast<quint32>(_pPixel - _cFrame.m_pBits) : NoPixel;
+    }
+    void endDraw(const QImage& _cImage);
+    // The image was changed where the record cannot see it.
+    void forget() { m_bValid = false; }
+
+private:
+    static constexpr quint32 NoPixel = 0xFFFFFFFFu;
+
+    std::vector<quint32> m_vDrawn; // index from the first pixel, or NoPixel
+    bool m_bRecording = false;     // in a draw, with m_vDrawn sized
+    bool m_bValid = false;
+    qint64 m_iKey = 0;
+};

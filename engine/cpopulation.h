@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "cframe.h"
+#include "cparticlearena.h"
+
+#include <vector>
+
+class CColorScale;
+class CCosTable;
+class CDrawnPixels;
+class CParticle;
+class CSinTable;
+class QImage;
+
+// The particles of one system: all of the kind its mode selects, side by side
+// in one block in list order, and the work a pass does on a slice of them
+// (draw, accelerate, advance, the three in one walk) and on the particles
+// that left the image (relaunch). It sees the image only as a frame and
+// knows nothing of widgets or threads: its owner cuts the slices and runs
+// them, each slice on one worker, and relaunches on the GUI thread.
+class CPopulation
+{
+public:
+    CPopulation();
+    ~CPopulation();
+    CPopulation(const CPopulation&) = delete;
+    CPopulation& operator=(const CPopulation&) = delete;
+
+    // Replaces every particle by one of _iCount new ones, in list order, of
+    // the kind for mode _iMode ("Fountain" for a mode that names none).
+    void build(const int& _iMode, const std::size_t& _iCount, QImage* _pImage, CColorScale* _pColorScale,
+               CCosTable* _pCosTable, CSinTable* _pSinTable);
+    // No particles left; the block stays for the next build.
+    void clear();
+    std::size_t size() const { return m_vParticles.size(); }
+    const std::vector<CParticle*>& particles() const { return m_vParticles; }
+    // Every particle relaunched in list order, as after a resize.
+    void respawnAll();
+
+    // The slice [_iFirst, _iLast) of each pass; the draw records its pixels
+    // in _cDrawn when that is recording. Advance and walk list the particles
+    // that must be relaunched in _vRelaunch, in list order.
+    void draw(const CFrame& _cFrame, const unsigned& _iFirst, const unsigned& _iLast, CDrawnPixels& _cDrawn);
+    void accelerate(const double& _dTimeStep, const CFrame& _cFrame, const unsigned& _iFirst,
+                    const unsigned& _iLast);
+    void advance(const double& _dTimeStep, const CFrame& _cFrame, const unsigned& _iFirst,
+                 const unsigned& _iLast, std::vector<unsigned>& _vRelaunch);
+    // Draw, accelerate and advance, particle by particle.
+    void walk(const double& _dTimeStep, const CFrame& _cFrame, const unsigned& _iFirst,
+              const unsigned& _iLast, CDrawnPixels& _cDrawn, std::vector<unsigned>& _vRelaunch);
+    // Relaunches the listed particles, list after list, in order.
+    void relaunch(const CFrame& _cFrame, const std::vector<std::vector<unsigned>>& _vLists);
+
+    class CKind;
+
+private:
+    void destroy();
+    void checkSlice(const unsigned& _iLast) const;
+
+    std::vector<CParticle*> m_vParticles;
+    CParticleArena m_cArena;
+    const CKind* m_pKind;
+};
