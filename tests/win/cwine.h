@@ -4,14 +4,36 @@
 #include "xserver.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QTest>
+#include <QVariant>
 
 // Windows programs of the Windows build run under Wine on a test's own X
 // server. All Wine tests share one prefix, made once per test run by the
 // wine_prefix test; they run one at a time, and each stops the prefix's
 // wineserver when it ends, so that the next starts one on its own display.
+// Reads a key of a settings file as QSettings does.
+inline QVariant readKey(const QString& _sPath, const QString& _sKey)
+{
+    return QSettings(_sPath, QSettings::IniFormat).value(_sKey);
+}
+
+// Waits, with the event loop running, until _fCondition holds or _iMs pass.
+template <class TCondition> bool waitUntil(TCondition _fCondition, const int& _iMs)
+{
+    QDeadlineTimer cDeadline(_iMs);
+    while (!_fCondition()) {
+        if (cDeadline.hasExpired())
+            return false;
+        QTest::qWait(100);
+    }
+    return true;
+}
+
 class CWine
 {
 public:

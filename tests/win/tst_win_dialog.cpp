@@ -13,21 +13,6 @@
 #include <QTest>
 #include <memory>
 
-namespace {
-
-template <class TCondition> bool waitUntil(TCondition _pCondition, const int& _iMs)
-{
-    QDeadlineTimer cDeadline(_iMs);
-    while (!_pCondition()) {
-        if (cDeadline.hasExpired())
-            return false;
-        QTest::qWait(100);
-    }
-    return true;
-}
-
-} // namespace
-
 class TestWinDialog : public QObject
 {
     Q_OBJECT

@@ -13,22 +13,6 @@
 
 namespace {
 
-QVariant readKey(const QString& _sPath, const QString& _sKey)
-{
-    return QSettings(_sPath, QSettings::IniFormat).value(_sKey);
-}
-
-template <class TCondition> bool waitUntil(TCondition _pCondition, const int& _iMs)
-{
-    QDeadlineTimer cDeadline(_iMs);
-    while (!_pCondition()) {
-        if (cDeadline.hasExpired())
-            return false;
-        QTest::qWait(100);
-    }
-    return true;
-}
-
 int litPixels(const QImage& _cImage)
 {
     int n = 0;

@@ -18,27 +18,11 @@
 
 namespace {
 
-QVariant readKey(const QString& _sPath, const QString& _sKey)
-{
-    return QSettings(_sPath, QSettings::IniFormat).value(_sKey);
-}
-
 void writeKey(const QString& _sPath, const QString& _sKey, const QVariant& _cValue)
 {
     QSettings cSettings(_sPath, QSettings::IniFormat);
     cSettings.setValue(_sKey, _cValue);
     cSettings.sync();
-}
-
-template <class TCondition> bool waitUntil(TCondition _pCondition, const int& _iMs)
-{
-    QDeadlineTimer cDeadline(_iMs);
-    while (!_pCondition()) {
-        if (cDeadline.hasExpired())
-            return false;
-        QTest::qWait(100);
-    }
-    return true;
 }
 
 } // namespace
