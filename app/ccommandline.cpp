@@ -2,6 +2,7 @@
 #include "ccommandline.h"
 
 #include "ccolorscale.h"
+#include "csettingsfile.h"
 
 #include <QByteArray>
 
@@ -149,10 +150,10 @@ CCommandLine::EAction CCommandLine::parse(const QStringList& _vArguments)
                 return fail(QStringLiteral("--window-id %1: not a window id (decimal or 0x hexadecimal)")
                                 .arg(sValue));
         } else if (sName == QLatin1String("particles")) {
-            if (!parseInt(sValue, 1, MaxParticles, m_iParticles))
+            if (!parseInt(sValue, 1, CSettingsFile::MaxParticles, m_iParticles))
                 return fail(QStringLiteral("--particles %1: not a whole number from 1 to %2")
                                 .arg(sValue)
-                                .arg(MaxParticles));
+                                .arg(CSettingsFile::MaxParticles));
         } else if (sName == QLatin1String("mode")) {
             for (int iMode = 0; iMode < 4; ++iMode)
                 if (sValue.compare(QLatin1String(kModes[iMode]), Qt::CaseInsensitive) == 0)
@@ -205,7 +206,7 @@ QString CCommandLine::helpText()
                           "  --root            draw into the window named by XSCREENSAVER_WINDOW\n"
                           "                    (decimal or 0x hexadecimal), else into the root window\n"
                           "  --window-id ID    draw into window ID (decimal or 0x hexadecimal)\n"
-                          "  --particles N     particle count, 1 to 10000000\n"
+                          "  --particles N     particle count, 1 to %2\n"
                           "  --mode MODE       dragon, fountain, ring, rotor (or 0 to 3)\n"
                           "  --scale SCALE     %1 (or 0 to 11)\n"
                           "  --fps             show frames per second and the frame step's time\n"
@@ -215,5 +216,6 @@ QString CCommandLine::helpText()
                           "Settings: Quelmar.ini beside the program when it is there or the folder is\n"
                           "writable, else in the user's configuration folder (~/.config/Quelmar Qt).\n"
                           "Exit status: 0 done, 2 bad arguments.\n")
-        .arg(sScales);
+        .arg(sScales)
+        .arg(CSettingsFile::MaxParticles);
 }

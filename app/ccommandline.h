@@ -22,8 +22,6 @@ public:
         Error, // the reason is in error()
     };
 
-    static constexpr int MaxParticles = 10000000;
-
     // _vArguments includes the program name first.
     EAction parse(const QStringList& _vArguments);
 

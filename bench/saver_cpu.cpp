@@ -6,11 +6,11 @@
 // to the settings file of the program's private copy (defaults otherwise),
 // --seconds S, and --program PATH to measure another build of the program.
 
+#include "csettingsfile.h"
 #include "xserver.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSettings>
 #include <QThread>
 #include <cstdio>
 #include <unistd.h>
@@ -56,14 +56,18 @@ int main(int argc, char* argv[])
         return 2;
     }
     if (!option(QStringLiteral("--particles")).isEmpty()) {
-        QSettings cSettings(cProgram.settingsPath(), QSettings::IniFormat);
-        cSettings.setValue(QStringLiteral("Particle"), option(QStringLiteral("--particles")).toInt());
-        cSettings.setValue(QStringLiteral("Mode"), option(QStringLiteral("--mode")).isEmpty()
-                                                       ? 3
-                                                       : option(QStringLiteral("--mode")).toInt());
-        cSettings.setValue(QStringLiteral("Scale"), option(QStringLiteral("--scale")).isEmpty()
-                                                        ? 1
-                                                        : option(QStringLiteral("--scale")).toInt());
+        const auto value = [&](const char* _pName, const int& _iDefault) {
+            const QString sValue = option(QLatin1String(_pName));
+            return sValue.isEmpty() ? _iDefault : sValue.toInt();
+        };
+        const CSettingsFile::CValues cValues{value("--particles", CSettingsFile::DefaultParticle),
+                                             value("--mode", CSettingsFile::DefaultMode),
+                                             value("--scale", CSettingsFile::DefaultScale)};
+        QString sError;
+        if (!CSettingsFile(cProgram.settingsPath()).storeSettings(cValues, &sError)) {
+            std::fprintf(stderr, "saver-cpu: %s\n", qPrintable(sError));
+            return 2;
+        }
     }
     QProcess* pSaver = cServer.start(cProgram.path(), {QStringLiteral("/s")}, cProgram.dir());
     if (!pSaver->waitForStarted(10000)) {

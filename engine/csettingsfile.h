@@ -29,6 +29,23 @@ class QSettings;
 class CSettingsFile
 {
 public:
+    // The three settings of a system.
+    struct CValues
+    {
+        int m_iParticle;
+        int m_iMode;
+        int m_iScale;
+    };
+
+    // What a system starts with when there is no settings file; the file is
+    // not written for them.
+    static constexpr int DefaultParticle = 100000;
+    static constexpr int DefaultMode = 3;
+    static constexpr int DefaultScale = 1;
+    static constexpr CValues Defaults{DefaultParticle, DefaultMode, DefaultScale};
+    // Counts above this are capped: about a gigabyte of particles.
+    static constexpr int MaxParticles = 10000000;
+
     // The keys of the file, as every copy of the program names them.
     static constexpr const char* Particle = "Particle";
     static constexpr const char* Mode = "Mode";
@@ -50,6 +67,25 @@ public:
     static constexpr qint64 MaxBytes = 1 << 20;
 
     explicit CSettingsFile(const QString& _sPath);
+
+    // The count a stored "Particle" value builds: read as a 64-bit integer
+    // (text beyond that range as its nearest end, anything else as 0), then
+    // held to 0 to MaxParticles.
+    static qint64 storedCount(const QVariant& _cValue);
+
+    // The settings as stored: Defaults when there is no settings file; a
+    // missing or unreadable value reads as 0, a mode or scale beyond the int
+    // range as its nearest end.
+    CValues settings() const;
+    // Stores the three settings; false (with the reason in *_pError, when
+    // given) when the file could not be written.
+    bool storeSettings(const CValues& _cValues, QString* _pError = nullptr);
+    // A run-state flag as QVariant::toBool reads it; false without a file or
+    // key, and false when the process recorded beside it no longer runs.
+    bool flag(const char* _pFlag) const;
+    // Writes a flag and who wrote it; a new file begins with _cNewFile's
+    // three settings.
+    void setFlag(const char* _pFlag, const bool& _bValue, const CValues& _cNewFile);
 
     QString path() const { return m_sPath; }
     QString lockPath() const;

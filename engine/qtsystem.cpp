@@ -18,7 +18,7 @@ QtSystem::QtSystem(QWidget* parent) : QtSystem(defaultSettingsPath(), parent)
 {}
 
 QtSystem::QtSystem(const QString& _sFileName, QWidget* parent)
-    : QtWidget(parent), m_dTimeStep(0.1), m_sFileName(_sFileName), m_iMode(3)
+    : QtWidget(parent), m_dTimeStep(0.1), m_sFileName(_sFileName), m_iMode(CSettingsFile::DefaultMode)
 {
     CRandom::srand(static_cast<unsigned>(QTime::currentTime().msecsSinceStartOfDay()));
     m_pColorScale = new CColorScale;
@@ -26,7 +26,7 @@ QtSystem::QtSystem(const QString& _sFileName, QWidget* parent)
     m_pSinTable = new CSinTable;
     m_pPool = new CWorkerPool;
     if (m_sFileName.isEmpty())
-        m_pColorScale->setIndex(1);
+        m_pColorScale->setIndex(CSettingsFile::DefaultScale);
     else
         loadSettings();
 }
@@ -59,7 +59,7 @@ std::unique_ptr<QtSystem> QtSystem::createHeadless(const QSize& _cSize)
 void QtSystem::setParticle(const int& _iParticle)
 {
     m_cDrawn.forget();
-    const int iCount = std::clamp(_iParticle, 0, MaxParticles);
+    const int iCount = std::clamp(_iParticle, 0, CSettingsFile::MaxParticles);
     m_cPopulation.build(m_iMode, static_cast<std::size_t>(iCount), getImage(), m_pColorScale, m_pCosTable,
                         m_pSinTable);
 }

@@ -3,18 +3,17 @@
 
 #include "cdrawnpixels.h"
 #include "cpopulation.h"
+#include "csettingsfile.h"
 #include "qtwidget.h"
 
 #include <QRunnable>
 #include <QString>
-#include <QVariant>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class CColorScale;
 class CWorkerPool;
-class QSettings;
 class CCosTable;
 class CParticle;
 class CSinTable;
@@ -34,8 +33,6 @@ class QtSystem : public QtWidget
     Q_OBJECT
 
 public:
-    // Counts above this are capped: about a gigabyte of particles.
-    static constexpr int MaxParticles = 10000000;
     static constexpr int ParticlesPerWorker = 200000;
 
     // Settings live in the file that defaultSettingsPath() names.
@@ -51,7 +48,8 @@ public:
     // Null when the image cannot be had. Needs a QApplication.
     static std::unique_ptr<QtSystem> createHeadless(const QSize& _cSize);
 
-    // A negative count builds an empty population; one above MaxParticles is capped.
+    // A negative count builds an empty population; one above
+    // CSettingsFile::MaxParticles is capped.
     void setParticle(const int& _iParticle);
     void setMode(const int& _iMode);
     void setScale(const int& _iScale);
@@ -84,10 +82,6 @@ public:
     void moveParticles();
 
     QString settingsPath() const { return m_sFileName; }
-    // The count a stored "Particle" value builds: read as a 64-bit integer
-    // (text beyond that range as its nearest end, anything else as 0), then
-    // held to 0 to MaxParticles.
-    static qint64 storedCount(const QVariant& _cValue);
     void loadSettings();
     // Stores count, mode and scale; false (with the reason in *_pError, when
     // given) when the file could not be written.
@@ -131,7 +125,7 @@ private:
     void walkParticles();
     void beginDraw();
     void endDraw();
-    void storeSettings(QSettings& _cSettings) const;
+    CSettingsFile::CValues values() const;
     bool readFlag(const char* _pKey) const;
     void writeFlag(const char* _pKey, const bool& _bValue);
 

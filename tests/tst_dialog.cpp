@@ -213,7 +213,7 @@ void TestDialog::storedCount_data()
     QTest::addColumn<int>("slider");
     QTest::addColumn<int>("preview");
     QTest::newRow("600000") << 600000 << 500000 << 600000;
-    QTest::newRow("12000000, capped by the engine") << 12000000 << 500000 << QtSystem::MaxParticles;
+    QTest::newRow("12000000, capped by the engine") << 12000000 << 500000 << CSettingsFile::MaxParticles;
     QTest::newRow("0") << 0 << 1 << 0;
     QTest::newRow("-5, an empty population") << -5 << 1 << 0;
     QTest::newRow("250000") << 250000 << 250000 << 250000;

@@ -433,7 +433,7 @@ void TestSettingsFile::storedCount()
 {
     QFETCH(QString, sText);
     QFETCH(qint64, iCount);
-    QCOMPARE(QtSystem::storedCount(QVariant(sText)), iCount);
+    QCOMPARE(CSettingsFile::storedCount(QVariant(sText)), iCount);
 }
 
 void TestSettingsFile::loadReadsWideNumbers_data()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "crenderoptions.h"
 
+#include "csettingsfile.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -27,7 +29,8 @@ bool toInteger(const QString& _sText, const qint64& _iMin, const qint64& _iMax, 
 } // namespace
 
 CRenderOptions::CRenderOptions()
-    : m_cSize(1920, 1080), m_iMode(3), m_iScale(1), m_iParticles(100000), m_iSeed(1), m_iFrames(100),
+    : m_cSize(1920, 1080), m_iMode(CSettingsFile::DefaultMode), m_iScale(CSettingsFile::DefaultScale),
+      m_iParticles(CSettingsFile::DefaultParticle), m_iSeed(1), m_iFrames(100),
       m_iThreads(QThread::idealThreadCount()), m_bHelp(false)
 {}
 
@@ -86,10 +89,10 @@ bool CRenderOptions::parse(const QStringList& _vArguments)
         m_iScale = static_cast<int>(iValue);
     }
     if (cParser.isSet(sParticles)) {
-        if (!toInteger(cParser.value(sParticles), 0, MaxParticles, iValue))
+        if (!toInteger(cParser.value(sParticles), 0, CSettingsFile::MaxParticles, iValue))
             return fail(QStringLiteral("bad --particles '%1': expected 0 to %2")
                             .arg(cParser.value(sParticles))
-                            .arg(MaxParticles));
+                            .arg(CSettingsFile::MaxParticles));
         m_iParticles = static_cast<int>(iValue);
     }
     if (cParser.isSet(sSeed)) {
@@ -134,9 +137,9 @@ QString CRenderOptions::helpText()
                "\n"
                "  --size WxH        image size in pixels, each side 1 to %1 (default: 1920x1080)\n"
                "  --mode M          0 Dragon, 1 Fountain, 2 Ring, 3 Rotor; any other integer\n"
-               "                    animates Fountain (default: 3)\n"
-               "  --scale S         colour scale 0 to 11; any other integer is Rainbow (default: 1)\n"
-               "  --particles N     0 to %2 particles (default: 100000)\n"
+               "                    animates Fountain (default: %5)\n"
+               "  --scale S         colour scale 0 to 11; any other integer is Rainbow (default: %6)\n"
+               "  --particles N     0 to %2 particles (default: %7)\n"
                "  --seed SEED       random seed, 0 to 4294967295 (default: 1)\n"
                "  --frames F        frame steps before the image is taken, 1 or more (default: 100)\n"
                "  --out FILE.png    the image, written as PNG (required); a link is written\n"
@@ -148,7 +151,10 @@ QString CRenderOptions::helpText()
                "\n"
                "Exit status: 0 done, 2 bad arguments or a file that could not be written.\n")
         .arg(MaxSide)
-        .arg(MaxParticles)
+        .arg(CSettingsFile::MaxParticles)
         .arg(MaxThreads)
-        .arg(QThread::idealThreadCount());
+        .arg(QThread::idealThreadCount())
+        .arg(CSettingsFile::DefaultMode)
+        .arg(CSettingsFile::DefaultScale)
+        .arg(CSettingsFile::DefaultParticle);
 }

@@ -15,7 +15,6 @@ public:
     // images (its default user limit, 1,000,000 in Debian's build as in
     // libpng's own), and only after the whole run.
     static constexpr int MaxSide = 1000000;
-    static constexpr int MaxParticles = 10000000;
     static constexpr int MaxThreads = 64;
 
     CRenderOptions();
