@@ -7,6 +7,7 @@
 #include "cparticle3.h"
 #include "cparticle4.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 // The work of a population, once per particle class: the loops walk the
@@ -104,9 +105,25 @@ public:
     {
         TParticle* const pFirst = static_cast<TParticle*>(_pBlock);
         CTargetCache cCache;
-        for (const std::vector<unsigned>& vList : _vLists)
-            for (const unsigned iParticle : vList)
-                pFirst[iParticle].respawn(_cFrame, cCache);
+        // The listed particles are scattered and long out of the cache: ask
+        // for the ones a few places ahead, so that their loads overlap with
+        // the relaunches before them instead of each waiting in turn.
+        constexpr std::size_t Ahead = 8;
+        const auto fetch = [pFirst](const unsigned& _iParticle) {
+            const char* const pBytes = reinterpret_cast<const char*>(pFirst + _iParticle);
+            __builtin_prefetch(pBytes, 1);
+            __builtin_prefetch(pBytes + sizeof(TParticle) - 1, 1);
+        };
+        for (const std::vector<unsigned>& vList : _vLists) {
+            const std::size_t n = vList.size();
+            for (std::size_t i = 0; i < std::min(Ahead, n); ++i)
+                fetch(vList[i]);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (i + Ahead < n)
+                    fetch(vList[i + Ahead]);
+                pFirst[vList[i]].respawn(_cFrame, cCache);
+            }
+        }
     }
 
 private:

@@ -36,11 +36,15 @@ public:
     }
 
 private:
-    // The cache made to hold the target of this particle's phases.
-    void updateTarget(const CFrame& _cFrame, CTargetCache& _cCache) const
+    // The cache made to hold the target of this particle's phases. It almost
+    // always does already: only that test is inline.
+    Q_ALWAYS_INLINE void updateTarget(const CFrame& _cFrame, CTargetCache& _cCache) const
     {
-        if (_cCache.m_dPhase1 == m_dPhase1 && _cCache.m_dPhase2 == m_dPhase2)
-            return;
+        if (_cCache.m_dPhase1 != m_dPhase1 || _cCache.m_dPhase2 != m_dPhase2)
+            computeTarget(_cFrame, _cCache);
+    }
+    Q_NEVER_INLINE void computeTarget(const CFrame& _cFrame, CTargetCache& _cCache) const
+    {
         const double cx = _cFrame.m_iWidth * 0.5;
         const double cy = _cFrame.m_iHeight * 0.5;
         const double r = 0.95 * (cy > cx ? cx : cy);
