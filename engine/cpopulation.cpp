@@ -8,6 +8,9 @@
 #include "cparticle4.h"
 
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <stdexcept>
 
 // The work of a population, once per particle class: the loops walk the
@@ -127,6 +130,20 @@ public:
     }
 
 private:
+    // _pValue[k] / _pNorm[k] for k < _iCount, in place. Two at a time where
+    // the processor has a packed division: the same correctly rounded
+    // quotients in half the divider's time.
+    static void divide(double* _pValue, const double* _pNorm, const unsigned& _iCount)
+    {
+        unsigned k = 0;
+#ifdef __SSE2__
+        for (; k + 2 <= _iCount; k += 2)
+            _mm_store_pd(_pValue + k, _mm_div_pd(_mm_load_pd(_pValue + k), _mm_load_pd(_pNorm + k)));
+#endif
+        for (; k < _iCount; ++k)
+            _pValue[k] = _pValue[k] / _pNorm[k];
+    }
+
     // Particles per batch of the walk: the lists of a batch stay in the
     // nearest cache.
     static constexpr unsigned Batch = 256;
@@ -150,7 +167,8 @@ private:
         const CColorScale& cScale = *cFrame.m_pColorScale;
         CTargetCache cCache;
         QRgb* apPixel[Batch];
-        double adValue[Batch];
+        alignas(16) double adValue[Batch];
+        alignas(16) double adNorm[Batch];
         for (unsigned iBatch = _iFirst; iBatch < iLast; iBatch += Batch) {
             const unsigned iEnd = iLast - iBatch > Batch ? iBatch + Batch : iLast;
             unsigned n = 0;
@@ -160,14 +178,18 @@ private:
                 if constexpr (TRecord)
                     pDrawn[i] = CDrawnPixels::entry(pPixel, cFrame);
                 if (pPixel) {
+                    // The store comes at the batch's end; by then the line is here.
+                    __builtin_prefetch(pPixel, 1);
                     apPixel[n] = pPixel;
-                    adValue[n] = cParticle.colorValue();
+                    adValue[n] = cParticle.squaredSpeed();
+                    adNorm[n] = cParticle.getEnergyNorm();
                     ++n;
                 }
                 cParticle.accelerate(dTimeStep, cFrame, cCache);
                 if (cParticle.advance(dTimeStep, cFrame))
                     _vRelaunch.push_back(i);
             }
+            divide(adValue, adNorm, n);
             for (unsigned k = 0; k < n; ++k)
                 CParticle::store(apPixel[k], cScale.color(adValue[k]));
         }

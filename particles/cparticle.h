@@ -40,8 +40,9 @@ public:
     Q_ALWAYS_INLINE QRgb* pixel(const CFrame& _cFrame) const;
     // Writes one colour into a pixel of the frame.
     static Q_ALWAYS_INLINE void store(QRgb* _pPixel, const QRgb& _iColor);
-    // The value plot() colours by.
-    double colorValue() const { return (m_dVx * m_dVx + m_dVy * m_dVy) / m_dEnergyNorm; }
+    // The value plot() colours by: the squared speed over the normaliser.
+    double colorValue() const { return squaredSpeed() / m_dEnergyNorm; }
+    double squaredSpeed() const { return m_dVx * m_dVx + m_dVy * m_dVy; }
     void integrate(const double& _dTimeStep)
     {
         m_dX = _dTimeStep * m_dVx + m_dX;
