@@ -7,6 +7,7 @@
 #include "mathconstants.h"
 
 #include <QImage>
+#include <algorithm>
 
 CParticle::CParticle(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable, CSinTable* _pSinTable)
     : m_pContext(CParticleContext::of(_pImage, _pColorScale, _pCosTable, _pSinTable))
@@ -30,14 +31,20 @@ void CParticle::setState(const double& _dX, const double& _dY, const double& _dV
     m_dVy = _dVy;
 }
 
-void CParticle::launchJet(const int& _iMax, const CFrame& _cFrame)
+bool CParticle::launchJet(const CFrame& _cFrame)
 {
-    const double s = (CRandom::rand() % _iMax) * 0.075;
+    const int iMax = std::max(_cFrame.m_iWidth, _cFrame.m_iHeight);
+    if (iMax == 0) {
+        park();
+        return false;
+    }
+    const double s = (CRandom::rand() % iMax) * 0.075;
     const double theta = ((CRandom::rand() % 10000) * -0.0001) * kPi;
     m_dVx = _cFrame.m_pCosTable->lookup(theta) * s;
     m_dVy = _cFrame.m_pSinTable->lookup(theta) * (2 * s);
-    const double e = _iMax * 0.075;
+    const double e = iMax * 0.075;
     m_dEnergyNorm = e * e * 3;
+    return true;
 }
 
 void CParticle::park()

@@ -65,9 +65,10 @@ public:
 protected:
     // The frame as the particle's own image shows it now.
     CFrame frame() const { return m_pContext->frame(); }
-    // Launch upward from the current position with a doubled vertical speed,
-    // as fountain jets do. _iMax is the larger image side, at least 1.
-    void launchJet(const int& _iMax, const CFrame& _cFrame);
+    // The velocity of a fountain jet's launch: upward, with a doubled
+    // vertical speed. False, with the particle parked, when the image has no
+    // pixels; the caller then leaves the position alone.
+    bool launchJet(const CFrame& _cFrame);
     // What fountain jets share: a downward pull in proportion to the image
     // height, and a move that ends when a jet leaves the image sideways or
     // below (none above: the pull brings it back).

@@ -5,8 +5,6 @@
 #include "crandom.h"
 #include "mathconstants.h"
 
-#include <algorithm>
-
 CParticle2::CParticle2(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable,
                        CSinTable* _pSinTable)
     : CParticleKind(_pImage, _pColorScale, _pCosTable, _pSinTable),
@@ -17,17 +15,11 @@ CParticle2::CParticle2(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _p
 
 void CParticle2::launch(const CFrame& _cFrame)
 {
-    const int w = _cFrame.m_iWidth;
-    const int h = _cFrame.m_iHeight;
-    const int m = std::max(w, h);
-    if (m == 0) {
-        park();
+    if (!launchJet(_cFrame))
         return;
-    }
-    const double cx = w * 0.5;
-    const double cy = h * 0.5;
+    const double cx = _cFrame.m_iWidth * 0.5;
+    const double cy = _cFrame.m_iHeight * 0.5;
     const double r = 0.95 * (cy > cx ? cx : cy);
     m_dX = cx + _cFrame.m_pCosTable->lookup(m_dPhase) * r;
     m_dY = cy + _cFrame.m_pSinTable->lookup(m_dPhase) * r;
-    launchJet(m, _cFrame);
 }
