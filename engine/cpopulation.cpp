@@ -1,16 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cpopulation.h"
 
-#include "cdrawnpixels.h"
-#include "cparticle1.h"
-#include "cparticle2.h"
-#include "cparticle3.h"
-#include "cparticle4.h"
+#include "cpopulationwalk.h"
 
+#include <QtGlobal>
 #include <algorithm>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #include <stdexcept>
 
 // The work of a population, once per particle class: the loops walk the
@@ -27,9 +21,6 @@ public:
     using Advance = void (*)(void* _pBlock, const double& _dTimeStep, const CFrame& _cFrame,
                              const unsigned& _iFirst, const unsigned& _iLast,
                              std::vector<unsigned>& _vRelaunch);
-    using Walk = void (*)(void* _pBlock, const double& _dTimeStep, const CFrame& _cFrame,
-                          const unsigned& _iFirst, const unsigned& _iLast, CDrawnPixels& _cDrawn,
-                          std::vector<unsigned>& _vRelaunch);
     using Relaunch = void (*)(void* _pBlock, const CFrame& _cFrame,
                               const std::vector<std::vector<unsigned>>& _vLists);
 
@@ -38,7 +29,6 @@ public:
     Draw m_fDraw;
     Accelerate m_fAccelerate;
     Advance m_fAdvance;
-    Walk m_fWalk;
     Relaunch m_fRelaunch;
 };
 
@@ -94,15 +84,6 @@ public:
                 _vRelaunch.push_back(i);
     }
 
-    static void walk(void* _pBlock, const double& _dTimeStep, const CFrame& _cFrame, const unsigned& _iFirst,
-                     const unsigned& _iLast, CDrawnPixels& _cDrawn, std::vector<unsigned>& _vRelaunch)
-    {
-        if (_cDrawn.isRecording())
-            walk<true>(_pBlock, _dTimeStep, _cFrame, _iFirst, _iLast, _cDrawn, _vRelaunch);
-        else
-            walk<false>(_pBlock, _dTimeStep, _cFrame, _iFirst, _iLast, _cDrawn, _vRelaunch);
-    }
-
     static void relaunch(void* _pBlock, const CFrame& _cFrame,
                          const std::vector<std::vector<unsigned>>& _vLists)
     {
@@ -128,93 +109,47 @@ public:
             }
         }
     }
-
-private:
-    // _pValue[k] / _pNorm[k] for k < _iCount, in place. Two at a time where
-    // the processor has a packed division: the same correctly rounded
-    // quotients in half the divider's time.
-    static void divide(double* _pValue, const double* _pNorm, const unsigned& _iCount)
-    {
-        unsigned k = 0;
-#ifdef __SSE2__
-        for (; k + 2 <= _iCount; k += 2)
-            _mm_store_pd(_pValue + k, _mm_div_pd(_mm_load_pd(_pValue + k), _mm_load_pd(_pNorm + k)));
-#endif
-        for (; k < _iCount; ++k)
-            _pValue[k] = _pValue[k] / _pNorm[k];
-    }
-
-    // Particles per batch of the walk: the lists of a batch stay in the
-    // nearest cache.
-    static constexpr unsigned Batch = 256;
-
-    // One particle at a time, the whole frame: drawn where it is, coloured by
-    // its speed, then accelerated, then integrated. Each step reads only the
-    // particle's own state and what the passes share, so the order across
-    // particles is free; within the slice pixels are written in list order.
-    // The colours of a batch are looked up and stored after its particles
-    // have moved on: the lookups and the scattered stores then no longer
-    // wait behind each particle's own work, and many of them overlap.
-    template <bool TRecord>
-    static void walk(void* _pBlock, const double& _dTimeStep, const CFrame& _cFrame, const unsigned& _iFirst,
-                     const unsigned& _iLast, CDrawnPixels& _cDrawn, std::vector<unsigned>& _vRelaunch)
-    {
-        const CFrame cFrame(_cFrame);
-        const double dTimeStep(_dTimeStep);
-        const unsigned iLast = _iLast;
-        TParticle* const pFirst = static_cast<TParticle*>(_pBlock);
-        quint32* const pDrawn = _cDrawn.records();
-        const CColorScale& cScale = *cFrame.m_pColorScale;
-        CTargetCache cCache;
-        QRgb* apPixel[Batch];
-        alignas(16) double adValue[Batch];
-        alignas(16) double adNorm[Batch];
-        for (unsigned iBatch = _iFirst; iBatch < iLast; iBatch += Batch) {
-            const unsigned iEnd = iLast - iBatch > Batch ? iBatch + Batch : iLast;
-            unsigned n = 0;
-            for (unsigned i = iBatch; i < iEnd; ++i) {
-                TParticle& cParticle = pFirst[i];
-                QRgb* const pPixel = cParticle.pixel(cFrame);
-                if constexpr (TRecord)
-                    pDrawn[i] = CDrawnPixels::entry(pPixel, cFrame);
-                if (pPixel) {
-                    // The store comes at the batch's end; by then the line is here.
-                    __builtin_prefetch(pPixel, 1);
-                    apPixel[n] = pPixel;
-                    adValue[n] = cParticle.squaredSpeed();
-                    adNorm[n] = cParticle.getEnergyNorm();
-                    ++n;
-                }
-                cParticle.accelerate(dTimeStep, cFrame, cCache);
-                if (cParticle.advance(dTimeStep, cFrame))
-                    _vRelaunch.push_back(i);
-            }
-            divide(adValue, adNorm, n);
-            for (unsigned k = 0; k < n; ++k)
-                CParticle::store(apPixel[k], cScale.color(adValue[k]));
-        }
-    }
 };
 
 template <class TParticle> constexpr CPopulation::CKind kindOf()
 {
     using S = CSlices<TParticle>;
-    return {sizeof(TParticle), &S::build, &S::draw, &S::accelerate, &S::advance, &S::walk, &S::relaunch};
+    return {sizeof(TParticle), &S::build, &S::draw, &S::accelerate, &S::advance, &S::relaunch};
 }
 
-// The mode table: mode index to particle kind; any other index is "Fountain".
-constexpr CPopulation::CKind kKinds[] = {kindOf<CParticle4>(), kindOf<CParticle1>(), kindOf<CParticle2>(),
-                                         kindOf<CParticle3>()};
-
-const CPopulation::CKind& kindFor(const int& _iMode)
+template <std::size_t... TMode>
+constexpr std::array<CPopulation::CKind, kModeKinds> kindsOf(std::index_sequence<TMode...>)
 {
-    const bool bListed = _iMode >= 0 && _iMode < static_cast<int>(std::size(kKinds));
-    return kKinds[bListed ? _iMode : 1];
+    return {kindOf<std::tuple_element_t<TMode, CModeKinds>>()...};
 }
+
+constexpr std::array<CPopulation::CKind, kModeKinds> kKinds = kindsOf(std::make_index_sequence<kModeKinds>());
+
+// The mode table's row for a mode; any other index is "Fountain".
+std::size_t rowFor(const int& _iMode)
+{
+    const bool bListed = _iMode >= 0 && _iMode < static_cast<int>(kModeKinds);
+    return bListed ? static_cast<std::size_t>(_iMode) : 1;
+}
+
+#ifdef QUELMAR_AVX2_WALK
+// Set QUELMAR_NO_AVX2 to run the walk every processor runs, as Qt's
+// QT_NO_CPU_FEATURE does for Qt's own code.
+const CWalkFunction* chooseWalks()
+{
+    const bool bWide = __builtin_cpu_supports("avx2") && !qEnvironmentVariableIsSet("QUELMAR_NO_AVX2");
+    return bWide ? avx2Walks() : kWalks.data();
+}
+#else
+const CWalkFunction* chooseWalks()
+{
+    return kWalks.data();
+}
+#endif
 
 } // namespace
 
-CPopulation::CPopulation() : m_pKind(&kindFor(1))
+CPopulation::CPopulation() : m_pKind(&kKinds[rowFor(1)]), m_fWalk(kWalks[rowFor(1)])
 {}
 
 CPopulation::~CPopulation()
@@ -241,7 +176,9 @@ void CPopulation::build(const int& _iMode, const std::size_t& _iCount, QImage* _
 {
     destroy();
     m_vParticles.resize(_iCount);
-    m_pKind = &kindFor(_iMode);
+    static const CWalkFunction* const s_pWalks = chooseWalks();
+    m_pKind = &kKinds[rowFor(_iMode)];
+    m_fWalk = s_pWalks[rowFor(_iMode)];
     void* const pBlock = m_cArena.reserve(m_pKind->m_iSize * _iCount);
     m_pKind->m_fBuild(m_vParticles.data(), pBlock, _iCount, _pImage, _pColorScale, _pCosTable, _pSinTable);
 }
@@ -283,7 +220,13 @@ void CPopulation::walk(const double& _dTimeStep, const CFrame& _cFrame, const un
                        const unsigned& _iLast, CDrawnPixels& _cDrawn, std::vector<unsigned>& _vRelaunch)
 {
     checkSlice(_iLast);
-    m_pKind->m_fWalk(m_cArena.data(), _dTimeStep, _cFrame, _iFirst, _iLast, _cDrawn, _vRelaunch);
+    // Room for every particle of the slice; the walk says how many it listed.
+    const std::size_t iListed = _vRelaunch.size();
+    _vRelaunch.resize(iListed + (_iLast > _iFirst ? _iLast - _iFirst : 0));
+    const unsigned iCount =
+        m_fWalk(m_cArena.data(), _dTimeStep, _cFrame, _iFirst, _iLast,
+                _cDrawn.isRecording() ? _cDrawn.records() : nullptr, _vRelaunch.data() + iListed);
+    _vRelaunch.resize(iListed + iCount);
 }
 
 void CPopulation::relaunch(const CFrame& _cFrame, const std::vector<std::vector<unsigned>>& _vLists)

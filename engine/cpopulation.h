@@ -13,6 +13,15 @@ class CParticle;
 class CSinTable;
 class QImage;
 
+// Walks particles [_iFirst, _iLast) of a block of one kind (see
+// cpopulationwalk.h); records each particle's pixel in _pDrawn when that is
+// not null; writes the indices of the particles that must be relaunched, in
+// list order, from _pRelaunch on (room for every particle of the slice) and
+// returns their count.
+using CWalkFunction = unsigned (*)(void* _pBlock, const double& _dTimeStep, const CFrame& _cFrame,
+                                   const unsigned& _iFirst, const unsigned& _iLast, quint32* _pDrawn,
+                                   unsigned* _pRelaunch);
+
 // The particles of one system: all of the kind its mode selects, side by side
 // in one block in list order, and the work a pass does on a slice of them
 // (draw, accelerate, advance, the three in one walk) and on the particles
@@ -61,4 +70,5 @@ private:
     std::vector<CParticle*> m_vParticles;
     CParticleArena m_cArena;
     const CKind* m_pKind;
+    CWalkFunction m_fWalk; // this kind's, as built for this processor
 };

@@ -1,9 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cparticle3.h"
 
+#include "cangletable.h"
+
 CParticle3::CParticle3(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable,
                        CSinTable* _pSinTable)
     : CParticleKind(_pImage, _pColorScale, _pCosTable, _pSinTable)
 {
     respawn();
+}
+
+void CParticle3::computeTarget(const CFrame& _cFrame, CTargetCache& _cCache) const
+{
+    const double cx = _cFrame.m_iWidth * 0.5;
+    const double cy = _cFrame.m_iHeight * 0.5;
+    const double r = 0.95 * (cy > cx ? cx : cy);
+    _cCache.m_dTx = cx + _cFrame.m_pCosTable->lookup(m_dPhase) * r;
+    _cCache.m_dTy = cy + _cFrame.m_pSinTable->lookup(m_dPhase) * r;
+    _cCache.m_dPhase1 = m_dPhase;
 }

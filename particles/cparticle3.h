@@ -33,18 +33,14 @@ public:
     }
 
 private:
-    // The cache made to hold the target of this particle's phase.
-    void updateTarget(const CFrame& _cFrame, CTargetCache& _cCache) const
+    // The cache made to hold the target of this particle's phase. It almost
+    // always does already: only that test is inline.
+    Q_ALWAYS_INLINE void updateTarget(const CFrame& _cFrame, CTargetCache& _cCache) const
     {
-        if (_cCache.m_dPhase1 == m_dPhase)
-            return;
-        const double cx = _cFrame.m_iWidth * 0.5;
-        const double cy = _cFrame.m_iHeight * 0.5;
-        const double r = 0.95 * (cy > cx ? cx : cy);
-        _cCache.m_dTx = cx + _cFrame.m_pCosTable->lookup(m_dPhase) * r;
-        _cCache.m_dTy = cy + _cFrame.m_pSinTable->lookup(m_dPhase) * r;
-        _cCache.m_dPhase1 = m_dPhase;
+        if (_cCache.m_dPhase1 != m_dPhase)
+            computeTarget(_cFrame, _cCache);
     }
+    void computeTarget(const CFrame& _cFrame, CTargetCache& _cCache) const;
 
     double m_dPhase = 0; // radians, grows by 0.1 a frame
 };

@@ -43,18 +43,7 @@ private:
         if (_cCache.m_dPhase1 != m_dPhase1 || _cCache.m_dPhase2 != m_dPhase2)
             computeTarget(_cFrame, _cCache);
     }
-    Q_NEVER_INLINE void computeTarget(const CFrame& _cFrame, CTargetCache& _cCache) const
-    {
-        const double cx = _cFrame.m_iWidth * 0.5;
-        const double cy = _cFrame.m_iHeight * 0.5;
-        const double r = 0.95 * (cy > cx ? cx : cy);
-        // The slow phase swings the target sideways only.
-        _cCache.m_dTx =
-            (cx + _cFrame.m_pCosTable->lookup(m_dPhase1) * r) + _cFrame.m_pCosTable->lookup(m_dPhase2) * r;
-        _cCache.m_dTy = cy + _cFrame.m_pSinTable->lookup(m_dPhase2) * r;
-        _cCache.m_dPhase1 = m_dPhase1;
-        _cCache.m_dPhase2 = m_dPhase2;
-    }
+    void computeTarget(const CFrame& _cFrame, CTargetCache& _cCache) const;
 
     double m_dPhase1 = 0; // slow, radians, grows by 0.02 a frame
     double m_dPhase2 = 0; // fast, radians, grows by 0.1 a frame

@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "ccolorscale.h"
+#include "cdrawnpixels.h"
+#include "cparticle1.h"
+#include "cparticle2.h"
+#include "cparticle3.h"
+#include "cparticle4.h"
+#include "cpopulation.h"
+
+#include <QtGlobal>
+#include <array>
+#include <tuple>
+#include <utility>
+#ifdef __SSE2__
+#include <immintrin.h>
+#endif
+
+// The walk of one slice of a population, the frame's whole work on it. Two
+// files build it: cpopulation.cpp for every processor, cpopulation_avx2.cpp
+// for those with AVX2 (the same operations in the same order, so the same
+// bits, in fewer instructions). It lives in an unnamed namespace and calls
+// nothing that is not inlined, so the two builds never share a function:
+// the linker cannot hand the AVX2 build of one to a processor without it
+// (a test checks the AVX2 object for shared symbols).
+
+// The mode table: mode index to particle kind.
+using CModeKinds = std::tuple<CParticle4, CParticle1, CParticle2, CParticle3>;
+constexpr std::size_t kModeKinds = std::tuple_size_v<CModeKinds>;
+
+// The walks as cpopulation_avx2.cpp builds them, in mode order; only for a
+// processor with AVX2.
+const CWalkFunction* avx2Walks();
+
+namespace {
+
+// _pValue[k] / _pNorm[k] for k < _iCount, in place, several at a time where
+// the processor has a packed division: the same correctly rounded quotients
+// in a fraction of the divider's time.
+inline void divide(double* _pValue, const double* _pNorm, const unsigned& _iCount)
+{
+    unsigned k = 0;
+#ifdef __AVX__
+    for (; k + 4 <= _iCount; k += 4)
+        _mm256_storeu_pd(_pValue + k,
+                         _mm256_div_pd(_mm256_loadu_pd(_pValue + k), _mm256_loadu_pd(_pNorm + k)));
+#endif
+#ifdef __SSE2__
+    for (; k + 2 <= _iCount; k += 2)
+        _mm_storeu_pd(_pValue + k, _mm_div_pd(_mm_loadu_pd(_pValue + k), _mm_loadu_pd(_pNorm + k)));
+#endif
+    for (; k < _iCount; ++k)
+        _pValue[k] = _pValue[k] / _pNorm[k];
+}
+
+template <class TParticle> class CWalk
+{
+public:
+    static unsigned walk(void* _pBlock, const double& _dTimeStep, const CFrame& _cFrame,
+                         const unsigned& _iFirst, const unsigned& _iLast, quint32* _pDrawn,
+                         unsigned* _pRelaunch)
+    {
+        if (_pDrawn)
+            return run<true>(_pBlock, _dTimeStep, _cFrame, _iFirst, _iLast, _pDrawn, _pRelaunch);
+        return run<false>(_pBlock, _dTimeStep, _cFrame, _iFirst, _iLast, _pDrawn, _pRelaunch);
+    }
+
+private:
+    // Particles per batch: the lists of a batch stay in the nearest cache.
+    static constexpr unsigned Batch = 256;
+
+    // One particle at a time: drawn where it is, coloured by its speed, then
+    // accelerated, then integrated. Each step reads only the particle's own
+    // state and what the passes share, so the order across particles is
+    // free; within the slice pixels are written in list order. The colours
+    // of a batch are computed and stored after its particles have moved on,
+    // so the divisions, the table loads and the scattered stores overlap
+    // instead of waiting behind each particle's own work.
+    template <bool TRecord>
+    static unsigned run(void* _pBlock, const double& _dTimeStep, const CFrame& _cFrame,
+                        const unsigned& _iFirst, const unsigned& _iLast, quint32* _pDrawn,
+                        unsigned* _pRelaunch)
+    {
+        // Copies, not references: a pixel store may alias what a reference
+        // reaches, copies stay in registers.
+        const CFrame cFrame(_cFrame);
+        const double dTimeStep(_dTimeStep);
+        const unsigned iLast = _iLast;
+        TParticle* const pFirst = static_cast<TParticle*>(_pBlock);
+        const CColorScale& cScale = *cFrame.m_pColorScale;
+        CTargetCache cCache;
+        unsigned iRelaunch = 0;
+        QRgb* apPixel[Batch];
+        alignas(16) double adValue[Batch];
+        alignas(16) double adNorm[Batch];
+        for (unsigned iBatch = _iFirst; iBatch < iLast; iBatch += Batch) {
+            const unsigned iEnd = iLast - iBatch > Batch ? iBatch + Batch : iLast;
+            unsigned n = 0;
+            for (unsigned i = iBatch; i < iEnd; ++i) {
+                TParticle& cParticle = pFirst[i];
+                QRgb* const pPixel = cParticle.pixel(cFrame);
+                if constexpr (TRecord)
+                    _pDrawn[i] = CDrawnPixels::entry(pPixel, cFrame);
+                if (pPixel) {
+                    // The store comes at the batch's end; by then the line is here.
+                    __builtin_prefetch(pPixel, 1);
+                    apPixel[n] = pPixel;
+                    adValue[n] = cParticle.squaredSpeed();
+                    adNorm[n] = cParticle.getEnergyNorm();
+                    ++n;
+                }
+                cParticle.accelerate(dTimeStep, cFrame, cCache);
+                if (cParticle.advance(dTimeStep, cFrame))
+                    _pRelaunch[iRelaunch++] = i;
+            }
+            divide(adValue, adNorm, n);
+            for (unsigned k = 0; k < n; ++k)
+                CParticle::store(apPixel[k], cScale.color(adValue[k]));
+        }
+        return iRelaunch;
+    }
+};
+
+template <std::size_t... TMode>
+constexpr std::array<CWalkFunction, kModeKinds> walksOf(std::index_sequence<TMode...>)
+{
+    return {&CWalk<std::tuple_element_t<TMode, CModeKinds>>::walk...};
+}
+
+// The walk of each mode's kind, in mode order.
+constexpr std::array<CWalkFunction, kModeKinds> kWalks = walksOf(std::make_index_sequence<kModeKinds>());
+
+} // namespace
