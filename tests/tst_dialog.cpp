@@ -126,13 +126,9 @@ void TestDialog::defaultsWithoutFile()
         QCOMPARE(c.pScaleBox->currentIndex(), 1);
         QCOMPARE(c.pScaleBox->currentText(), QStringLiteral("Flame"));
         // The flag write created the file with the defaults first.
-        const CDialogKeys cKeys = readDialogKeys(m_sFile);
-        QCOMPARE(cKeys.particle.toInt(), 100000);
-        QCOMPARE(cKeys.mode.toInt(), 3);
-        QCOMPARE(cKeys.scale.toInt(), 1);
-        QCOMPARE(cKeys.flag3F.toString(), QStringLiteral("true"));
+        QCOMPARE(dialogKeys(m_sFile), QStringLiteral("100000 3 1 true"));
     }
-    QCOMPARE(readDialogKeys(m_sFile).flag3F.toString(), QStringLiteral("false"));
+    QCOMPARE(settingText(m_sFile, QStringLiteral("3F")), QStringLiteral("false"));
 }
 
 void TestDialog::widgets()
@@ -221,10 +217,8 @@ void TestDialog::storedCount()
     QCOMPARE(c.pSystem->getParticle(), preview);
     c.pOk->click();
     QCOMPARE(cDialog.result(), int(QDialog::Accepted));
-    const CDialogKeys cKeys = readDialogKeys(m_sFile);
-    QCOMPARE(cKeys.particle.toInt(), preview);
-    QCOMPARE(cKeys.mode.toInt(), 2);
-    QCOMPARE(cKeys.scale.toInt(), 5);
+    // The flag stays until the dialog is destroyed.
+    QCOMPARE(dialogKeys(m_sFile), QStringLiteral("%1 2 5 true").arg(preview));
 }
 
 void TestDialog::storedModeOutOfRange_data()
@@ -273,10 +267,7 @@ void TestDialog::controlsChangePreview()
     QCOMPARE(c.pSystem->getColorScale()->getIndex(), 11);
 
     // Nothing reaches the file before OK.
-    const CDialogKeys cKeys = readDialogKeys(m_sFile);
-    QCOMPARE(cKeys.particle.toInt(), 200);
-    QCOMPARE(cKeys.mode.toInt(), 3);
-    QCOMPARE(cKeys.scale.toInt(), 1);
+    QCOMPARE(dialogKeys(m_sFile), QStringLiteral("200 3 1 true"));
 }
 
 void TestDialog::closing_data()
@@ -299,7 +290,7 @@ void TestDialog::closing()
         CControls c(cDialog);
         cDialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&cDialog));
-        QCOMPARE(readDialogKeys(m_sFile).flag3F.toBool(), true);
+        QCOMPARE(readSetting(m_sFile, QStringLiteral("3F")).toBool(), true);
         c.pSlider->setValue(777);
         c.pModeBox->setCurrentIndex(2);
         c.pScaleBox->setCurrentIndex(9);
@@ -315,13 +306,9 @@ void TestDialog::closing()
         QVERIFY(!cDialog.isVisible());
         QCOMPARE(cDialog.result(), int(saved ? QDialog::Accepted : QDialog::Rejected));
         // Closing hides the dialog; the flag stays until it is destroyed.
-        QCOMPARE(readDialogKeys(m_sFile).flag3F.toBool(), true);
+        QCOMPARE(readSetting(m_sFile, QStringLiteral("3F")).toBool(), true);
     }
-    const CDialogKeys cKeys = readDialogKeys(m_sFile);
-    QCOMPARE(cKeys.particle.toInt(), saved ? 777 : 300);
-    QCOMPARE(cKeys.mode.toInt(), saved ? 2 : 1);
-    QCOMPARE(cKeys.scale.toInt(), saved ? 9 : 4);
-    QCOMPARE(cKeys.flag3F.toBool(), false);
+    QCOMPARE(dialogKeys(m_sFile), saved ? QStringLiteral("777 2 9 false") : QStringLiteral("300 1 4 false"));
 }
 
 void TestDialog::nonRegularSettingsPath_data()

@@ -27,9 +27,11 @@ QString settingText(const QString& _sFile, const QString& _sKey)
     return cLine.match(QString::fromUtf8(readFile(_sFile))).captured(1).trimmed();
 }
 
-CDialogKeys readDialogKeys(const QString& _sFile)
+QString dialogKeys(const QString& _sFile)
 {
     const QSettings cSettings(_sFile, QSettings::IniFormat);
-    return {cSettings.value(QStringLiteral("Particle")), cSettings.value(QStringLiteral("Mode")),
-            cSettings.value(QStringLiteral("Scale")), cSettings.value(QStringLiteral("3F"))};
+    QStringList vValues;
+    for (const char* pKey : {"Particle", "Mode", "Scale", "3F"})
+        vValues.append(cSettings.value(QLatin1String(pKey)).toString());
+    return vValues.join(QLatin1Char(' '));
 }

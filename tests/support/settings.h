@@ -19,9 +19,6 @@ QVariant readSetting(const QString& _sFile, const QString& _sKey);
 // file, and the text shows exactly what was written.
 QString settingText(const QString& _sFile, const QString& _sKey);
 
-// What the dialog stores, and its flag.
-struct CDialogKeys
-{
-    QVariant particle, mode, scale, flag3F;
-};
-CDialogKeys readDialogKeys(const QString& _sFile);
+// What the dialog stores and its flag, as QSettings reads them, on one
+// line for one comparison: "Particle Mode Scale 3F", as "3000 3 3 false".
+QString dialogKeys(const QString& _sFile);
