@@ -80,13 +80,9 @@ void TestDispatch::branch()
     QFETCH(QString, flag);
     CProgramCopy cCopy;
     QVERIFY(cCopy.isValid());
-    {
-        // A small population keeps every branch quick to start.
-        QSettings cSettings(cCopy.settingsPath(), QSettings::IniFormat);
-        cSettings.setValue(QStringLiteral("Particle"), 100);
-        cSettings.setValue(QStringLiteral("Mode"), 1);
-        cSettings.setValue(QStringLiteral("Scale"), 1);
-    }
+    // A small population keeps every branch quick to start.
+    QVERIFY(cCopy.writeSettings(
+        {{QStringLiteral("Particle"), 100}, {QStringLiteral("Mode"), 1}, {QStringLiteral("Scale"), 1}}));
     CXServer cServer;
     QVERIFY(cServer.startXvfb(QSize(640, 480)));
     if (arguments.contains(QStringLiteral("ROOT"))) {
@@ -135,21 +131,10 @@ void TestDispatch::settingsPathNotAFile()
         arguments.replace(arguments.indexOf(QStringLiteral("ROOT")), rootId(cServer));
     QProcess* pProgram = cServer.start(cCopy.path(), arguments);
     QVERIFY(pProgram->waitForStarted());
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     QByteArray cIds;
-                     cServer.run(QStringLiteral("xdotool"),
-                                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                  QStringLiteral("--pid"), QString::number(pProgram->processId())},
-                                 &cIds);
-                     return !cIds.trimmed().isEmpty();
-                 },
-                 20000),
+    QVERIFY2(QTest::qWaitFor([&] { return !cServer.visibleWindows(pProgram->processId()).isEmpty(); }, 20000),
              "no window appeared");
     QCOMPARE(::kill(static_cast<pid_t>(pProgram->processId()), SIGTERM), 0);
-    QVERIFY2(pProgram->waitForFinished(10000), "it does not end");
-    QCOMPARE(pProgram->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(pProgram->exitCode(), 0);
+    QCOMPARE(exitProblem(pProgram, 0, 10000), QString());
     const QFileInfo cInfo(sPath);
     if (node == QLatin1String("FIFO")) {
         QVERIFY(!cInfo.isSymLink() && !cInfo.isFile() && cInfo.exists());
