@@ -21,7 +21,6 @@
 #include <QTimer>
 #include <QtTest>
 #include <memory>
-#include <sys/stat.h>
 
 namespace {
 
@@ -313,7 +312,7 @@ void TestDialog::closing()
 
 void TestDialog::nonRegularSettingsPath_data()
 {
-    QTest::addColumn<QString>("node");
+    QTest::addColumn<QString>("node"); // as nodeKind() names it
     QTest::addColumn<bool>("ok");
     for (const char* pNode : {"link to /dev/null", "FIFO"}) {
         QTest::addRow("%s, OK", pNode) << QString::fromLatin1(pNode) << true;
@@ -327,10 +326,7 @@ void TestDialog::nonRegularSettingsPath()
 {
     QFETCH(QString, node);
     QFETCH(bool, ok);
-    if (node == QLatin1String("FIFO"))
-        QCOMPARE(::mkfifo(QFile::encodeName(m_sFile).constData(), 0644), 0);
-    else
-        QVERIFY(QFile::link(QStringLiteral("/dev/null"), m_sFile));
+    QVERIFY(makeNode(m_sFile, node));
     {
         Quelmar3F cDialog(m_sFile, nullptr);
         CControls c(cDialog);
@@ -345,13 +341,7 @@ void TestDialog::nonRegularSettingsPath()
         QCOMPARE(cWatch.text().isEmpty(), !ok);
         QCOMPARE(cDialog.isVisible(), ok);
     }
-    const QFileInfo cInfo(m_sFile);
-    if (node == QLatin1String("FIFO")) {
-        QVERIFY(!cInfo.isSymLink() && !cInfo.isFile() && cInfo.exists());
-    } else {
-        QVERIFY(cInfo.isSymLink());
-        QCOMPARE(cInfo.symLinkTarget(), QStringLiteral("/dev/null"));
-    }
+    QCOMPARE(nodeKind(m_sFile), node);
     QCOMPARE(entries(m_pDir->path()), QStringList{QStringLiteral("Quelmar.ini")});
 }
 

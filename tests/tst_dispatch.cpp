@@ -4,13 +4,13 @@
 // flag of its own ("1F" the full-screen saver, "2F" the preview, "3F" the
 // settings dialog), so the flags written tell which branch ran.
 
+#include "files.h"
 #include "xserver.h"
 
 #include <QRegularExpression>
 #include <QSettings>
 #include <QtTest>
 #include <csignal>
-#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace {
@@ -105,7 +105,7 @@ void TestDispatch::settingsPathNotAFile_data()
     // starts as without a file (an open of the FIFO would wait for ever),
     // ends on SIGTERM with status 0, and leaves the node as it was.
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("node");
+    QTest::addColumn<QString>("node"); // as nodeKind() names it
     for (const char* pNode : {"FIFO", "link to /dev/null"}) {
         QTest::addRow("/s, %s", pNode) << QStringList{QStringLiteral("/s")} << QString::fromLatin1(pNode);
         QTest::addRow("/p, %s", pNode)
@@ -121,10 +121,7 @@ void TestDispatch::settingsPathNotAFile()
     CProgramCopy cCopy;
     QVERIFY(cCopy.isValid());
     const QString sPath = cCopy.settingsPath();
-    if (node == QLatin1String("FIFO"))
-        QCOMPARE(::mkfifo(QFile::encodeName(sPath).constData(), 0644), 0);
-    else
-        QVERIFY(QFile::link(QStringLiteral("/dev/null"), sPath));
+    QVERIFY(makeNode(sPath, node));
     CXServer cServer;
     QVERIFY(cServer.startXvfb(QSize(640, 480)));
     if (arguments.contains(QStringLiteral("ROOT")))
@@ -135,13 +132,7 @@ void TestDispatch::settingsPathNotAFile()
              "no window appeared");
     QCOMPARE(::kill(static_cast<pid_t>(pProgram->processId()), SIGTERM), 0);
     QCOMPARE(exitProblem(pProgram, 0, 10000), QString());
-    const QFileInfo cInfo(sPath);
-    if (node == QLatin1String("FIFO")) {
-        QVERIFY(!cInfo.isSymLink() && !cInfo.isFile() && cInfo.exists());
-    } else {
-        QVERIFY(cInfo.isSymLink());
-        QCOMPARE(cInfo.symLinkTarget(), QStringLiteral("/dev/null"));
-    }
+    QCOMPARE(nodeKind(sPath), node);
     QVERIFY(!QFileInfo::exists(sPath + QStringLiteral(".lock")));
 }
 

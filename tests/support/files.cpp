@@ -40,10 +40,20 @@ QString nodeKind(const QString& _sPath)
     if (S_ISREG(cStat.st_mode))
         return QStringLiteral("file");
     if (S_ISFIFO(cStat.st_mode))
-        return QStringLiteral("fifo");
+        return QStringLiteral("FIFO");
     if (S_ISDIR(cStat.st_mode))
         return QStringLiteral("folder");
     if (S_ISCHR(cStat.st_mode))
         return QStringLiteral("chardev");
     return QStringLiteral("other");
+}
+
+bool makeNode(const QString& _sPath, const QString& _sKind)
+{
+    const QString sLink = QStringLiteral("link to ");
+    if (_sKind == QLatin1String("FIFO"))
+        return ::mkfifo(QFile::encodeName(_sPath).constData(), 0644) == 0;
+    if (_sKind == QLatin1String("folder"))
+        return QDir().mkdir(_sPath);
+    return _sKind.startsWith(sLink) && QFile::link(_sKind.mid(sLink.size()), _sPath);
 }

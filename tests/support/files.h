@@ -17,6 +17,9 @@ bool writeFile(const QString& _sPath, const QByteArray& _cBytes);
 // included, sorted.
 QStringList entries(const QString& _sDir);
 
-// What is at _sPath, links not followed: "file", "fifo", "folder",
+// What is at _sPath, links not followed: "file", "FIFO", "folder",
 // "chardev", "link to X" (X as readlink gives it), "missing", "other".
 QString nodeKind(const QString& _sPath);
+// Puts a "FIFO", a "folder" or a "link to X" at _sPath, named as nodeKind()
+// names them; true when it is there.
+bool makeNode(const QString& _sPath, const QString& _sKind);
