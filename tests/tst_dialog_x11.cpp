@@ -171,6 +171,18 @@ public:
 
     QImage grab() const { return m_cServer.grab(m_sWindow); }
 
+    // Waits until the dialog's parts are found in its picture and at least
+    // _iGreen "Green" particles show in the preview; the picture and the
+    // parts in _cShot and _cLayout.
+    bool waitLayout(const int& _iGreen, QImage& _cShot, CLayout& _cLayout) const
+    {
+        return waitUntil([&] {
+            _cShot = grab();
+            _cLayout = findLayout(_cShot);
+            return _cLayout.valid && countPixels(_cShot, isGreen, _cLayout.preview) > _iGreen;
+        });
+    }
+
     // A point of the dialog's window, on the screen.
     QPoint global(const QPoint& _cPoint) const { return m_cServer.geometry(m_sWindow).topLeft() + _cPoint; }
 
@@ -264,11 +276,7 @@ void TestDialogX11::looks()
 
     QImage cShot;
     CLayout c;
-    QVERIFY(waitUntil([&] {
-        cShot = cRun.grab();
-        c = findLayout(cShot);
-        return c.valid && countPixels(cShot, isGreen, c.preview) > 500;
-    }));
+    QVERIFY(cRun.waitLayout(500, cShot, c));
     // Four inches by two and a half at least.
     QVERIFY2(c.preview.width() >= 4 * dpi && c.preview.height() >= 5 * dpi / 2,
              qPrintable(QStringLiteral("%1x%2").arg(c.preview.width()).arg(c.preview.height())));
@@ -329,11 +337,7 @@ void TestDialogX11::closeButtons()
     QVERIFY(cRun.isValid());
     QImage cShot;
     CLayout c;
-    QVERIFY(waitUntil([&] {
-        cShot = cRun.grab();
-        c = findLayout(cShot);
-        return c.valid && countPixels(cShot, isGreen, c.preview) > 100;
-    }));
+    QVERIFY(cRun.waitLayout(100, cShot, c));
 
     // "Red" from the scale box: the particles turn red at once.
     QVERIFY(cRun.pick(c.scaleBox, 7, CColorScale::Count));
