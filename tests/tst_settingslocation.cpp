@@ -89,6 +89,21 @@ QString waitDialog(CInstalled& _cRun, QProcess* _pDialog, const QString& _sFile)
     return vWindows.size() == 1 ? vWindows.first() : QString();
 }
 
+// Starts the dialog and, once it shows (and has written its flag to
+// _sFile), moves the slider to its end (500,000 particles) and presses
+// Return (OK, the default button). Empty when the dialog then ended with
+// status 0; else what went wrong.
+QString storeMostParticles(CInstalled& _cRun, const QString& _sFile)
+{
+    QProcess* pDialog = _cRun.start({});
+    const QString sDialog = waitDialog(_cRun, pDialog, _sFile);
+    if (sDialog.isEmpty())
+        return QStringLiteral("no dialog: ") + QString::fromLocal8Bit(pDialog->readAllStandardError());
+    if (!_cRun.type(sDialog, {QStringLiteral("End"), QStringLiteral("Return")}))
+        return QStringLiteral("the keys could not be typed");
+    return exitProblem(pDialog);
+}
+
 } // namespace
 
 class TestSettingsLocation : public QObject
@@ -109,12 +124,7 @@ void TestSettingsLocation::configFolder()
     CInstalled cRun;
     QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
 
-    // End on the slider: 500,000 particles; Return: OK, the default button.
-    QProcess* pDialog = cRun.start({});
-    const QString sDialog = waitDialog(cRun, pDialog, cRun.configPath());
-    QVERIFY2(!sDialog.isEmpty(), pDialog->readAllStandardError().constData());
-    QVERIFY(cRun.type(sDialog, {QStringLiteral("End"), QStringLiteral("Return")}));
-    QCOMPARE(exitProblem(pDialog), QString());
+    QCOMPARE(storeMostParticles(cRun, cRun.configPath()), QString());
     QCOMPARE(settingText(cRun.configPath(), QStringLiteral("Particle")), QStringLiteral("500000"));
     QCOMPARE(settingText(cRun.configPath(), QStringLiteral("3F")), QStringLiteral("false"));
     QVERIFY(!QFile::exists(cRun.besidePath()));
@@ -156,11 +166,7 @@ void TestSettingsLocation::fileBesideKept()
     CInstalled cRun("[General]\nParticle=300\n");
     QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
     QVERIFY(cRun.user().share(cRun.besidePath(), true));
-    QProcess* pDialog = cRun.start({});
-    const QString sDialog = waitDialog(cRun, pDialog, cRun.besidePath());
-    QVERIFY2(!sDialog.isEmpty(), pDialog->readAllStandardError().constData());
-    QVERIFY(cRun.type(sDialog, {QStringLiteral("End"), QStringLiteral("Return")}));
-    QCOMPARE(exitProblem(pDialog), QString());
+    QCOMPARE(storeMostParticles(cRun, cRun.besidePath()), QString());
     QCOMPARE(settingText(cRun.besidePath(), QStringLiteral("Particle")), QStringLiteral("500000"));
     QVERIFY(QDir(cRun.user().configHome()).isEmpty());
 }
