@@ -2,6 +2,8 @@
 #pragma once
 
 #include "childprocess.h"
+// What a program run on the server needs besides (the benchmark saver-cpu
+// takes it from here).
 #include "programcopy.h"
 
 #include <QImage>
