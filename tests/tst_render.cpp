@@ -4,12 +4,14 @@
 // contract names (empty population at the final size, seed, one build,
 // frames without an event loop).
 
+#include "childprocess.h"
 #include "cparticle.h"
 #include "crandom.h"
 #include "crenderoptions.h"
 #include "files.h"
 #include "programcopy.h"
 #include "qtsystem.h"
+#include "renderline.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,18 +79,6 @@ std::unique_ptr<QtSystem> engineRun(const QSize& _cSize, const int& _iMode, cons
     for (int i = 0; i < _iFrames; ++i)
         pSystem->step();
     return pSystem;
-}
-
-QStringList runArguments(const QSize& _cSize, const int& _iMode, const int& _iScale, const int& _iParticles,
-                         const unsigned& _iSeed, const int& _iFrames, const int& _iThreads)
-{
-    return {QStringLiteral("--size"),      QStringLiteral("%1x%2").arg(_cSize.width()).arg(_cSize.height()),
-            QStringLiteral("--mode"),      QString::number(_iMode),
-            QStringLiteral("--scale"),     QString::number(_iScale),
-            QStringLiteral("--particles"), QString::number(_iParticles),
-            QStringLiteral("--seed"),      QString::number(_iSeed),
-            QStringLiteral("--frames"),    QString::number(_iFrames),
-            QStringLiteral("--threads"),   QString::number(_iThreads)};
 }
 
 const QByteArray kPngSignature("\x89PNG\r\n\x1a\n");
@@ -498,7 +488,7 @@ void TestRender::imageAndStateMatchTheEngine()
     QVERIFY(cDir.isValid());
     const QString sOut = cDir.filePath(QStringLiteral("still.png"));
     const QString sState = cDir.filePath(QStringLiteral("still.csv"));
-    const CResult cResult = runTool(runArguments(size, mode, scale, particles, seed, frames, 1) +
+    const CResult cResult = runTool(renderArguments(size, mode, scale, particles, seed, frames, 1) +
                                     QStringList{"--out", sOut, "--state", sState});
     QCOMPARE(cResult.iExit, 0);
     QVERIFY2(cResult.cErr.isEmpty(), cResult.cErr.constData());
@@ -545,7 +535,7 @@ void TestRender::identicalRunsGiveIdenticalFiles()
     for (int i = 0; i < 3; ++i) {
         const QString sOut = cDir.filePath(QStringLiteral("%1.png").arg(i));
         const QString sState = cDir.filePath(QStringLiteral("%1.csv").arg(i));
-        QCOMPARE(runTool(runArguments(QSize(200, 150), 0, 1, 3000, 11, 50, i == 2 ? 2 : 1) +
+        QCOMPARE(runTool(renderArguments(QSize(200, 150), 0, 1, 3000, 11, 50, i == 2 ? 2 : 1) +
                          QStringList{"--out", sOut, "--state", sState})
                      .iExit,
                  0);
@@ -593,15 +583,11 @@ void TestRender::noSettingsFileIsReadOrWritten()
 void TestRender::needsNoDisplay()
 {
     // Whatever platform the environment asks for, the tool takes offscreen.
-    QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
-    cEnvironment.remove(QStringLiteral("DISPLAY"));
-    cEnvironment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    cEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QTemporaryDir cDir;
     QVERIFY(cDir.isValid());
     const QString sOut = cDir.filePath(QStringLiteral("still.png"));
     const CResult cResult = runTool({"--size", "64x48", "--particles", "100", "--frames", "2", "--out", sOut},
-                                    QStringLiteral(QUELMAR_RENDER), cEnvironment);
+                                    QStringLiteral(QUELMAR_RENDER), environmentWithoutDisplay());
     QCOMPARE(cResult.iExit, 0);
     QCOMPARE(QImage(sOut).size(), QSize(64, 48));
 }
