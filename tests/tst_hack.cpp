@@ -376,10 +376,7 @@ void TestHack::helpAndVersion()
     QVERIFY(cCopy.isValid());
     // No display at all: neither needs one.
     QProcess cProcess;
-    QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
-    cEnvironment.remove(QStringLiteral("DISPLAY"));
-    cEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    cProcess.setProcessEnvironment(cEnvironment);
+    cProcess.setProcessEnvironment(environmentWithoutDisplay());
     cProcess.start(cCopy.path(), arguments);
     QCOMPARE(exitProblem(&cProcess, 0, 20000), QString());
     const QString sOutput = QString::fromLocal8Bit(cProcess.readAllStandardOutput());

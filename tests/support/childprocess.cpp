@@ -10,6 +10,15 @@ void CChildProcess::setupChildProcess()
     prctl(PR_SET_PDEATHSIG, SIGTERM);
 }
 
+QProcessEnvironment environmentWithoutDisplay()
+{
+    QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
+    cEnvironment.remove(QStringLiteral("DISPLAY"));
+    cEnvironment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    cEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return cEnvironment;
+}
+
 QString exitProblem(QProcess* _pProcess, const int& _iCode, const int& _iMs)
 {
     if (_pProcess->error() == QProcess::FailedToStart)
