@@ -2,7 +2,6 @@
 #include "xwindows.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <xcb/xcb.h>
 
 CXWindows::CXWindows(const QString& _sDisplay)
@@ -145,7 +144,7 @@ void CXWindows::sync()
 std::uint32_t CXWindows::atom(const char* _pName)
 {
     xcb_intern_atom_reply_t* pReply = xcb_intern_atom_reply(
-        m_pConnection, xcb_intern_atom(m_pConnection, 0, static_cast<uint16_t>(std::strlen(_pName)), _pName),
+        m_pConnection, xcb_intern_atom(m_pConnection, 0, static_cast<uint16_t>(qstrlen(_pName)), _pName),
         nullptr);
     const xcb_atom_t iAtom = pReply ? pReply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(pReply);
