@@ -81,6 +81,8 @@ private:
     QImage drawnPicture(const quint32& _iWindow);
     bool startHost(CHost& _cHost);
     static void readHost(CHost& _cHost);
+    // Waits until the host has said _sText _iTimes times.
+    static bool waitHostSays(CHost& _cHost, const QString& _sText, const int& _iTimes = 1);
 
     // Each case's own: a copy of the program, an X server and the test's
     // connection to it.
@@ -441,6 +443,14 @@ void TestPreview::readHost(CHost& _cHost)
     _cHost.m_sOutput += QString::fromLocal8Bit(_cHost.m_pProcess->readAllStandardOutput());
 }
 
+bool TestPreview::waitHostSays(CHost& _cHost, const QString& _sText, const int& _iTimes)
+{
+    return waitUntil([&] {
+        readHost(_cHost);
+        return _cHost.m_sOutput.count(_sText) == _iTimes;
+    });
+}
+
 void TestPreview::hostStandInRunsPreview()
 {
     QVERIFY(m_pProgram->writeSettings(g_vLight));
@@ -503,16 +513,9 @@ void TestPreview::hostStandInButtons()
              0);
 
     const QString sStarted = QStringLiteral("quelmar-host: %1%2\n").arg(m_pProgram->path(), sArguments);
-    QVERIFY2(waitUntil([&] {
-                 readHost(cHost);
-                 return cHost.m_sOutput.contains(sStarted);
-             }),
-             qPrintable(cHost.m_sOutput));
+    QVERIFY2(waitHostSays(cHost, sStarted), qPrintable(cHost.m_sOutput));
     // Its flag closes the running preview at the next poll.
-    QVERIFY2(waitUntil([&] {
-                 readHost(cHost);
-                 return cHost.m_sOutput.contains(QStringLiteral("the preview ended with status 0"));
-             }),
+    QVERIFY2(waitHostSays(cHost, QStringLiteral("the preview ended with status 0")),
              qPrintable(cHost.m_sOutput));
     // Meanwhile the host will not close.
     m_pClient->sendDeleteWindow(cHost.m_iWindow);
@@ -532,11 +535,7 @@ void TestPreview::hostStandInButtons()
     } else {
         QCOMPARE(m_pServer->xdotool({QStringLiteral("key"), QStringLiteral("space")}), 0);
     }
-    QVERIFY2(waitUntil([&] {
-                 readHost(cHost);
-                 return cHost.m_sOutput.count(QStringLiteral(" /p ")) == 2;
-             }),
-             qPrintable(cHost.m_sOutput));
+    QVERIFY2(waitHostSays(cHost, QStringLiteral(" /p "), 2), qPrintable(cHost.m_sOutput));
     QVERIFY(waitEmbedded(cHost.m_iArea) != 0);
 
     m_pClient->sendDeleteWindow(cHost.m_iWindow);
