@@ -1,22 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ccolorscale.h"
+#include "pixels.h"
 #include "qtcomboboxscale.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QtTest>
-
-namespace {
-
-// Distance between two colours, channel by channel.
-int distance(const QRgb& _iA, const QRgb& _iB)
-{
-    return std::max({std::abs(qRed(_iA) - qRed(_iB)), std::abs(qGreen(_iA) - qGreen(_iB)),
-                     std::abs(qBlue(_iA) - qBlue(_iB))});
-}
-
-} // namespace
 
 class TestComboBoxScale : public QObject
 {

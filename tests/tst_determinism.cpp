@@ -13,6 +13,7 @@
 #include "crender.h"
 #include "crenderoptions.h"
 #include "qtsystem.h"
+#include "renderline.h"
 
 #include <QImage>
 #include <QtTest>
@@ -78,15 +79,9 @@ std::unique_ptr<CRender> render(const QSize& _cSize, const int& _iMode, const in
                                 const int& _iThreads)
 {
     CRenderOptions cOptions;
-    const bool bParsed =
-        cOptions.parse({QStringLiteral("quelmar-render"), QStringLiteral("--size"),
-                        QStringLiteral("%1x%2").arg(_cSize.width()).arg(_cSize.height()),
-                        QStringLiteral("--mode"), QString::number(_iMode), QStringLiteral("--scale"),
-                        QString::number(_iScale), QStringLiteral("--particles"), QString::number(_iParticles),
-                        QStringLiteral("--seed"), QString::number(_iSeed), QStringLiteral("--frames"),
-                        QString::number(_iFrames), QStringLiteral("--threads"), QString::number(_iThreads),
-                        QStringLiteral("--out"), QStringLiteral("unused.png")});
-    if (!bParsed)
+    if (!cOptions.parse(QStringList{QStringLiteral("quelmar-render")} +
+                        renderArguments(_cSize, _iMode, _iScale, _iParticles, _iSeed, _iFrames, _iThreads) +
+                        QStringList{QStringLiteral("--out"), QStringLiteral("unused.png")}))
         return nullptr;
     auto pRender = std::make_unique<CRender>(cOptions);
     if (!pRender->simulate())

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ccolorscale.h"
 #include "cparticle4.h"
+#include "files.h"
 #include "qtcomboboxscale.h"
 #include "qtsystem.h"
 #include "quelmar3f.h"
+#include "settings.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -12,14 +14,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
-#include <QTimer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
-#include <sys/stat.h>
 
 namespace {
 
@@ -72,26 +73,6 @@ struct CControls
     QPushButton* pCancel = nullptr;
 };
 
-struct CKeys
-{
-    QVariant particle, mode, scale, flag3F;
-};
-
-CKeys readKeys(const QString& _sFile)
-{
-    QSettings cSettings(_sFile, QSettings::IniFormat);
-    return {cSettings.value("Particle"), cSettings.value("Mode"), cSettings.value("Scale"),
-            cSettings.value("3F")};
-}
-
-void writeSettings(const QString& _sFile, const int& _iParticle, const int& _iMode, const int& _iScale)
-{
-    QSettings cSettings(_sFile, QSettings::IniFormat);
-    cSettings.setValue("Particle", _iParticle);
-    cSettings.setValue("Mode", _iMode);
-    cSettings.setValue("Scale", _iScale);
-}
-
 } // namespace
 
 class TestDialog : public QObject
@@ -100,6 +81,7 @@ class TestDialog : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void defaultsWithoutFile();
     void widgets();
     void creditLines();
@@ -113,6 +95,11 @@ private slots:
     void nonRegularSettingsPath_data();
     void nonRegularSettingsPath();
     void okCannotStore();
+
+private:
+    // Each case's own folder, and the settings file's path in it.
+    std::unique_ptr<QTemporaryDir> m_pDir;
+    QString m_sFile;
 };
 
 void TestDialog::initTestCase()
@@ -120,12 +107,17 @@ void TestDialog::initTestCase()
     QCoreApplication::setApplicationName(QStringLiteral("Quelmar Qt"));
 }
 
+void TestDialog::init()
+{
+    m_pDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_pDir->isValid());
+    m_sFile = m_pDir->filePath(QStringLiteral("Quelmar.ini"));
+}
+
 void TestDialog::defaultsWithoutFile()
 {
-    QTemporaryDir cDir;
-    const QString sFile = cDir.filePath("Quelmar.ini");
     {
-        Quelmar3F cDialog(sFile, nullptr);
+        Quelmar3F cDialog(m_sFile, nullptr);
         CControls c(cDialog);
         QCOMPARE(c.pSlider->value(), 100000);
         QCOMPARE(c.pModeBox->currentIndex(), 3);
@@ -133,21 +125,15 @@ void TestDialog::defaultsWithoutFile()
         QCOMPARE(c.pScaleBox->currentIndex(), 1);
         QCOMPARE(c.pScaleBox->currentText(), QStringLiteral("Flame"));
         // The flag write created the file with the defaults first.
-        const CKeys cKeys = readKeys(sFile);
-        QCOMPARE(cKeys.particle.toInt(), 100000);
-        QCOMPARE(cKeys.mode.toInt(), 3);
-        QCOMPARE(cKeys.scale.toInt(), 1);
-        QCOMPARE(cKeys.flag3F.toString(), QStringLiteral("true"));
+        QCOMPARE(dialogKeys(m_sFile), QStringLiteral("100000 3 1 true"));
     }
-    QCOMPARE(readKeys(sFile).flag3F.toString(), QStringLiteral("false"));
+    QCOMPARE(settingText(m_sFile, QStringLiteral("3F")), QStringLiteral("false"));
 }
 
 void TestDialog::widgets()
 {
-    QTemporaryDir cDir;
-    const QString sFile = cDir.filePath("Quelmar.ini");
-    writeSettings(sFile, 10, 1, 1);
-    Quelmar3F cDialog(sFile, nullptr);
+    QVERIFY(writeSettings(m_sFile, {{"Particle", 10}, {"Mode", 1}, {"Scale", 1}}));
+    Quelmar3F cDialog(m_sFile, nullptr);
     CControls c(cDialog);
     QCOMPARE(cDialog.windowFlags() & ~Qt::WindowType_Mask,
              Qt::WindowFlags(Qt::WindowTitleHint | Qt::WindowSystemMenuHint));
@@ -180,10 +166,8 @@ void TestDialog::widgets()
 
 void TestDialog::creditLines()
 {
-    QTemporaryDir cDir;
-    const QString sFile = cDir.filePath("Quelmar.ini");
-    writeSettings(sFile, 10, 1, 1);
-    Quelmar3F cDialog(sFile, nullptr);
+    QVERIFY(writeSettings(m_sFile, {{"Particle", 10}, {"Mode", 1}, {"Scale", 1}}));
+    Quelmar3F cDialog(m_sFile, nullptr);
     QtSystem* pSystem = cDialog.findChild<QtSystem*>();
     const QList<QLabel*> vLabels = pSystem->findChildren<QLabel*>();
     QCOMPARE(vLabels.size(), 5);
@@ -224,20 +208,16 @@ void TestDialog::storedCount()
     QFETCH(int, stored);
     QFETCH(int, slider);
     QFETCH(int, preview);
-    QTemporaryDir cDir;
-    const QString sFile = cDir.filePath("Quelmar.ini");
-    writeSettings(sFile, stored, 2, 5);
-    Quelmar3F cDialog(sFile, nullptr);
+    QVERIFY(writeSettings(m_sFile, {{"Particle", stored}, {"Mode", 2}, {"Scale", 5}}));
+    Quelmar3F cDialog(m_sFile, nullptr);
     CControls c(cDialog);
     QCOMPARE(c.pSlider->value(), slider);
     // Showing the clamped position did not reach the preview.
     QCOMPARE(c.pSystem->getParticle(), preview);
     c.pOk->click();
     QCOMPARE(cDialog.result(), int(QDialog::Accepted));
-    const CKeys cKeys = readKeys(sFile);
-    QCOMPARE(cKeys.particle.toInt(), preview);
-    QCOMPARE(cKeys.mode.toInt(), 2);
-    QCOMPARE(cKeys.scale.toInt(), 5);
+    // The flag stays until the dialog is destroyed.
+    QCOMPARE(dialogKeys(m_sFile), QStringLiteral("%1 2 5 true").arg(preview));
 }
 
 void TestDialog::storedModeOutOfRange_data()
@@ -251,10 +231,8 @@ void TestDialog::storedModeOutOfRange_data()
 void TestDialog::storedModeOutOfRange()
 {
     QFETCH(int, mode);
-    QTemporaryDir cDir;
-    const QString sFile = cDir.filePath("Quelmar.ini");
-    writeSettings(sFile, 50, mode, 12);
-    Quelmar3F cDialog(sFile, nullptr);
+    QVERIFY(writeSettings(m_sFile, {{"Particle", 50}, {"Mode", mode}, {"Scale", 12}}));
+    Quelmar3F cDialog(m_sFile, nullptr);
     CControls c(cDialog);
     QCOMPARE(c.pModeBox->currentIndex(), -1);
     QVERIFY(c.pModeBox->currentText().isEmpty());
@@ -271,10 +249,8 @@ void TestDialog::storedModeOutOfRange()
 
 void TestDialog::controlsChangePreview()
 {
-    QTemporaryDir cDir;
-    const QString sFile = cDir.filePath("Quelmar.ini");
-    writeSettings(sFile, 200, 3, 1);
-    Quelmar3F cDialog(sFile, nullptr);
+    QVERIFY(writeSettings(m_sFile, {{"Particle", 200}, {"Mode", 3}, {"Scale", 1}}));
+    Quelmar3F cDialog(m_sFile, nullptr);
     CControls c(cDialog);
 
     c.pSlider->setValue(1234);
@@ -290,10 +266,7 @@ void TestDialog::controlsChangePreview()
     QCOMPARE(c.pSystem->getColorScale()->getIndex(), 11);
 
     // Nothing reaches the file before OK.
-    const CKeys cKeys = readKeys(sFile);
-    QCOMPARE(cKeys.particle.toInt(), 200);
-    QCOMPARE(cKeys.mode.toInt(), 3);
-    QCOMPARE(cKeys.scale.toInt(), 1);
+    QCOMPARE(dialogKeys(m_sFile), QStringLiteral("200 3 1 true"));
 }
 
 void TestDialog::closing_data()
@@ -310,15 +283,13 @@ void TestDialog::closing()
 {
     QFETCH(QString, how);
     QFETCH(bool, saved);
-    QTemporaryDir cDir;
-    const QString sFile = cDir.filePath("Quelmar.ini");
-    writeSettings(sFile, 300, 1, 4);
+    QVERIFY(writeSettings(m_sFile, {{"Particle", 300}, {"Mode", 1}, {"Scale", 4}}));
     {
-        Quelmar3F cDialog(sFile, nullptr);
+        Quelmar3F cDialog(m_sFile, nullptr);
         CControls c(cDialog);
         cDialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&cDialog));
-        QCOMPARE(readKeys(sFile).flag3F.toBool(), true);
+        QCOMPARE(readSetting(m_sFile, QStringLiteral("3F")).toBool(), true);
         c.pSlider->setValue(777);
         c.pModeBox->setCurrentIndex(2);
         c.pScaleBox->setCurrentIndex(9);
@@ -334,18 +305,14 @@ void TestDialog::closing()
         QVERIFY(!cDialog.isVisible());
         QCOMPARE(cDialog.result(), int(saved ? QDialog::Accepted : QDialog::Rejected));
         // Closing hides the dialog; the flag stays until it is destroyed.
-        QCOMPARE(readKeys(sFile).flag3F.toBool(), true);
+        QCOMPARE(readSetting(m_sFile, QStringLiteral("3F")).toBool(), true);
     }
-    const CKeys cKeys = readKeys(sFile);
-    QCOMPARE(cKeys.particle.toInt(), saved ? 777 : 300);
-    QCOMPARE(cKeys.mode.toInt(), saved ? 2 : 1);
-    QCOMPARE(cKeys.scale.toInt(), saved ? 9 : 4);
-    QCOMPARE(cKeys.flag3F.toBool(), false);
+    QCOMPARE(dialogKeys(m_sFile), saved ? QStringLiteral("777 2 9 false") : QStringLiteral("300 1 4 false"));
 }
 
 void TestDialog::nonRegularSettingsPath_data()
 {
-    QTest::addColumn<QString>("node");
+    QTest::addColumn<QString>("node"); // as nodeKind() names it
     QTest::addColumn<bool>("ok");
     for (const char* pNode : {"link to /dev/null", "FIFO"}) {
         QTest::addRow("%s, OK", pNode) << QString::fromLatin1(pNode) << true;
@@ -359,14 +326,9 @@ void TestDialog::nonRegularSettingsPath()
 {
     QFETCH(QString, node);
     QFETCH(bool, ok);
-    QTemporaryDir cDir;
-    const QString sFile = cDir.filePath("Quelmar.ini");
-    if (node == QLatin1String("FIFO"))
-        QCOMPARE(::mkfifo(QFile::encodeName(sFile).constData(), 0644), 0);
-    else
-        QVERIFY(QFile::link(QStringLiteral("/dev/null"), sFile));
+    QVERIFY(makeNode(m_sFile, node));
     {
-        Quelmar3F cDialog(sFile, nullptr);
+        Quelmar3F cDialog(m_sFile, nullptr);
         CControls c(cDialog);
         cDialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&cDialog));
@@ -379,26 +341,17 @@ void TestDialog::nonRegularSettingsPath()
         QCOMPARE(cWatch.text().isEmpty(), !ok);
         QCOMPARE(cDialog.isVisible(), ok);
     }
-    const QFileInfo cInfo(sFile);
-    if (node == QLatin1String("FIFO")) {
-        QVERIFY(!cInfo.isSymLink() && !cInfo.isFile() && cInfo.exists());
-    } else {
-        QVERIFY(cInfo.isSymLink());
-        QCOMPARE(cInfo.symLinkTarget(), QStringLiteral("/dev/null"));
-    }
-    QCOMPARE(QDir(cDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
-             QStringList{QStringLiteral("Quelmar.ini")});
+    QCOMPARE(nodeKind(m_sFile), node);
+    QCOMPARE(entries(m_pDir->path()), QStringList{QStringLiteral("Quelmar.ini")});
 }
 
 // A file that cannot be written, not even by root: its folder is a file.
 // OK says so, naming the file, and the dialog stays open.
 void TestDialog::okCannotStore()
 {
-    QTemporaryDir cDir;
-    QFile cBlocker(cDir.filePath("folder"));
-    QVERIFY(cBlocker.open(QIODevice::WriteOnly));
-    cBlocker.close();
-    const QString sFile = cDir.filePath("folder/Quelmar.ini");
+    const QString sBlocker = m_pDir->filePath("folder");
+    QVERIFY(writeFile(sBlocker, QByteArray()));
+    const QString sFile = m_pDir->filePath("folder/Quelmar.ini");
     Quelmar3F cDialog(sFile, nullptr);
     CControls c(cDialog);
     cDialog.show();
@@ -410,7 +363,7 @@ void TestDialog::okCannotStore()
     QVERIFY(!cWatch.reason().isEmpty());
     QVERIFY(cDialog.isVisible());
     QCOMPARE(cDialog.result(), int(QDialog::Rejected));
-    QVERIFY(QFileInfo(cBlocker.fileName()).isFile());
+    QVERIFY(QFileInfo(sBlocker).isFile());
 }
 
 QTEST_MAIN(TestDialog)

@@ -7,9 +7,11 @@
 // style's red cross and green tick.
 
 #include "ccolorscale.h"
+#include "pixels.h"
+#include "settings.h"
+#include "wait.h"
 #include "xserver.h"
 
-#include <QSettings>
 #include <QtTest>
 #include <csignal>
 #include <functional>
@@ -28,22 +30,6 @@ bool isDark(const QRgb& _iPixel)
     return std::max({qRed(_iPixel), qGreen(_iPixel), qBlue(_iPixel)}) < 60;
 }
 
-bool isWhite(const QRgb& _iPixel)
-{
-    return qRed(_iPixel) >= 225 && qGreen(_iPixel) >= 225 && qBlue(_iPixel) >= 225;
-}
-
-// Particles of the "Green" scale are pure green, of "Red" pure red.
-bool isGreen(const QRgb& _iPixel)
-{
-    return qGreen(_iPixel) >= 40 && qRed(_iPixel) <= 30 && qBlue(_iPixel) <= 30;
-}
-
-bool isRed(const QRgb& _iPixel)
-{
-    return qRed(_iPixel) >= 40 && qGreen(_iPixel) <= 30 && qBlue(_iPixel) <= 30;
-}
-
 // The icons of the standard buttons.
 bool isCancelIcon(const QRgb& _iPixel)
 {
@@ -55,34 +41,6 @@ bool isOkIcon(const QRgb& _iPixel)
 {
     return qGreen(_iPixel) <= 200 && qGreen(_iPixel) - qRed(_iPixel) >= 10 &&
            qGreen(_iPixel) - qBlue(_iPixel) >= 20;
-}
-
-int distance(const QRgb& _iA, const QRgb& _iB)
-{
-    return std::max({std::abs(qRed(_iA) - qRed(_iB)), std::abs(qGreen(_iA) - qGreen(_iB)),
-                     std::abs(qBlue(_iA) - qBlue(_iB))});
-}
-
-int count(const QImage& _cImage, const QRect& _cRect, bool (*_pTest)(const QRgb&))
-{
-    int n = 0;
-    for (int y = _cRect.top(); y <= _cRect.bottom(); ++y)
-        for (int x = _cRect.left(); x <= _cRect.right(); ++x)
-            n += _pTest(_cImage.pixel(x, y)) ? 1 : 0;
-    return n;
-}
-
-QPoint centroid(const QImage& _cImage, const QRect& _cRect, bool (*_pTest)(const QRgb&))
-{
-    qint64 sx = 0, sy = 0, n = 0;
-    for (int y = _cRect.top(); y <= _cRect.bottom(); ++y)
-        for (int x = _cRect.left(); x <= _cRect.right(); ++x)
-            if (_pTest(_cImage.pixel(x, y))) {
-                sx += x;
-                sy += y;
-                ++n;
-            }
-    return n ? QPoint(int(sx / n), int(sy / n)) : QPoint(-1, -1);
 }
 
 // Where the dialog's parts are, in window coordinates.
@@ -169,35 +127,10 @@ CLayout findLayout(const QImage& _cImage)
     c.modeBox = QRect(QPoint(cMode.first, vLines[2]), QPoint(cMode.second, vLines[3]));
     c.scaleBox = QRect(QPoint(cScale.first, vLines[4]), QPoint(cScale.second, vLines[5]));
     const QRect cBelow(0, vLines[5] + 1, w, h - vLines[5] - 1);
-    c.ok = centroid(_cImage, cBelow, isOkIcon);
-    c.cancel = centroid(_cImage, cBelow, isCancelIcon);
+    c.ok = centroid(_cImage, isOkIcon, cBelow);
+    c.cancel = centroid(_cImage, isCancelIcon, cBelow);
     c.valid = c.ok.x() >= 0 && c.cancel.x() >= 0;
     return c;
-}
-
-struct CKeys
-{
-    int particle, mode, scale;
-    bool flag3F;
-};
-
-CKeys readKeys(const QString& _sFile)
-{
-    QSettings cSettings(_sFile, QSettings::IniFormat);
-    return {cSettings.value("Particle").toInt(), cSettings.value("Mode").toInt(),
-            cSettings.value("Scale").toInt(), cSettings.value("3F").toBool()};
-}
-
-// Polls _fDone every 100 ms for up to _iMs.
-bool waitUntil(const std::function<bool()>& _fDone, const int& _iMs = 10000)
-{
-    QDeadlineTimer cDeadline(_iMs);
-    while (!_fDone()) {
-        if (cDeadline.hasExpired())
-            return false;
-        QTest::qWait(100);
-    }
-    return true;
 }
 
 // The program under test on its X server, started with no argument.
@@ -207,12 +140,7 @@ public:
     CDialogRun(CXServer& _cServer, const int& _iParticle, const int& _iMode, const int& _iScale)
         : m_cServer(_cServer)
     {
-        {
-            QSettings cSettings(m_cCopy.settingsPath(), QSettings::IniFormat);
-            cSettings.setValue("Particle", _iParticle);
-            cSettings.setValue("Mode", _iMode);
-            cSettings.setValue("Scale", _iScale);
-        }
+        m_cCopy.writeSettings({{"Particle", _iParticle}, {"Mode", _iMode}, {"Scale", _iScale}});
         m_pProcess = m_cServer.start(m_cCopy.path(), {}, m_cCopy.dir());
         if (!m_pProcess->waitForStarted(10000))
             return;
@@ -239,28 +167,24 @@ public:
     QProcess* process() const { return m_pProcess; }
     QString window() const { return m_sWindow; }
 
-    QStringList visibleWindows() const
-    {
-        QByteArray cOut;
-        m_cServer.run("xdotool",
-                      {"search", "--onlyvisible", "--pid", QString::number(m_pProcess->processId())}, &cOut);
-        return QString::fromLatin1(cOut).split('\n', Qt::SkipEmptyParts);
-    }
-
-    QRect geometry(const QString& _sWindow) const
-    {
-        QByteArray cOut;
-        m_cServer.run("xdotool", {"getwindowgeometry", "--shell", _sWindow}, &cOut);
-        QMap<QString, int> vValues;
-        for (const QString& sLine : QString::fromLatin1(cOut).split('\n', Qt::SkipEmptyParts))
-            vValues[sLine.section('=', 0, 0)] = sLine.section('=', 1).toInt();
-        return QRect(vValues["X"], vValues["Y"], vValues["WIDTH"], vValues["HEIGHT"]);
-    }
+    QStringList visibleWindows() const { return m_cServer.visibleWindows(m_pProcess->processId()); }
 
     QImage grab() const { return m_cServer.grab(m_sWindow); }
 
+    // Waits until the dialog's parts are found in its picture and at least
+    // _iGreen "Green" particles show in the preview; the picture and the
+    // parts in _cShot and _cLayout.
+    bool waitLayout(const int& _iGreen, QImage& _cShot, CLayout& _cLayout) const
+    {
+        return waitUntil([&] {
+            _cShot = grab();
+            _cLayout = findLayout(_cShot);
+            return _cLayout.valid && countPixels(_cShot, isGreen, _cLayout.preview) > _iGreen;
+        });
+    }
+
     // A point of the dialog's window, on the screen.
-    QPoint global(const QPoint& _cPoint) const { return geometry(m_sWindow).topLeft() + _cPoint; }
+    QPoint global(const QPoint& _cPoint) const { return m_cServer.geometry(m_sWindow).topLeft() + _cPoint; }
 
     void click(const QPoint& _cPoint) const
     {
@@ -290,7 +214,7 @@ public:
         const QString sPopup = popup();
         if (sPopup.isEmpty())
             return false;
-        const QRect cList = geometry(sPopup);
+        const QRect cList = m_cServer.geometry(sPopup);
         const int y = cList.top() + (2 * _iItem + 1) * cList.height() / (2 * _iCount);
         m_cServer.xdotool(
             {"mousemove", QString::number(cList.left() + 10), QString::number(y), "click", "1"});
@@ -348,35 +272,31 @@ void TestDialogX11::looks()
     qputenv("QT_FONT_DPI", QByteArray::number(dpi));
     CDialogRun cRun(m_cServer, 20000, 3, 3);
     QVERIFY(cRun.isValid());
-    QVERIFY(readKeys(cRun.settingsPath()).flag3F);
+    QVERIFY(readSetting(cRun.settingsPath(), "3F").toBool());
 
     QImage cShot;
     CLayout c;
-    QVERIFY(waitUntil([&] {
-        cShot = cRun.grab();
-        c = findLayout(cShot);
-        return c.valid && count(cShot, c.preview, isGreen) > 500;
-    }));
+    QVERIFY(cRun.waitLayout(500, cShot, c));
     // Four inches by two and a half at least.
     QVERIFY2(c.preview.width() >= 4 * dpi && c.preview.height() >= 5 * dpi / 2,
              qPrintable(QStringLiteral("%1x%2").arg(c.preview.width()).arg(c.preview.height())));
 
     // White credit lines over the animation, centred; "Green" particles
     // around and between them.
-    const int iWhite = count(cShot, c.preview, isWhite);
+    const int iWhite = countPixels(cShot, isWhite, c.preview);
     QVERIFY2(iWhite > dpi * dpi / 10, qPrintable(QString::number(iWhite)));
-    QVERIFY(std::abs(centroid(cShot, c.preview, isWhite).x() - c.preview.center().x()) <
+    QVERIFY(std::abs(centroid(cShot, isWhite, c.preview).x() - c.preview.center().x()) <
             c.preview.width() / 10);
     const QRect cTitleBand(c.preview.left(), c.preview.top(), c.preview.width(), c.preview.height() / 4);
-    QVERIFY(count(cShot, cTitleBand, isWhite) > 0);
-    QVERIFY(count(cShot, cTitleBand, isGreen) > 0);
-    QCOMPARE(count(cShot, c.preview, isRed), 0);
+    QVERIFY(countPixels(cShot, isWhite, cTitleBand) > 0);
+    QVERIFY(countPixels(cShot, isGreen, cTitleBand) > 0);
+    QCOMPARE(countPixels(cShot, isRed, c.preview), 0);
 
     // The closed scale box shows the "Green" bar right of its text.
-    const int iBar = count(cShot, c.scaleBox, isGreen);
+    const int iBar = countPixels(cShot, isGreen, c.scaleBox);
     QVERIFY2(iBar > c.scaleBox.width() * c.scaleBox.height() / 3, qPrintable(QString::number(iBar)));
-    QVERIFY(centroid(cShot, c.scaleBox, isGreen).x() > c.scaleBox.center().x());
-    QCOMPARE(count(cShot, c.modeBox, isGreen), 0);
+    QVERIFY(centroid(cShot, isGreen, c.scaleBox).x() > c.scaleBox.center().x());
+    QCOMPARE(countPixels(cShot, isGreen, c.modeBox), 0);
 
     // The open list: every item but the highlighted current one ends its bar
     // in the last colour of its own scale.
@@ -399,14 +319,8 @@ void TestDialogX11::looks()
     m_cServer.xdotool({"key", "Escape"});
     QVERIFY(waitUntil([&] { return cRun.visibleWindows().size() == 1; }, 5000));
     m_cServer.xdotool({"key", "Escape"});
-    QVERIFY(cRun.process()->waitForFinished(10000));
-    QCOMPARE(cRun.process()->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(cRun.process()->exitCode(), 0);
-    const CKeys cKeys = readKeys(cRun.settingsPath());
-    QCOMPARE(cKeys.particle, 20000);
-    QCOMPARE(cKeys.mode, 3);
-    QCOMPARE(cKeys.scale, 3);
-    QVERIFY(!cKeys.flag3F);
+    QCOMPARE(exitProblem(cRun.process(), 0, 10000), QString());
+    QCOMPARE(dialogKeys(cRun.settingsPath()), QStringLiteral("20000 3 3 false"));
 }
 
 void TestDialogX11::closeButtons_data()
@@ -423,26 +337,22 @@ void TestDialogX11::closeButtons()
     QVERIFY(cRun.isValid());
     QImage cShot;
     CLayout c;
-    QVERIFY(waitUntil([&] {
-        cShot = cRun.grab();
-        c = findLayout(cShot);
-        return c.valid && count(cShot, c.preview, isGreen) > 100;
-    }));
+    QVERIFY(cRun.waitLayout(100, cShot, c));
 
     // "Red" from the scale box: the particles turn red at once.
     QVERIFY(cRun.pick(c.scaleBox, 7, CColorScale::Count));
     QVERIFY(waitUntil([&] {
         cShot = cRun.grab();
-        return count(cShot, c.preview, isRed) > 100 && count(cShot, c.preview, isGreen) == 0;
+        return countPixels(cShot, isRed, c.preview) > 100 && countPixels(cShot, isGreen, c.preview) == 0;
     }));
-    QVERIFY(count(cShot, c.scaleBox, isRed) > 0);
+    QVERIFY(countPixels(cShot, isRed, c.scaleBox) > 0);
 
     // "Fountain" from the mode box.
     QVERIFY(cRun.pick(c.modeBox, 1, 4));
 
     // Drag the slider's handle from its left end past the right end: the
     // preview fills with particles.
-    const int iLit = count(cShot, c.preview, isRed);
+    const int iLit = countPixels(cShot, isRed, c.preview);
     const QPoint cFrom = cRun.global(QPoint(c.slider.left() + 4, c.slider.center().y()));
     const QPoint cTo = cRun.global(QPoint(c.slider.right() + 40, c.slider.center().y()));
     QStringList vDrag = {"mousemove", QString::number(cFrom.x()), QString::number(cFrom.y()), "mousedown",
@@ -459,25 +369,16 @@ void TestDialogX11::closeButtons()
     QCOMPARE(m_cServer.xdotool(vDrag), 0);
     QVERIFY(waitUntil([&] {
         cShot = cRun.grab();
-        return count(cShot, c.preview, isRed) > 4 * iLit;
+        return countPixels(cShot, isRed, c.preview) > 4 * iLit;
     }));
 
     // Nothing is stored before the dialog closes.
-    CKeys cKeys = readKeys(cRun.settingsPath());
-    QCOMPARE(cKeys.particle, 3000);
-    QCOMPARE(cKeys.mode, 3);
-    QCOMPARE(cKeys.scale, 3);
-    QVERIFY(cKeys.flag3F);
+    QCOMPARE(dialogKeys(cRun.settingsPath()), QStringLiteral("3000 3 3 true"));
 
     cRun.click(ok ? c.ok : c.cancel);
-    QVERIFY(cRun.process()->waitForFinished(20000));
-    QCOMPARE(cRun.process()->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(cRun.process()->exitCode(), 0);
-    cKeys = readKeys(cRun.settingsPath());
-    QCOMPARE(cKeys.particle, ok ? 500000 : 3000);
-    QCOMPARE(cKeys.mode, ok ? 1 : 3);
-    QCOMPARE(cKeys.scale, ok ? 7 : 3);
-    QVERIFY(!cKeys.flag3F);
+    QCOMPARE(exitProblem(cRun.process(), 0, 20000), QString());
+    QCOMPARE(dialogKeys(cRun.settingsPath()),
+             ok ? QStringLiteral("500000 1 7 false") : QStringLiteral("3000 3 3 false"));
 }
 
 void TestDialogX11::stopSignals_data()
@@ -495,16 +396,10 @@ void TestDialogX11::stopSignals()
     QFETCH(int, iSignal);
     CDialogRun cRun(m_cServer, 3000, 3, 3);
     QVERIFY(cRun.isValid());
-    QVERIFY(readKeys(cRun.settingsPath()).flag3F);
+    QVERIFY(readSetting(cRun.settingsPath(), "3F").toBool());
     QCOMPARE(::kill(static_cast<pid_t>(cRun.process()->processId()), iSignal), 0);
-    QVERIFY(cRun.process()->waitForFinished(10000));
-    QCOMPARE(cRun.process()->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(cRun.process()->exitCode(), 0);
-    const CKeys cKeys = readKeys(cRun.settingsPath());
-    QCOMPARE(cKeys.particle, 3000);
-    QCOMPARE(cKeys.mode, 3);
-    QCOMPARE(cKeys.scale, 3);
-    QVERIFY(!cKeys.flag3F);
+    QCOMPARE(exitProblem(cRun.process(), 0, 10000), QString());
+    QCOMPARE(dialogKeys(cRun.settingsPath()), QStringLiteral("3000 3 3 false"));
 }
 
 QTEST_MAIN(TestDialogX11)

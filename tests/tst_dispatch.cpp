@@ -4,13 +4,13 @@
 // flag of its own ("1F" the full-screen saver, "2F" the preview, "3F" the
 // settings dialog), so the flags written tell which branch ran.
 
+#include "files.h"
 #include "xserver.h"
 
 #include <QRegularExpression>
 #include <QSettings>
 #include <QtTest>
 #include <csignal>
-#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace {
@@ -80,13 +80,9 @@ void TestDispatch::branch()
     QFETCH(QString, flag);
     CProgramCopy cCopy;
     QVERIFY(cCopy.isValid());
-    {
-        // A small population keeps every branch quick to start.
-        QSettings cSettings(cCopy.settingsPath(), QSettings::IniFormat);
-        cSettings.setValue(QStringLiteral("Particle"), 100);
-        cSettings.setValue(QStringLiteral("Mode"), 1);
-        cSettings.setValue(QStringLiteral("Scale"), 1);
-    }
+    // A small population keeps every branch quick to start.
+    QVERIFY(cCopy.writeSettings(
+        {{QStringLiteral("Particle"), 100}, {QStringLiteral("Mode"), 1}, {QStringLiteral("Scale"), 1}}));
     CXServer cServer;
     QVERIFY(cServer.startXvfb(QSize(640, 480)));
     if (arguments.contains(QStringLiteral("ROOT"))) {
@@ -109,7 +105,7 @@ void TestDispatch::settingsPathNotAFile_data()
     // starts as without a file (an open of the FIFO would wait for ever),
     // ends on SIGTERM with status 0, and leaves the node as it was.
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("node");
+    QTest::addColumn<QString>("node"); // as nodeKind() names it
     for (const char* pNode : {"FIFO", "link to /dev/null"}) {
         QTest::addRow("/s, %s", pNode) << QStringList{QStringLiteral("/s")} << QString::fromLatin1(pNode);
         QTest::addRow("/p, %s", pNode)
@@ -125,38 +121,18 @@ void TestDispatch::settingsPathNotAFile()
     CProgramCopy cCopy;
     QVERIFY(cCopy.isValid());
     const QString sPath = cCopy.settingsPath();
-    if (node == QLatin1String("FIFO"))
-        QCOMPARE(::mkfifo(QFile::encodeName(sPath).constData(), 0644), 0);
-    else
-        QVERIFY(QFile::link(QStringLiteral("/dev/null"), sPath));
+    QVERIFY(makeNode(sPath, node));
     CXServer cServer;
     QVERIFY(cServer.startXvfb(QSize(640, 480)));
     if (arguments.contains(QStringLiteral("ROOT")))
         arguments.replace(arguments.indexOf(QStringLiteral("ROOT")), rootId(cServer));
     QProcess* pProgram = cServer.start(cCopy.path(), arguments);
     QVERIFY(pProgram->waitForStarted());
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     QByteArray cIds;
-                     cServer.run(QStringLiteral("xdotool"),
-                                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                  QStringLiteral("--pid"), QString::number(pProgram->processId())},
-                                 &cIds);
-                     return !cIds.trimmed().isEmpty();
-                 },
-                 20000),
+    QVERIFY2(QTest::qWaitFor([&] { return !cServer.visibleWindows(pProgram->processId()).isEmpty(); }, 20000),
              "no window appeared");
     QCOMPARE(::kill(static_cast<pid_t>(pProgram->processId()), SIGTERM), 0);
-    QVERIFY2(pProgram->waitForFinished(10000), "it does not end");
-    QCOMPARE(pProgram->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(pProgram->exitCode(), 0);
-    const QFileInfo cInfo(sPath);
-    if (node == QLatin1String("FIFO")) {
-        QVERIFY(!cInfo.isSymLink() && !cInfo.isFile() && cInfo.exists());
-    } else {
-        QVERIFY(cInfo.isSymLink());
-        QCOMPARE(cInfo.symLinkTarget(), QStringLiteral("/dev/null"));
-    }
+    QCOMPARE(exitProblem(pProgram, 0, 10000), QString());
+    QCOMPARE(nodeKind(sPath), node);
     QVERIFY(!QFileInfo::exists(sPath + QStringLiteral(".lock")));
 }
 

@@ -6,10 +6,10 @@
 // program.
 
 #include "ccolorscale.h"
+#include "pixels.h"
+#include "settings.h"
 #include "xserver.h"
 
-#include <QRegularExpression>
-#include <QSettings>
 #include <QtTest>
 #include <algorithm>
 #include <cmath>
@@ -32,18 +32,9 @@ QImage half(const QImage& _cScreen, const int& _iMonitor)
     return _cScreen.copy(QRect(QPoint(_iMonitor * kMonitor.width(), 0), kMonitor));
 }
 
-bool isLit(const QRgb& _iPixel)
+bool isDesktop(const QRgb& _iPixel)
 {
-    return (_iPixel & 0xFFFFFFu) != 0;
-}
-
-int litPixels(const QImage& _cImage)
-{
-    int iCount = 0;
-    for (int y = 0; y < _cImage.height(); ++y)
-        for (int x = 0; x < _cImage.width(); ++x)
-            iCount += isLit(_cImage.pixel(x, y)) ? 1 : 0;
-    return iCount;
+    return _iPixel == kDesktop;
 }
 
 // Every colour that the scale can give a particle, at a fine step of the
@@ -85,6 +76,8 @@ public:
     // The saver property's value as xprop reads it now ("-" for absent).
     QString announcement() const;
     QImage grab() const { return m_cServer.grab(); }
+    // The saver's flag ("1F") as the program reads it.
+    bool flag() const { return readSetting(m_cCopy.settingsPath(), QStringLiteral("1F")).toBool(); }
 
     CXServer m_cServer;
     CProgramCopy m_cCopy;
@@ -96,7 +89,6 @@ public:
     QString m_sError;
 
 private:
-    QRect geometry(const QString& _sWindow) const;
     int m_iStep = 0;
 };
 
@@ -106,10 +98,9 @@ bool CSaverRun::start(const QVariantMap& _vSettings, const bool& _bRandr)
         m_sError = QStringLiteral("no copy of the program");
         return false;
     }
-    {
-        QSettings cSettings(m_cCopy.settingsPath(), QSettings::IniFormat);
-        for (auto it = _vSettings.cbegin(); it != _vSettings.cend(); ++it)
-            cSettings.setValue(it.key(), it.value());
+    if (!m_cCopy.writeSettings(_vSettings)) {
+        m_sError = QStringLiteral("no settings file");
+        return false;
     }
     if (!(_bRandr ? m_cServer.startXorgRandr(kMonitor) : m_cServer.startXorgDummy(2, kMonitor))) {
         m_sError = QStringLiteral("Xorg did not start:\n") + m_cServer.log().right(3000);
@@ -143,24 +134,11 @@ bool CSaverRun::waitWindows(const QList<QRect>& _vGeometries)
 {
     const bool bReady = QTest::qWaitFor(
         [&] {
-            QByteArray cIds;
-            if (m_cServer.run(QStringLiteral("xdotool"),
-                              {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                               QStringLiteral("--pid"), QString::number(m_pSaver->processId())},
-                              &cIds) != 0)
-                return false;
-            QList<qulonglong> vIds;
-            for (const QByteArray& cId : cIds.split('\n'))
-                if (!cId.trimmed().isEmpty())
-                    vIds.append(cId.trimmed().toULongLong());
-            // X hands out window ids in order of creation: window 0 first.
-            std::sort(vIds.begin(), vIds.end());
-            m_vWindows.clear();
+            // Oldest first: window 0 first.
+            m_vWindows = m_cServer.visibleWindows(m_pSaver->processId());
             m_vGeometries.clear();
-            for (const qulonglong iId : vIds) {
-                m_vWindows.append(QString::number(iId));
-                m_vGeometries.append(geometry(m_vWindows.last()));
-            }
+            for (const QString& sWindow : m_vWindows)
+                m_vGeometries.append(m_cServer.geometry(sWindow));
             return m_vGeometries == _vGeometries;
         },
         kStartMs);
@@ -186,14 +164,9 @@ bool CSaverRun::waitCovered(const QList<QRect>& _vAreas)
                 const QImage cScreen = grab();
                 if (cScreen.isNull())
                     return false;
-                for (const QRect& cArea : _vAreas) {
-                    if (!cScreen.rect().contains(cArea))
+                for (const QRect& cArea : _vAreas)
+                    if (!cScreen.rect().contains(cArea) || countPixels(cScreen, isDesktop, cArea) > 0)
                         return false;
-                    for (int y = cArea.top(); y <= cArea.bottom(); ++y)
-                        for (int x = cArea.left(); x <= cArea.right(); ++x)
-                            if (cScreen.pixel(x, y) == kDesktop)
-                                return false;
-                }
                 return true;
             },
             kStartMs)) {
@@ -201,21 +174,6 @@ bool CSaverRun::waitCovered(const QList<QRect>& _vAreas)
         return false;
     }
     return true;
-}
-
-QRect CSaverRun::geometry(const QString& _sWindow) const
-{
-    QByteArray cInfo;
-    m_cServer.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), _sWindow}, &cInfo);
-    const QString sInfo = QString::fromLocal8Bit(cInfo);
-    auto value = [&](const QString& _sLabel) {
-        const QRegularExpressionMatch cMatch =
-            QRegularExpression(_sLabel + QStringLiteral(":\\s*(-?\\d+)")).match(sInfo);
-        return cMatch.hasMatch() ? cMatch.captured(1).toInt() : -1;
-    };
-    return QRect(value(QStringLiteral("Absolute upper-left X")),
-                 value(QStringLiteral("Absolute upper-left Y")), value(QStringLiteral("Width")),
-                 value(QStringLiteral("Height")));
 }
 
 void CSaverRun::input(const QString& _sStep)
@@ -246,15 +204,8 @@ void CSaverRun::input(const QString& _sStep)
 
 bool CSaverRun::endsCleanly()
 {
-    if (m_pSaver->state() != QProcess::NotRunning && !m_pSaver->waitForFinished(kEndMs))
-        m_sError = QStringLiteral("still running");
-    else if (m_pSaver->exitStatus() != QProcess::NormalExit || m_pSaver->exitCode() != 0)
-        m_sError = QStringLiteral("ended with status %1: %2")
-                       .arg(m_pSaver->exitStatus() == QProcess::NormalExit ? m_pSaver->exitCode() : -1)
-                       .arg(QString::fromLocal8Bit(m_pSaver->readAllStandardError()));
-    else
-        return true;
-    return false;
+    m_sError = exitProblem(m_pSaver, 0, kEndMs);
+    return m_sError.isEmpty();
 }
 
 QStringList CSaverRun::announcements() const
@@ -274,11 +225,6 @@ QString CSaverRun::announcement() const
                   {QStringLiteral("-root"), QStringLiteral("_QUELMAR_SAVER_RUNNING")}, &cOutput);
     return cOutput.contains('=') ? QString::fromLatin1(cOutput).section(QLatin1Char('='), 1).trimmed()
                                  : QStringLiteral("-");
-}
-
-bool readFlag(const CSaverRun& _cRun, const char* _pKey)
-{
-    return QSettings(_cRun.m_cCopy.settingsPath(), QSettings::IniFormat).value(QLatin1String(_pKey)).toBool();
 }
 
 } // namespace
@@ -326,13 +272,13 @@ void TestFullScreen::windowsAndAnnouncement()
     const QImage cSecond = cRun.grab();
     QCOMPARE(cFirst.size(), QSize(2 * kMonitor.width(), kMonitor.height()));
     for (int i = 0; i < 2; ++i) {
-        QVERIFY2(litPixels(half(cFirst, i)) > 2000, qPrintable(QString::number(i)));
-        QVERIFY2(litPixels(half(cSecond, i)) > 2000, qPrintable(QString::number(i)));
+        QVERIFY2(countPixels(half(cFirst, i), isLit) > 2000, qPrintable(QString::number(i)));
+        QVERIFY2(countPixels(half(cSecond, i), isLit) > 2000, qPrintable(QString::number(i)));
         QVERIFY2(half(cFirst, i) != half(cSecond, i), qPrintable(QString::number(i)));
     }
 
     // While it runs: the flag, and the root window's property names the saver.
-    QVERIFY(readFlag(cRun, "1F"));
+    QVERIFY(cRun.flag());
     const QString sPid = QString::number(cRun.m_pSaver->processId());
     QVERIFY(QTest::qWaitFor([&] { return cRun.announcements().size() >= 3; }, kEndMs));
     QCOMPARE(cRun.announcements(), QStringList({QStringLiteral("-"), sPid, sPid}));
@@ -340,7 +286,7 @@ void TestFullScreen::windowsAndAnnouncement()
 
     cRun.input(QStringLiteral("key"));
     QVERIFY2(cRun.endsCleanly(), qPrintable(cRun.m_sError));
-    QVERIFY(!readFlag(cRun, "1F"));
+    QVERIFY(!cRun.flag());
     // Announced and withdrawn once for each window.
     QVERIFY(QTest::qWaitFor([&] { return cRun.announcements().size() >= 5; }, kEndMs));
     QCOMPARE(cRun.announcements(),
@@ -388,11 +334,11 @@ void TestFullScreen::exitRules()
     // Time for a wrongly ended saver to go.
     QTest::qWait(400);
     QVERIFY2(cRun.isRunning(), "ended too early");
-    QVERIFY(readFlag(cRun, "1F"));
+    QVERIFY(cRun.flag());
     cRun.input(ending);
     QVERIFY2(cRun.endsCleanly(), qPrintable(cRun.m_sError));
     // Every window's destructor ran: the flag and the notice are withdrawn.
-    QVERIFY(!readFlag(cRun, "1F"));
+    QVERIFY(!cRun.flag());
     QCOMPARE(cRun.announcement(), QStringLiteral("0"));
 }
 
@@ -491,17 +437,11 @@ void TestFullScreen::monitorsChange()
         QVERIFY2(cRun.waitCovered({cFirst, cSecond}), qPrintable(cRun.m_sError));
         QTest::qWait(300);
         const QImage cImage = cRun.grab().copy(cSecond);
-        qint64 iSumX = 0, iCount = 0;
-        for (int y = 0; y < cImage.height(); ++y)
-            for (int x = 0; x < cImage.width(); ++x)
-                if (isLit(cImage.pixel(x, y))) {
-                    iSumX += x;
-                    ++iCount;
-                }
+        const int iCount = countPixels(cImage, isLit);
         QVERIFY2(iCount > 1000, qPrintable(QString::number(iCount)));
-        const double dCentre = double(iSumX) / iCount;
-        QVERIFY2(std::abs(dCentre - cLarger.width() / 2.0) < cLarger.width() / 20.0,
-                 qPrintable(QString::number(dCentre)));
+        const int iCentre = centroid(cImage, isLit).x();
+        QVERIFY2(std::abs(iCentre - cLarger.width() / 2.0) < cLarger.width() / 20.0,
+                 qPrintable(QString::number(iCentre)));
     }
 
     // Removed: its window goes, the saver runs on.
@@ -509,12 +449,12 @@ void TestFullScreen::monitorsChange()
     QVERIFY2(cRun.waitWindows({cFirst}), qPrintable(cRun.m_sError));
     QTest::qWait(300);
     QVERIFY(cRun.isRunning());
-    QVERIFY(readFlag(cRun, "1F"));
+    QVERIFY(cRun.flag());
     QCOMPARE(cRun.announcement(), sPid);
 
     cRun.input(QStringLiteral("key"));
     QVERIFY2(cRun.endsCleanly(), qPrintable(cRun.m_sError));
-    QVERIFY(!readFlag(cRun, "1F"));
+    QVERIFY(!cRun.flag());
     QVERIFY(QTest::qWaitFor([&] { return cRun.announcements().size() >= 4; }, kEndMs));
     QCOMPARE(cRun.announcements(), QStringList({QStringLiteral("-"), sPid, sPid, QStringLiteral("0")}));
 }

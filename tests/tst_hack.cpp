@@ -5,40 +5,15 @@
 // but writes nothing, and ends on SIGTERM with status 0. Bad command lines
 // end with status 2 before anything is drawn.
 
+#include "files.h"
+#include "pixels.h"
 #include "xserver.h"
 #include "xwindows.h"
 
-#include <QDir>
-#include <QFile>
-#include <QSettings>
 #include <QtTest>
+#include <memory>
 
 namespace {
-
-bool isGreen(const QRgb& _iPixel)
-{
-    return qGreen(_iPixel) >= 40 && qRed(_iPixel) <= 30 && qBlue(_iPixel) <= 30;
-}
-
-bool isRed(const QRgb& _iPixel)
-{
-    return qRed(_iPixel) >= 40 && qGreen(_iPixel) <= 30 && qBlue(_iPixel) <= 30;
-}
-
-bool isWhite(const QRgb& _iPixel)
-{
-    return qRed(_iPixel) >= 200 && qGreen(_iPixel) >= 200 && qBlue(_iPixel) >= 200;
-}
-
-int count(const QImage& _cImage, bool (*_pTest)(const QRgb&), const QRect& _cRect = QRect())
-{
-    const QRect cRect = _cRect.isNull() ? _cImage.rect() : _cRect & _cImage.rect();
-    int n = 0;
-    for (int y = cRect.top(); y <= cRect.bottom(); ++y)
-        for (int x = cRect.left(); x <= cRect.right(); ++x)
-            n += _pTest(_cImage.pixel(x, y)) ? 1 : 0;
-    return n;
-}
 
 QString hex(const quint32& _iWindow)
 {
@@ -46,40 +21,53 @@ QString hex(const quint32& _iWindow)
 }
 
 // One program copy with a settings file of its own (20,000 "Rotor"
-// particles in "Red"), an X server, an empty configuration folder, and the
-// hack started on them.
+// particles in "Red"), an X server with a host window when a geometry is
+// given, an empty configuration folder, and the hack started on them.
 class CHackRun
 {
 public:
-    CHackRun()
+    explicit CHackRun(const QRect& _cHost = QRect())
     {
         m_bValid = m_cCopy.isValid() && m_cConfig.isValid() && m_cRuntime.isValid() &&
-                   m_cServer.startXvfb(QSize(640, 480));
+                   m_cServer.startXvfb(QSize(640, 480)) &&
+                   m_cCopy.writeSettings({{QStringLiteral("Particle"), 20000},
+                                          {QStringLiteral("Mode"), 3},
+                                          {QStringLiteral("Scale"), 7}});
         if (!m_bValid)
             return;
-        QSettings cSettings(m_cCopy.settingsPath(), QSettings::IniFormat);
-        cSettings.setValue(QStringLiteral("Particle"), 20000);
-        cSettings.setValue(QStringLiteral("Mode"), 3);
-        cSettings.setValue(QStringLiteral("Scale"), 7);
-        cSettings.sync();
-        m_cSettings = readSettings();
+        m_cSettings = readFile(m_cCopy.settingsPath());
         m_pWindows.reset(new CXWindows(m_cServer.display()));
         m_bValid = m_pWindows->isValid();
+        if (m_bValid && !_cHost.isNull()) {
+            m_iHost = m_pWindows->createWindow(_cHost);
+            m_vWords.insert(QStringLiteral("HOST"), QString::number(m_iHost));
+            m_vWords.insert(QStringLiteral("HEX"), hex(m_iHost));
+        }
     }
 
     bool isValid() const { return m_bValid; }
     CXServer& server() { return m_cServer; }
     CXWindows& windows() { return *m_pWindows; }
+    // The host window; 0 without one.
+    quint32 host() const { return m_iHost; }
 
-    QProcess* start(const QStringList& _vArguments, const QString& _sXScreenSaverWindow = QString())
+    // Lets _sWord stand for _iWindow, in hexadecimal, in what start() is
+    // given.
+    void name(const QString& _sWord, const quint32& _iWindow) { m_vWords.insert(_sWord, hex(_iWindow)); }
+
+    // Starts the hack with _sVariable as XSCREENSAVER_WINDOW (unset when
+    // null). In both, HOST stands for the host window's id, HEX for the same
+    // in hexadecimal, and each word given to name() for its window.
+    QProcess* start(QStringList _vArguments, const QString& _sVariable = QString())
     {
+        for (QString& sArgument : _vArguments)
+            sArgument = fill(sArgument);
         QProcessEnvironment cEnvironment = m_cServer.environment();
-        cEnvironment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
         cEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_cConfig.path());
         cEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_cRuntime.path());
         cEnvironment.remove(QStringLiteral("XSCREENSAVER_WINDOW"));
-        if (!_sXScreenSaverWindow.isNull())
-            cEnvironment.insert(QStringLiteral("XSCREENSAVER_WINDOW"), _sXScreenSaverWindow);
+        if (!_sVariable.isNull())
+            cEnvironment.insert(QStringLiteral("XSCREENSAVER_WINDOW"), fill(_sVariable));
         QProcess* pProcess = new CChildProcess;
         m_vProcesses.emplace_back(pProcess);
         pProcess->setProcessEnvironment(cEnvironment);
@@ -106,14 +94,14 @@ public:
         return iChild;
     }
 
-    // The window's picture once _pTest holds for at least _iPixels of it.
-    QImage waitPicture(const quint32& _iWindow, bool (*_pTest)(const QRgb&), const int& _iPixels = 1000)
+    // The window's picture once _fTest holds for at least _iPixels of it.
+    QImage waitPicture(const quint32& _iWindow, FPixelTest _fTest, const int& _iPixels = 1000)
     {
         QImage cImage;
         (void)QTest::qWaitFor(
             [&] {
                 cImage = m_cServer.grab(QString::number(_iWindow));
-                return count(cImage, _pTest) >= _iPixels;
+                return countPixels(cImage, _fTest) >= _iPixels;
             },
             20000);
         return cImage;
@@ -125,24 +113,23 @@ public:
     QString written() const
     {
         QString sWritten;
-        if (readSettings() != m_cSettings)
+        if (readFile(m_cCopy.settingsPath()) != m_cSettings)
             sWritten += QStringLiteral("the settings file; ");
-        QStringList vBeside = QDir(m_cCopy.dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        vBeside.sort();
+        const QStringList vBeside = entries(m_cCopy.dir());
         if (vBeside != QStringList({QStringLiteral("Quelmar.ini"), QStringLiteral("quelmar")}))
             sWritten += vBeside.join(QLatin1Char(' ')) + QStringLiteral("; ");
-        const QStringList vConfig =
-            QDir(m_cConfig.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const QStringList vConfig = entries(m_cConfig.path());
         if (!vConfig.isEmpty())
             sWritten += QStringLiteral("configuration folder: ") + vConfig.join(QLatin1Char(' '));
         return sWritten;
     }
 
 private:
-    QByteArray readSettings() const
+    QString fill(QString _sText) const
     {
-        QFile cFile(m_cCopy.settingsPath());
-        return cFile.open(QIODevice::ReadOnly) ? cFile.readAll() : QByteArray();
+        for (auto it = m_vWords.cbegin(); it != m_vWords.cend(); ++it)
+            _sText.replace(it.key(), it.value());
+        return _sText;
     }
 
     CProgramCopy m_cCopy;
@@ -150,17 +137,19 @@ private:
     QTemporaryDir m_cRuntime; // made 0700, as Qt wants it
     CXServer m_cServer;
     std::unique_ptr<CXWindows> m_pWindows;
+    quint32 m_iHost = 0;
+    QMap<QString, QString> m_vWords;
     std::vector<std::unique_ptr<QProcess>> m_vProcesses;
     QByteArray m_cSettings;
     bool m_bValid = false;
 };
 
 // SIGTERM, as the daemon sends it: the hack ends at once with status 0.
-bool endsOnSigterm(QProcess* _pProcess)
+// Empty when it did, else what happened.
+QString endOnSigterm(QProcess* _pProcess)
 {
     _pProcess->terminate();
-    return _pProcess->waitForFinished(5000) && _pProcess->exitStatus() == QProcess::NormalExit &&
-           _pProcess->exitCode() == 0;
+    return exitProblem(_pProcess, 0, 5000);
 }
 
 } // namespace
@@ -186,13 +175,13 @@ private slots:
 
 void TestHack::drawsIntoWindow_data()
 {
-    // "ID" and "HEX" stand for the test window's id in decimal and hexadecimal.
+    // "HOST" and "HEX" stand for the test window's id in decimal and hexadecimal.
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("environment"); // XSCREENSAVER_WINDOW; null: unset
-    QTest::newRow("--window-id decimal") << QStringList{"--window-id", "ID"} << QString();
+    QTest::newRow("--window-id decimal") << QStringList{"--window-id", "HOST"} << QString();
     QTest::newRow("--window-id hex") << QStringList{"--window-id", "HEX"} << QString();
     QTest::newRow("-window-id hex") << QStringList{"-window-id", "HEX"} << QString();
-    QTest::newRow("--root, variable decimal") << QStringList{"--root"} << QStringLiteral("ID");
+    QTest::newRow("--root, variable decimal") << QStringList{"--root"} << QStringLiteral("HOST");
     QTest::newRow("-root, variable hex") << QStringList{"-root"} << QStringLiteral("HEX");
     // A settings preview adds its window to the daemon's command line.
     QTest::newRow("--root and --window-id")
@@ -203,36 +192,30 @@ void TestHack::drawsIntoWindow()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, environment);
-    CHackRun cRun;
+    CHackRun cRun(QRect(40, 30, 400, 300));
     QVERIFY(cRun.isValid());
-    const quint32 iHost = cRun.windows().createWindow(QRect(40, 30, 400, 300));
-    const auto fill = [&](QString _sText) {
-        return _sText.replace(QLatin1String("HEX"), hex(iHost))
-            .replace(QLatin1String("ID"), QString::number(iHost));
-    };
-    for (QString& sArgument : arguments)
-        sArgument = fill(sArgument);
-    QProcess* pHack = cRun.start(arguments, environment.isNull() ? QString() : fill(environment));
+    const quint32 iHost = cRun.host();
+    QProcess* pHack = cRun.start(arguments, environment);
 
     const quint32 iChild = cRun.waitCovering(iHost);
     QVERIFY2(iChild != 0, pHack->readAllStandardError().constData());
     QCOMPARE(cRun.windows().pid(iChild), pHack->processId());
     // The settings file's "Red" fills the whole window: no white of the host left.
     const QImage cFirst = cRun.waitPicture(iHost, isRed);
-    QVERIFY2(count(cFirst, isRed) >= 1000, "no particles in the window");
-    QCOMPARE(count(cFirst, isWhite), 0);
+    QVERIFY2(countPixels(cFirst, isRed) >= 1000, "no particles in the window");
+    QCOMPARE(countPixels(cFirst, isWhite), 0);
     QVERIFY(QTest::qWaitFor([&] { return cRun.server().grab(QString::number(iHost)) != cFirst; }, 5000));
 
-    QVERIFY(endsOnSigterm(pHack));
+    QCOMPARE(endOnSigterm(pHack), QString());
     QCOMPARE(cRun.written(), QString());
 }
 
 void TestHack::followsResizes()
 {
-    CHackRun cRun;
+    CHackRun cRun(QRect(0, 0, 300, 200));
     QVERIFY(cRun.isValid());
-    const quint32 iHost = cRun.windows().createWindow(QRect(0, 0, 300, 200));
-    QProcess* pHack = cRun.start({"--window-id", QString::number(iHost), "--scale", "green"});
+    const quint32 iHost = cRun.host();
+    QProcess* pHack = cRun.start({"--window-id", "HOST", "--scale", "green"});
     QVERIFY(cRun.waitCovering(iHost) != 0);
 
     // Larger (the host's white would show beside a window that stayed), then
@@ -245,11 +228,12 @@ void TestHack::followsResizes()
         QVERIFY(QTest::qWaitFor(
             [&] {
                 cImage = cRun.server().grab(QString::number(iHost));
-                return cImage.size() == cSize && count(cImage, isWhite) == 0 && count(cImage, isGreen) >= 500;
+                return cImage.size() == cSize && countPixels(cImage, isWhite) == 0 &&
+                       countPixels(cImage, isGreen) >= 500;
             },
             20000));
     }
-    QVERIFY(endsOnSigterm(pHack));
+    QCOMPARE(endOnSigterm(pHack), QString());
     QCOMPARE(cRun.written(), QString());
 }
 
@@ -261,8 +245,8 @@ void TestHack::rootWindow()
     const quint32 iChild = cRun.waitCovering(cRun.windows().root());
     QVERIFY2(iChild != 0, pHack->readAllStandardError().constData());
     QCOMPARE(cRun.windows().pid(iChild), pHack->processId());
-    QVERIFY(count(cRun.waitPicture(cRun.windows().root(), isGreen), isGreen) >= 1000);
-    QVERIFY(endsOnSigterm(pHack));
+    QVERIFY(countPixels(cRun.waitPicture(cRun.windows().root(), isGreen), isGreen) >= 1000);
+    QCOMPARE(endOnSigterm(pHack), QString());
     QCOMPARE(cRun.written(), QString());
 }
 
@@ -284,15 +268,15 @@ void TestHack::optionsOverrideSettings()
 {
     QFETCH(QStringList, options);
     QFETCH(bool, green);
-    CHackRun cRun;
+    CHackRun cRun(QRect(0, 0, 320, 240));
     QVERIFY(cRun.isValid());
-    const quint32 iHost = cRun.windows().createWindow(QRect(0, 0, 320, 240));
-    QProcess* pHack = cRun.start(QStringList{"--window-id", QString::number(iHost)} + options);
+    const quint32 iHost = cRun.host();
+    QProcess* pHack = cRun.start(QStringList{"--window-id", "HOST"} + options);
     QVERIFY(cRun.waitCovering(iHost) != 0);
     const QImage cImage = cRun.waitPicture(iHost, green ? isGreen : isRed, 200);
-    QVERIFY(count(cImage, green ? isGreen : isRed) >= 200);
-    QCOMPARE(count(cImage, green ? isRed : isGreen), 0);
-    QVERIFY(endsOnSigterm(pHack));
+    QVERIFY(countPixels(cImage, green ? isGreen : isRed) >= 200);
+    QCOMPARE(countPixels(cImage, green ? isRed : isGreen), 0);
+    QCOMPARE(endOnSigterm(pHack), QString());
     QCOMPARE(cRun.written(), QString());
 }
 
@@ -306,12 +290,11 @@ void TestHack::fps_data()
 void TestHack::fps()
 {
     QFETCH(bool, fps);
-    CHackRun cRun;
+    CHackRun cRun(QRect(0, 0, 400, 300));
     QVERIFY(cRun.isValid());
-    const quint32 iHost = cRun.windows().createWindow(QRect(0, 0, 400, 300));
+    const quint32 iHost = cRun.host();
     // Green particles, white text: the text alone is white.
-    QStringList vArguments = {"--window-id", QString::number(iHost), "--scale",
-                              "green",       "--particles",          "2000"};
+    QStringList vArguments = {"--window-id", "HOST", "--scale", "green", "--particles", "2000"};
     if (fps)
         vArguments << "--fps";
     QProcess* pHack = cRun.start(vArguments);
@@ -320,10 +303,10 @@ void TestHack::fps()
     // The first figures come after a whole second of frames.
     const QRect cCorner(0, 200, 200, 100);
     const bool bText = QTest::qWaitFor(
-        [&] { return count(cRun.server().grab(QString::number(iHost)), isWhite, cCorner) >= 20; },
+        [&] { return countPixels(cRun.server().grab(QString::number(iHost)), isWhite, cCorner) >= 20; },
         fps ? 20000 : 3000);
     QCOMPARE(bText, fps);
-    QVERIFY(endsOnSigterm(pHack));
+    QCOMPARE(endOnSigterm(pHack), QString());
 }
 
 void TestHack::badLine_data()
@@ -359,26 +342,18 @@ void TestHack::badLine()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, environment);
-    CHackRun cRun;
+    CHackRun cRun(QRect(0, 0, 200, 100));
     QVERIFY(cRun.isValid());
-    const quint32 iHost = cRun.windows().createWindow(QRect(0, 0, 200, 100));
     const quint32 iGone = cRun.windows().createWindow(QRect(0, 0, 10, 10));
     cRun.windows().destroyWindow(iGone);
-    const auto fill = [&](QString _sText) {
-        return _sText.replace(QLatin1String("HOST"), QString::number(iHost))
-            .replace(QLatin1String("GONE"), hex(iGone));
-    };
-    for (QString& sArgument : arguments)
-        sArgument = fill(sArgument);
-    QProcess* pHack = cRun.start(arguments, environment.isNull() ? QString() : fill(environment));
-    QVERIFY(pHack->waitForFinished(20000));
-    QCOMPARE(pHack->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(pHack->exitCode(), 2);
+    cRun.name(QStringLiteral("GONE"), iGone);
+    QProcess* pHack = cRun.start(arguments, environment);
+    QCOMPARE(exitProblem(pHack, 2, 20000), QString());
     const QByteArray cError = pHack->readAllStandardError();
     // One line: the reason, and nothing from Qt.
     QVERIFY2(cError.startsWith("quelmar: ") && cError.count('\n') == 1, cError.constData());
     QVERIFY(pHack->readAllStandardOutput().isEmpty());
-    QVERIFY(cRun.windows().children(iHost).isEmpty());
+    QVERIFY(cRun.windows().children(cRun.host()).isEmpty());
     QCOMPARE(cRun.written(), QString());
 }
 
@@ -401,19 +376,15 @@ void TestHack::helpAndVersion()
     QVERIFY(cCopy.isValid());
     // No display at all: neither needs one.
     QProcess cProcess;
-    QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
-    cEnvironment.remove(QStringLiteral("DISPLAY"));
-    cEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    cProcess.setProcessEnvironment(cEnvironment);
+    cProcess.setProcessEnvironment(environmentWithoutDisplay());
     cProcess.start(cCopy.path(), arguments);
-    QVERIFY(cProcess.waitForFinished(20000));
-    QCOMPARE(cProcess.exitCode(), 0);
+    QCOMPARE(exitProblem(&cProcess, 0, 20000), QString());
     const QString sOutput = QString::fromLocal8Bit(cProcess.readAllStandardOutput());
     if (output.endsWith(QLatin1Char('\n')))
         QCOMPARE(sOutput, output);
     else
         QVERIFY2(sOutput.contains(output), qPrintable(sOutput));
-    QVERIFY(QDir(cCopy.dir()).entryList(QDir::Files) == QStringList{QStringLiteral("quelmar")});
+    QCOMPARE(entries(cCopy.dir()), QStringList{QStringLiteral("quelmar")});
 }
 
 QTEST_GUILESS_MAIN(TestHack)

@@ -3,229 +3,29 @@
 // animating, and ending for each of its reasons, cleanly; the host stand-in
 // quelmar-host driving it; bad handles refused before anything is written.
 
+#include "pixels.h"
+#include "settings.h"
+#include "wait.h"
 #include "xserver.h"
+#include "xwindows.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSettings>
 #include <QTest>
 #include <QThread>
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
+#include <memory>
 #include <sys/types.h>
-#include <xcb/xcb.h>
 
 namespace {
 
-// A connection of the test's own to its X server: makes and destroys host
-// windows and reads the window tree.
-class CXClient
+// Neither black nor white (the host's colour): a particle.
+bool isColoured(const QRgb& _iPixel)
 {
-public:
-    explicit CXClient(const QString& _sDisplay) : m_pConnection(xcb_connect(qPrintable(_sDisplay), nullptr))
-    {
-        if (xcb_connection_has_error(m_pConnection) == 0)
-            m_pScreen = xcb_setup_roots_iterator(xcb_get_setup(m_pConnection)).data;
-    }
-    ~CXClient() { disconnect(); }
-    CXClient(const CXClient&) = delete;
-    CXClient& operator=(const CXClient&) = delete;
-
-    bool isValid() const { return m_pScreen != nullptr; }
-
-    // A mapped white window of the given client size on the root window.
-    xcb_window_t createWindow(const QRect& _cGeometry, const int& _iBorder = 0)
-    {
-        const xcb_window_t iWindow = xcb_generate_id(m_pConnection);
-        const uint32_t iWhite = m_pScreen->white_pixel;
-        xcb_create_window(m_pConnection, XCB_COPY_FROM_PARENT, iWindow, m_pScreen->root,
-                          static_cast<int16_t>(_cGeometry.x()), static_cast<int16_t>(_cGeometry.y()),
-                          static_cast<uint16_t>(_cGeometry.width()),
-                          static_cast<uint16_t>(_cGeometry.height()), static_cast<uint16_t>(_iBorder),
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, m_pScreen->root_visual, XCB_CW_BACK_PIXEL, &iWhite);
-        xcb_map_window(m_pConnection, iWindow);
-        sync();
-        return iWindow;
-    }
-
-    xcb_pixmap_t createPixmap()
-    {
-        const xcb_pixmap_t iPixmap = xcb_generate_id(m_pConnection);
-        xcb_create_pixmap(m_pConnection, m_pScreen->root_depth, iPixmap, m_pScreen->root, 16, 16);
-        sync();
-        return iPixmap;
-    }
-
-    void destroyWindow(const xcb_window_t& _iWindow)
-    {
-        xcb_destroy_window(m_pConnection, _iWindow);
-        sync();
-    }
-
-    // What a window manager sends when the user closes a window.
-    void sendDeleteWindow(const xcb_window_t& _iWindow)
-    {
-        xcb_client_message_event_t cEvent = {};
-        cEvent.response_type = XCB_CLIENT_MESSAGE;
-        cEvent.format = 32;
-        cEvent.window = _iWindow;
-        cEvent.type = atom("WM_PROTOCOLS");
-        cEvent.data.data32[0] = atom("WM_DELETE_WINDOW");
-        cEvent.data.data32[1] = XCB_CURRENT_TIME;
-        // No event mask: the event goes to the client that made the window.
-        xcb_send_event(m_pConnection, 0, _iWindow, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char*>(&cEvent));
-        sync();
-    }
-
-    // The children of _iWindow, bottom to top; empty when it does not exist.
-    QVector<xcb_window_t> children(const xcb_window_t& _iWindow)
-    {
-        QVector<xcb_window_t> vChildren;
-        xcb_query_tree_reply_t* pReply =
-            xcb_query_tree_reply(m_pConnection, xcb_query_tree(m_pConnection, _iWindow), nullptr);
-        if (pReply) {
-            const xcb_window_t* pChildren = xcb_query_tree_children(pReply);
-            for (int i = 0; i < xcb_query_tree_children_length(pReply); ++i)
-                vChildren.append(pChildren[i]);
-        }
-        std::free(pReply);
-        return vChildren;
-    }
-
-    xcb_window_t root() const { return m_pScreen->root; }
-
-    // 0 when the window does not exist.
-    xcb_window_t parent(const xcb_window_t& _iWindow)
-    {
-        xcb_query_tree_reply_t* pReply =
-            xcb_query_tree_reply(m_pConnection, xcb_query_tree(m_pConnection, _iWindow), nullptr);
-        const xcb_window_t iParent = pReply ? pReply->parent : 0;
-        std::free(pReply);
-        return iParent;
-    }
-
-    // Position in the parent and size inside the border; null when gone.
-    QRect geometry(const xcb_window_t& _iWindow)
-    {
-        xcb_get_geometry_reply_t* pReply =
-            xcb_get_geometry_reply(m_pConnection, xcb_get_geometry(m_pConnection, _iWindow), nullptr);
-        const QRect cRect = pReply ? QRect(pReply->x, pReply->y, pReply->width, pReply->height) : QRect();
-        std::free(pReply);
-        return cRect;
-    }
-
-    bool isViewable(const xcb_window_t& _iWindow)
-    {
-        xcb_get_window_attributes_reply_t* pReply = xcb_get_window_attributes_reply(
-            m_pConnection, xcb_get_window_attributes(m_pConnection, _iWindow), nullptr);
-        const bool bViewable = pReply && pReply->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(pReply);
-        return bViewable;
-    }
-
-    // The process that made the window, from _NET_WM_PID; 0 when unknown.
-    qint64 pid(const xcb_window_t& _iWindow)
-    {
-        xcb_get_property_reply_t* pReply = xcb_get_property_reply(
-            m_pConnection,
-            xcb_get_property(m_pConnection, 0, _iWindow, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
-            nullptr);
-        qint64 iPid = 0;
-        if (pReply && xcb_get_property_value_length(pReply) == 4)
-            iPid = *static_cast<const uint32_t*>(xcb_get_property_value(pReply));
-        std::free(pReply);
-        return iPid;
-    }
-
-    // Ends the connection: the server destroys every window it made.
-    void disconnect()
-    {
-        if (m_pConnection)
-            xcb_disconnect(m_pConnection);
-        m_pConnection = nullptr;
-        m_pScreen = nullptr;
-    }
-
-private:
-    void sync()
-    {
-        std::free(xcb_get_input_focus_reply(m_pConnection, xcb_get_input_focus(m_pConnection), nullptr));
-    }
-
-    xcb_atom_t atom(const char* _pName)
-    {
-        xcb_intern_atom_reply_t* pReply = xcb_intern_atom_reply(
-            m_pConnection, xcb_intern_atom(m_pConnection, 0, static_cast<uint16_t>(qstrlen(_pName)), _pName),
-            nullptr);
-        const xcb_atom_t iAtom = pReply ? pReply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(pReply);
-        return iAtom;
-    }
-
-    xcb_connection_t* m_pConnection;
-    xcb_screen_t* m_pScreen = nullptr;
-};
-
-// A flag's value as the file holds it ("true", "false"; empty when absent).
-// Read as text: the test's own settings object would cache the file.
-QString flagText(const QString& _sFile, const QString& _sKey)
-{
-    QFile cFile(_sFile);
-    if (!cFile.open(QIODevice::ReadOnly))
-        return QString();
-    const QRegularExpression cLine(QStringLiteral("^%1=(.*)$").arg(_sKey),
-                                   QRegularExpression::MultilineOption);
-    return cLine.match(QString::fromUtf8(cFile.readAll())).captured(1).trimmed();
-}
-
-void writeSettings(const QString& _sFile, const QVariantMap& _vValues)
-{
-    QSettings cSettings(_sFile, QSettings::IniFormat);
-    for (auto it = _vValues.cbegin(); it != _vValues.cend(); ++it)
-        cSettings.setValue(it.key(), it.value());
-    cSettings.sync();
-}
-
-// Waits until _fDone() holds, at most _iMs milliseconds.
-template <class TDone> bool waitFor(TDone _fDone, const int& _iMs = 10000)
-{
-    QDeadlineTimer cDeadline(_iMs);
-    while (!_fDone()) {
-        if (cDeadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-
-// The number of pixels that are neither black nor white (the host's colour).
-int colouredPixels(const QImage& _cImage)
-{
-    int iCount = 0;
-    for (int y = 0; y < _cImage.height(); ++y) {
-        const QRgb* pLine = reinterpret_cast<const QRgb*>(_cImage.constScanLine(y));
-        for (int x = 0; x < _cImage.width(); ++x) {
-            const QRgb iPixel = pLine[x] & 0xFFFFFFu;
-            iCount += iPixel != 0 && iPixel != 0xFFFFFFu;
-        }
-    }
-    return iCount;
-}
-
-// The window's picture once particles show in it; null when they never do.
-QImage drawnPicture(const CXServer& _cServer, const xcb_window_t& _iWindow)
-{
-    QImage cImage;
-    waitFor([&] {
-        cImage = _cServer.grab(QString::number(_iWindow));
-        return colouredPixels(cImage) > 1000;
-    });
-    return colouredPixels(cImage) > 1000 ? cImage : QImage();
+    return (_iPixel & 0xFFFFFFu) != 0 && (_iPixel & 0xFFFFFFu) != 0xFFFFFFu;
 }
 
 bool hasXError(const QByteArray& _cOutput)
@@ -243,8 +43,8 @@ const QVariantMap g_vLight = {
 struct CHost
 {
     QProcess* m_pProcess = nullptr;
-    xcb_window_t m_iWindow = 0;
-    xcb_window_t m_iArea = 0;
+    quint32 m_iWindow = 0;
+    quint32 m_iArea = 0;
     QString m_sOutput;
 };
 
@@ -255,6 +55,8 @@ class TestPreview : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
+    void cleanup();
     void embedsInHostAndAnimates();
     void frameAndPollTimersBothRun();
     void ends_data();
@@ -271,91 +73,118 @@ private slots:
     void hostStandInButtons();
 
 private:
-    static bool startHost(CXServer& _cServer, CXClient& _cClient, const CProgramCopy& _cProgram,
-                          CHost& _cHost);
-    static void readHost(CHost& _cHost);
+    // A preview of the program's copy in _iHost.
+    QProcess* startPreview(const quint32& _iHost);
     // The preview's window once it has been embedded in _iHost, or 0.
-    static xcb_window_t waitEmbedded(CXClient& _cClient, const xcb_window_t& _iHost);
+    quint32 waitEmbedded(const quint32& _iHost);
+    // The window's picture once particles show in it; null when they never do.
+    QImage drawnPicture(const quint32& _iWindow);
+    bool startHost(CHost& _cHost);
+    static void readHost(CHost& _cHost);
+    // Waits until the host has said _sText _iTimes times.
+    static bool waitHostSays(CHost& _cHost, const QString& _sText, const int& _iTimes = 1);
+
+    // Each case's own: a copy of the program, an X server and the test's
+    // connection to it.
+    std::unique_ptr<CProgramCopy> m_pProgram;
+    std::unique_ptr<CXServer> m_pServer;
+    std::unique_ptr<CXWindows> m_pClient;
 };
 
-xcb_window_t TestPreview::waitEmbedded(CXClient& _cClient, const xcb_window_t& _iHost)
+void TestPreview::init()
 {
-    xcb_window_t iChild = 0;
-    waitFor([&] {
-        const QVector<xcb_window_t> vChildren = _cClient.children(_iHost);
-        if (vChildren.size() == 1 && _cClient.isViewable(vChildren.first()))
+    m_pProgram = std::make_unique<CProgramCopy>();
+    QVERIFY(m_pProgram->isValid());
+    m_pServer = std::make_unique<CXServer>();
+    QVERIFY(m_pServer->startXvfb(QSize(640, 480)));
+    m_pClient = std::make_unique<CXWindows>(m_pServer->display());
+    QVERIFY(m_pClient->isValid());
+}
+
+void TestPreview::cleanup()
+{
+    m_pClient.reset();
+    m_pServer.reset();
+    m_pProgram.reset();
+}
+
+QProcess* TestPreview::startPreview(const quint32& _iHost)
+{
+    return m_pServer->start(m_pProgram->path(), {QStringLiteral("/p"), QString::number(_iHost)});
+}
+
+quint32 TestPreview::waitEmbedded(const quint32& _iHost)
+{
+    quint32 iChild = 0;
+    waitUntil([&] {
+        const QVector<quint32> vChildren = m_pClient->children(_iHost);
+        if (vChildren.size() == 1 && m_pClient->isViewable(vChildren.first()))
             iChild = vChildren.first();
         return iChild != 0;
     });
     return iChild;
 }
 
+QImage TestPreview::drawnPicture(const quint32& _iWindow)
+{
+    QImage cImage;
+    const bool bDrawn = waitUntil([&] {
+        cImage = m_pServer->grab(QString::number(_iWindow));
+        return countPixels(cImage, isColoured) > 1000;
+    });
+    return bDrawn ? cImage : QImage();
+}
+
 void TestPreview::embedsInHostAndAnimates()
 {
-    CProgramCopy cProgram;
-    QVERIFY(cProgram.isValid());
-    CXServer cServer;
-    QVERIFY(cServer.startXvfb(QSize(640, 480)));
-    CXClient cClient(cServer.display());
-    QVERIFY(cClient.isValid());
-
     // A border, so that the client area differs from the outer size.
-    const xcb_window_t iHost = cClient.createWindow(QRect(50, 40, 300, 200), 6);
-    QProcess* pPreview = cServer.start(cProgram.path(), {QStringLiteral("/p"), QString::number(iHost)});
-    const xcb_window_t iChild = waitEmbedded(cClient, iHost);
+    const quint32 iHost = m_pClient->createWindow(QRect(50, 40, 300, 200), 0xFFFFFF, 6);
+    QProcess* pPreview = startPreview(iHost);
+    const quint32 iChild = waitEmbedded(iHost);
     QVERIFY2(iChild != 0, "the preview never became a child of the host");
-    QCOMPARE(cClient.pid(iChild), pPreview->processId());
-    QCOMPARE(cClient.geometry(iChild), QRect(0, 0, 300, 200));
+    QCOMPARE(m_pClient->pid(iChild), pPreview->processId());
+    QCOMPARE(m_pClient->geometry(iChild), QRect(0, 0, 300, 200));
 
     // No settings file: the defaults animate, and the flag has made the file.
-    QCOMPARE(flagText(cProgram.settingsPath(), QStringLiteral("2F")), QStringLiteral("true"));
-    QCOMPARE(flagText(cProgram.settingsPath(), QStringLiteral("Particle")), QStringLiteral("100000"));
+    QCOMPARE(settingText(m_pProgram->settingsPath(), QStringLiteral("2F")), QStringLiteral("true"));
+    QCOMPARE(settingText(m_pProgram->settingsPath(), QStringLiteral("Particle")), QStringLiteral("100000"));
 
-    const QImage cFirst = drawnPicture(cServer, iHost);
+    const QImage cFirst = drawnPicture(iHost);
     QVERIFY2(!cFirst.isNull(), "no particles in the host");
     QCOMPARE(cFirst.size(), QSize(300, 200));
     QThread::msleep(200);
-    QVERIFY2(cServer.grab(QString::number(iHost)) != cFirst, "the particles do not move");
+    QVERIFY2(m_pServer->grab(QString::number(iHost)) != cFirst, "the particles do not move");
 
-    cClient.destroyWindow(iHost);
-    QVERIFY(pPreview->waitForFinished(10000));
-    QCOMPARE(pPreview->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(pPreview->exitCode(), 0);
+    m_pClient->destroyWindow(iHost);
+    QCOMPARE(exitProblem(pPreview, 0, 10000), QString());
     QVERIFY2(!hasXError(pPreview->readAllStandardError()), "X errors after the host went");
-    QCOMPARE(flagText(cProgram.settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
+    QCOMPARE(settingText(m_pProgram->settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
 }
 
 // The frame widget's 40 ms timer and the preview's 1000 ms poll share the
 // slot name slotTimer; each must reach its own.
 void TestPreview::frameAndPollTimersBothRun()
 {
-    CProgramCopy cProgram;
-    QVERIFY(cProgram.isValid());
-    CXServer cServer;
-    QVERIFY(cServer.startXvfb(QSize(640, 480)));
-    CXClient cClient(cServer.display());
-    QVERIFY(cClient.isValid());
-    writeSettings(cProgram.settingsPath(), g_vLight);
+    QVERIFY(m_pProgram->writeSettings(g_vLight));
 
-    const xcb_window_t iHost = cClient.createWindow(QRect(0, 0, 200, 150));
-    QProcess* pPreview = cServer.start(cProgram.path(), {QStringLiteral("/p"), QString::number(iHost)});
-    QVERIFY(waitEmbedded(cClient, iHost) != 0);
+    const quint32 iHost = m_pClient->createWindow(QRect(0, 0, 200, 150));
+    QProcess* pPreview = startPreview(iHost);
+    QVERIFY(waitEmbedded(iHost) != 0);
 
     // Frames: three pictures, each different from the one before.
-    QImage cLast = drawnPicture(cServer, iHost);
+    QImage cLast = drawnPicture(iHost);
     QVERIFY2(!cLast.isNull(), "no particles in the host");
     for (int i = 0; i < 2; ++i) {
         QThread::msleep(200);
-        const QImage cNext = cServer.grab(QString::number(iHost));
+        const QImage cNext = m_pServer->grab(QString::number(iHost));
         QVERIFY2(cNext != cLast, "the frame timer does not step");
         cLast = cNext;
     }
     // The poll: "1F" set by another process ends the preview.
     QVERIFY2(!pPreview->waitForFinished(0), "the preview ended by itself");
-    writeSettings(cProgram.settingsPath(), {{QStringLiteral("1F"), true}});
-    QVERIFY2(pPreview->waitForFinished(10000), "the poll timer does not poll");
-    QCOMPARE(pPreview->exitCode(), 0);
-    QCOMPARE(flagText(cProgram.settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
+    QVERIFY(m_pProgram->writeSettings({{QStringLiteral("1F"), true}}));
+    QCOMPARE(exitProblem(pPreview, 0, 10000), QString());
+    QCOMPARE(settingText(m_pProgram->settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
 }
 
 enum class EEnd
@@ -365,42 +194,36 @@ enum class EEnd
     HostDestroyed,
     HostClientGone,
     DeleteWindow,
-    SigTerm,
-    SigInt,
-    SigHup,
+    Signal,
 };
 Q_DECLARE_METATYPE(EEnd)
 
 void TestPreview::ends_data()
 {
     QTest::addColumn<EEnd>("eEnd");
-    QTest::newRow("1F written") << EEnd::Flag1F;
-    QTest::newRow("3F written") << EEnd::Flag3F;
-    QTest::newRow("host window destroyed") << EEnd::HostDestroyed;
-    QTest::newRow("host's client gone") << EEnd::HostClientGone;
-    QTest::newRow("WM_DELETE_WINDOW to the preview") << EEnd::DeleteWindow;
-    QTest::newRow("SIGTERM") << EEnd::SigTerm;
-    QTest::newRow("SIGINT") << EEnd::SigInt;
-    QTest::newRow("SIGHUP") << EEnd::SigHup;
+    QTest::addColumn<int>("iSignal"); // for EEnd::Signal
+    QTest::newRow("1F written") << EEnd::Flag1F << 0;
+    QTest::newRow("3F written") << EEnd::Flag3F << 0;
+    QTest::newRow("host window destroyed") << EEnd::HostDestroyed << 0;
+    QTest::newRow("host's client gone") << EEnd::HostClientGone << 0;
+    QTest::newRow("WM_DELETE_WINDOW to the preview") << EEnd::DeleteWindow << 0;
+    QTest::newRow("SIGTERM") << EEnd::Signal << int(SIGTERM);
+    QTest::newRow("SIGINT") << EEnd::Signal << int(SIGINT);
+    QTest::newRow("SIGHUP") << EEnd::Signal << int(SIGHUP);
 }
 
 void TestPreview::ends()
 {
     QFETCH(EEnd, eEnd);
-    CProgramCopy cProgram;
-    QVERIFY(cProgram.isValid());
-    CXServer cServer;
-    QVERIFY(cServer.startXvfb(QSize(640, 480)));
-    CXClient cClient(cServer.display());
-    QVERIFY(cClient.isValid());
+    QFETCH(int, iSignal);
     // The host of one row belongs to a connection that can go away on its own.
-    CXClient cHostClient(cServer.display());
+    CXWindows cHostClient(m_pServer->display());
     QVERIFY(cHostClient.isValid());
-    writeSettings(cProgram.settingsPath(), g_vLight);
+    QVERIFY(m_pProgram->writeSettings(g_vLight));
 
-    const xcb_window_t iHost = cHostClient.createWindow(QRect(10, 10, 240, 160));
-    QProcess* pPreview = cServer.start(cProgram.path(), {QStringLiteral("/p"), QString::number(iHost)});
-    const xcb_window_t iChild = waitEmbedded(cClient, iHost);
+    const quint32 iHost = cHostClient.createWindow(QRect(10, 10, 240, 160));
+    QProcess* pPreview = startPreview(iHost);
+    const quint32 iChild = waitEmbedded(iHost);
     QVERIFY(iChild != 0);
     // Let it draw a few frames into the host first.
     QVERIFY2(!pPreview->waitForFinished(300), pPreview->readAllStandardError().constData());
@@ -409,10 +232,10 @@ void TestPreview::ends()
     cClock.start();
     switch (eEnd) {
     case EEnd::Flag1F:
-        writeSettings(cProgram.settingsPath(), {{QStringLiteral("1F"), true}});
+        QVERIFY(m_pProgram->writeSettings({{QStringLiteral("1F"), true}}));
         break;
     case EEnd::Flag3F:
-        writeSettings(cProgram.settingsPath(), {{QStringLiteral("3F"), true}});
+        QVERIFY(m_pProgram->writeSettings({{QStringLiteral("3F"), true}}));
         break;
     case EEnd::HostDestroyed:
         cHostClient.destroyWindow(iHost);
@@ -421,27 +244,19 @@ void TestPreview::ends()
         cHostClient.disconnect();
         break;
     case EEnd::DeleteWindow:
-        cClient.sendDeleteWindow(iChild);
+        m_pClient->sendDeleteWindow(iChild);
         break;
-    case EEnd::SigTerm:
-        ::kill(static_cast<pid_t>(pPreview->processId()), SIGTERM);
-        break;
-    case EEnd::SigInt:
-        ::kill(static_cast<pid_t>(pPreview->processId()), SIGINT);
-        break;
-    case EEnd::SigHup:
-        ::kill(static_cast<pid_t>(pPreview->processId()), SIGHUP);
+    case EEnd::Signal:
+        QCOMPARE(::kill(static_cast<pid_t>(pPreview->processId()), iSignal), 0);
         break;
     }
-    QVERIFY2(pPreview->waitForFinished(10000), "the preview goes on");
+    QCOMPARE(exitProblem(pPreview, 0, 10000), QString());
     qInfo("ended %lld ms after the cause", static_cast<long long>(cClock.elapsed()));
-    QCOMPARE(pPreview->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(pPreview->exitCode(), 0);
     const QByteArray cErrors = pPreview->readAllStandardError();
     QVERIFY2(!hasXError(cErrors), cErrors.constData());
-    QCOMPARE(flagText(cProgram.settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
+    QCOMPARE(settingText(m_pProgram->settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
     // The settings themselves are untouched.
-    QCOMPARE(flagText(cProgram.settingsPath(), QStringLiteral("Particle")), QStringLiteral("20000"));
+    QCOMPARE(settingText(m_pProgram->settingsPath(), QStringLiteral("Particle")), QStringLiteral("20000"));
 }
 
 void TestPreview::flagLeftTrueEndsAtFirstPoll_data()
@@ -454,24 +269,16 @@ void TestPreview::flagLeftTrueEndsAtFirstPoll_data()
 void TestPreview::flagLeftTrueEndsAtFirstPoll()
 {
     QFETCH(QString, sFlag);
-    CProgramCopy cProgram;
-    QVERIFY(cProgram.isValid());
-    CXServer cServer;
-    QVERIFY(cServer.startXvfb(QSize(640, 480)));
-    CXClient cClient(cServer.display());
-    QVERIFY(cClient.isValid());
     // A flag that a crashed saver or dialog left behind.
     QVariantMap vSettings = g_vLight;
     vSettings.insert(sFlag, true);
-    writeSettings(cProgram.settingsPath(), vSettings);
+    QVERIFY(m_pProgram->writeSettings(vSettings));
 
-    const xcb_window_t iHost = cClient.createWindow(QRect(0, 0, 160, 120));
-    QProcess* pPreview = cServer.start(cProgram.path(), {QStringLiteral("/p"), QString::number(iHost)});
-    QVERIFY2(pPreview->waitForFinished(15000), "the preview goes on");
-    QCOMPARE(pPreview->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(pPreview->exitCode(), 0);
-    QCOMPARE(flagText(cProgram.settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
-    QCOMPARE(flagText(cProgram.settingsPath(), sFlag), QStringLiteral("true"));
+    const quint32 iHost = m_pClient->createWindow(QRect(0, 0, 160, 120));
+    QProcess* pPreview = startPreview(iHost);
+    QCOMPARE(exitProblem(pPreview, 0, 15000), QString());
+    QCOMPARE(settingText(m_pProgram->settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
+    QCOMPARE(settingText(m_pProgram->settingsPath(), sFlag), QStringLiteral("true"));
 }
 
 void TestPreview::flagOfKilledProcessIsIgnored_data()
@@ -488,36 +295,31 @@ void TestPreview::flagOfKilledProcessIsIgnored()
 {
     QFETCH(QStringList, vArguments);
     QFETCH(QString, sFlag);
-    CProgramCopy cProgram;
-    QVERIFY(cProgram.isValid());
-    CXServer cServer;
-    QVERIFY(cServer.startXvfb(QSize(640, 480)));
-    CXClient cClient(cServer.display());
-    QVERIFY(cClient.isValid());
-    writeSettings(cProgram.settingsPath(), g_vLight);
+    QVERIFY(m_pProgram->writeSettings(g_vLight));
 
-    QProcess* pKilled = cServer.start(cProgram.path(), vArguments);
+    QProcess* pKilled = m_pServer->start(m_pProgram->path(), vArguments);
     QVERIFY2(
-        waitFor([&] { return flagText(cProgram.settingsPath(), sFlag) == QLatin1String("true"); }, 20000),
+        waitUntil([&] { return settingText(m_pProgram->settingsPath(), sFlag) == QLatin1String("true"); },
+                  20000),
         pKilled->readAllStandardError().constData());
     const qint64 iKilled = pKilled->processId();
     pKilled->kill();
     QVERIFY(pKilled->waitForFinished(10000));
-    QCOMPARE(flagText(cProgram.settingsPath(), sFlag), QStringLiteral("true"));
-    QCOMPARE(flagText(cProgram.settingsPath(), sFlag + QStringLiteral(".pid")), QString::number(iKilled));
+    QCOMPARE(settingText(m_pProgram->settingsPath(), sFlag), QStringLiteral("true"));
+    QCOMPARE(settingText(m_pProgram->settingsPath(), sFlag + QStringLiteral(".pid")),
+             QString::number(iKilled));
 
-    const xcb_window_t iHost = cClient.createWindow(QRect(0, 0, 200, 150));
-    QProcess* pPreview = cServer.start(cProgram.path(), {QStringLiteral("/p"), QString::number(iHost)});
-    QVERIFY(waitEmbedded(cClient, iHost) != 0);
+    const quint32 iHost = m_pClient->createWindow(QRect(0, 0, 200, 150));
+    QProcess* pPreview = startPreview(iHost);
+    QVERIFY(waitEmbedded(iHost) != 0);
     // Three polls at least.
     QVERIFY2(!pPreview->waitForFinished(3000), "the preview closed on the flag of a killed process");
-    QVERIFY2(!drawnPicture(cServer, iHost).isNull(), "no particles in the host");
+    QVERIFY2(!drawnPicture(iHost).isNull(), "no particles in the host");
 
     // A flag of a live process still closes it.
-    writeSettings(cProgram.settingsPath(), {{sFlag, true}, {sFlag + QStringLiteral(".pid"), 0}});
-    QVERIFY2(pPreview->waitForFinished(10000), "the preview goes on");
-    QCOMPARE(pPreview->exitCode(), 0);
-    QCOMPARE(flagText(cProgram.settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
+    QVERIFY(m_pProgram->writeSettings({{sFlag, true}, {sFlag + QStringLiteral(".pid"), 0}}));
+    QCOMPARE(exitProblem(pPreview, 0, 10000), QString());
+    QCOMPARE(settingText(m_pProgram->settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
 }
 
 // Many previews of one host end at once when it goes: each withdraws its
@@ -536,29 +338,22 @@ void TestPreview::manyPreviewsEndAtOnce()
 #else
     const int iLimitMs = 10000;
 #endif
-    CProgramCopy cProgram;
-    QVERIFY(cProgram.isValid());
-    CXServer cServer;
-    QVERIFY(cServer.startXvfb(QSize(640, 480)));
-    CXClient cClient(cServer.display());
-    QVERIFY(cClient.isValid());
     // Few particles: the machine has its hands full with the processes.
-    writeSettings(
-        cProgram.settingsPath(),
-        {{QStringLiteral("Particle"), 50}, {QStringLiteral("Mode"), 1}, {QStringLiteral("Scale"), 1}});
-    const xcb_window_t iHost = cClient.createWindow(QRect(0, 0, 320, 240));
+    QVERIFY(m_pProgram->writeSettings(
+        {{QStringLiteral("Particle"), 50}, {QStringLiteral("Mode"), 1}, {QStringLiteral("Scale"), 1}}));
+    const quint32 iHost = m_pClient->createWindow(QRect(0, 0, 320, 240));
     QList<QProcess*> vPreviews;
     for (int i = 0; i < iCount; ++i)
-        vPreviews.append(cServer.start(cProgram.path(), {QStringLiteral("/p"), QString::number(iHost)}));
-    QVERIFY2(waitFor(
+        vPreviews.append(startPreview(iHost));
+    QVERIFY2(waitUntil(
                  [&] {
                      int iViewable = 0;
-                     for (const xcb_window_t iChild : cClient.children(iHost))
-                         iViewable += cClient.isViewable(iChild) ? 1 : 0;
+                     for (const quint32 iChild : m_pClient->children(iHost))
+                         iViewable += m_pClient->isViewable(iChild) ? 1 : 0;
                      return iViewable == iCount;
                  },
                  120000),
-             qPrintable(QString::number(cClient.children(iHost).size())));
+             qPrintable(QString::number(m_pClient->children(iHost).size())));
     QThread::msleep(1500);
     for (QProcess* pPreview : vPreviews)
         QVERIFY2(!pPreview->waitForFinished(0),
@@ -568,21 +363,21 @@ void TestPreview::manyPreviewsEndAtOnce()
 
     QElapsedTimer cClock;
     cClock.start();
-    cClient.destroyWindow(iHost);
+    m_pClient->destroyWindow(iHost);
     const auto running = [&] {
         return std::count_if(vPreviews.cbegin(), vPreviews.cend(), [](QProcess* _pPreview) {
             return _pPreview->state() != QProcess::NotRunning && !_pPreview->waitForFinished(0);
         });
     };
-    QVERIFY2(waitFor([&] { return running() == 0; }, iLimitMs),
+    QVERIFY2(waitUntil([&] { return running() == 0; }, iLimitMs),
              qPrintable(QStringLiteral("%1 previews still run after %2 ms").arg(running()).arg(iLimitMs)));
     qInfo("%d previews ended within %lld ms", iCount, static_cast<long long>(cClock.elapsed()));
     for (QProcess* pPreview : vPreviews) {
         QCOMPARE(pPreview->exitStatus(), QProcess::NormalExit);
         QCOMPARE(pPreview->exitCode(), 0);
     }
-    QCOMPARE(flagText(cProgram.settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
-    QCOMPARE(flagText(cProgram.settingsPath(), QStringLiteral("Particle")), QStringLiteral("50"));
+    QCOMPARE(settingText(m_pProgram->settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
+    QCOMPARE(settingText(m_pProgram->settingsPath(), QStringLiteral("Particle")), QStringLiteral("50"));
 }
 
 void TestPreview::refusesBadHandle_data()
@@ -604,50 +399,41 @@ void TestPreview::refusesBadHandle_data()
 void TestPreview::refusesBadHandle()
 {
     QFETCH(QStringList, vArguments);
-    CProgramCopy cProgram;
-    QVERIFY(cProgram.isValid());
-    CXServer cServer;
-    QVERIFY(cServer.startXvfb(QSize(320, 240)));
-    CXClient cClient(cServer.display());
-    QVERIFY(cClient.isValid());
     if (vArguments.value(1) == QLatin1String("closed")) {
-        const xcb_window_t iWindow = cClient.createWindow(QRect(0, 0, 50, 50));
-        cClient.destroyWindow(iWindow);
+        const quint32 iWindow = m_pClient->createWindow(QRect(0, 0, 50, 50));
+        m_pClient->destroyWindow(iWindow);
         vArguments[1] = QString::number(iWindow);
     } else if (vArguments.value(1) == QLatin1String("pixmap")) {
-        vArguments[1] = QString::number(cClient.createPixmap());
+        vArguments[1] = QString::number(m_pClient->createPixmap());
     }
 
-    QProcess* pPreview = cServer.start(cProgram.path(), vArguments);
-    QVERIFY2(pPreview->waitForFinished(10000), "the preview does not end");
-    QCOMPARE(pPreview->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(pPreview->exitCode(), 2);
+    QProcess* pPreview = m_pServer->start(m_pProgram->path(), vArguments);
+    QCOMPARE(exitProblem(pPreview, 2, 10000), QString());
     const QString sErrors = QString::fromLocal8Bit(pPreview->readAllStandardError());
     // One line of ours, whatever Qt itself printed before it.
     const QStringList vOurs =
         sErrors.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^quelmar: ")));
     QCOMPARE(vOurs.size(), 1);
-    QVERIFY2(!QFile::exists(cProgram.settingsPath()), "a settings file was made");
+    QVERIFY2(!QFile::exists(m_pProgram->settingsPath()), "a settings file was made");
 }
 
-bool TestPreview::startHost(CXServer& _cServer, CXClient& _cClient, const CProgramCopy& _cProgram,
-                            CHost& _cHost)
+bool TestPreview::startHost(CHost& _cHost)
 {
     _cHost.m_pProcess =
-        _cServer.start(QStringLiteral(QUELMAR_HOST), {QStringLiteral("--program"), _cProgram.path()});
+        m_pServer->start(QStringLiteral(QUELMAR_HOST), {QStringLiteral("--program"), m_pProgram->path()});
     // It says what it starts: "quelmar-host: <program> /p <id of the area>".
     const QRegularExpression cStart(QStringLiteral("quelmar-host: (\\S+) /p (\\d+)"));
     QRegularExpressionMatch cMatch;
-    if (!waitFor([&] {
+    if (!waitUntil([&] {
             readHost(_cHost);
             cMatch = cStart.match(_cHost.m_sOutput);
             return cMatch.hasMatch();
         }))
         return false;
-    if (cMatch.captured(1) != _cProgram.path())
+    if (cMatch.captured(1) != m_pProgram->path())
         return false;
     _cHost.m_iArea = cMatch.captured(2).toUInt();
-    _cHost.m_iWindow = _cClient.parent(_cHost.m_iArea);
+    _cHost.m_iWindow = m_pClient->parent(_cHost.m_iArea);
     return _cHost.m_iWindow != 0;
 }
 
@@ -657,40 +443,40 @@ void TestPreview::readHost(CHost& _cHost)
     _cHost.m_sOutput += QString::fromLocal8Bit(_cHost.m_pProcess->readAllStandardOutput());
 }
 
+bool TestPreview::waitHostSays(CHost& _cHost, const QString& _sText, const int& _iTimes)
+{
+    return waitUntil([&] {
+        readHost(_cHost);
+        return _cHost.m_sOutput.count(_sText) == _iTimes;
+    });
+}
+
 void TestPreview::hostStandInRunsPreview()
 {
-    CProgramCopy cProgram;
-    QVERIFY(cProgram.isValid());
-    CXServer cServer;
-    QVERIFY(cServer.startXvfb(QSize(640, 480)));
-    CXClient cClient(cServer.display());
-    QVERIFY(cClient.isValid());
-    writeSettings(cProgram.settingsPath(), g_vLight);
+    QVERIFY(m_pProgram->writeSettings(g_vLight));
 
     CHost cHost;
-    QVERIFY2(startHost(cServer, cClient, cProgram, cHost), qPrintable(cHost.m_sOutput));
-    const xcb_window_t iChild = waitEmbedded(cClient, cHost.m_iArea);
+    QVERIFY2(startHost(cHost), qPrintable(cHost.m_sOutput));
+    const quint32 iChild = waitEmbedded(cHost.m_iArea);
     QVERIFY2(iChild != 0, "the preview never became a child of the preview area");
-    QCOMPARE(cClient.geometry(iChild), QRect(QPoint(0, 0), cClient.geometry(cHost.m_iArea).size()));
-    QVERIFY(cClient.pid(iChild) != cHost.m_pProcess->processId());
-    const QImage cFirst = drawnPicture(cServer, cHost.m_iArea);
+    QCOMPARE(m_pClient->geometry(iChild), QRect(QPoint(0, 0), m_pClient->geometry(cHost.m_iArea).size()));
+    QVERIFY(m_pClient->pid(iChild) != cHost.m_pProcess->processId());
+    const QImage cFirst = drawnPicture(cHost.m_iArea);
     QVERIFY2(!cFirst.isNull(), "no particles in the preview area");
     QThread::msleep(200);
-    QVERIFY2(cServer.grab(QString::number(cHost.m_iArea)) != cFirst, "the particles do not move");
+    QVERIFY2(m_pServer->grab(QString::number(cHost.m_iArea)) != cFirst, "the particles do not move");
 
     // Closing the host destroys the area; the preview ends by itself and the
     // host waits for it.
-    cClient.sendDeleteWindow(cHost.m_iWindow);
-    QVERIFY2(cHost.m_pProcess->waitForFinished(10000), "the host goes on");
-    QCOMPARE(cHost.m_pProcess->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(cHost.m_pProcess->exitCode(), 0);
+    m_pClient->sendDeleteWindow(cHost.m_iWindow);
+    QCOMPARE(exitProblem(cHost.m_pProcess, 0, 10000), QString());
     readHost(cHost);
     QVERIFY2(cHost.m_sOutput.contains(QStringLiteral("the preview ended with status 0")),
              qPrintable(cHost.m_sOutput));
     // The preview's errors go to the host's.
     const QByteArray cErrors = cHost.m_pProcess->readAllStandardError();
     QVERIFY2(!hasXError(cErrors), cErrors.constData());
-    QCOMPARE(flagText(cProgram.settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
+    QCOMPARE(settingText(m_pProgram->settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
 }
 
 void TestPreview::hostStandInButtons_data()
@@ -707,79 +493,61 @@ void TestPreview::hostStandInButtons()
 {
     QFETCH(int, iButton);
     QFETCH(QString, sArguments);
-    CProgramCopy cProgram;
-    QVERIFY(cProgram.isValid());
-    CXServer cServer;
-    QVERIFY(cServer.startXvfb(QSize(640, 480)));
-    CXClient cClient(cServer.display());
-    QVERIFY(cClient.isValid());
-    writeSettings(cProgram.settingsPath(), g_vLight);
+    QVERIFY(m_pProgram->writeSettings(g_vLight));
 
     CHost cHost;
-    QVERIFY2(startHost(cServer, cClient, cProgram, cHost), qPrintable(cHost.m_sOutput));
-    QVERIFY(waitEmbedded(cClient, cHost.m_iArea) != 0);
+    QVERIFY2(startHost(cHost), qPrintable(cHost.m_sOutput));
+    QVERIFY(waitEmbedded(cHost.m_iArea) != 0);
 
     // The buttons are the host's other child windows, left to right.
-    QVector<xcb_window_t> vButtons = cClient.children(cHost.m_iWindow);
+    QVector<quint32> vButtons = m_pClient->children(cHost.m_iWindow);
     vButtons.removeAll(cHost.m_iArea);
     QCOMPARE(vButtons.size(), 2);
-    std::sort(vButtons.begin(), vButtons.end(), [&](const xcb_window_t& _iA, const xcb_window_t& _iB) {
-        return cClient.geometry(_iA).x() < cClient.geometry(_iB).x();
+    std::sort(vButtons.begin(), vButtons.end(), [&](const quint32& _iA, const quint32& _iB) {
+        return m_pClient->geometry(_iA).x() < m_pClient->geometry(_iB).x();
     });
-    const QRect cButton = cClient.geometry(vButtons.at(iButton));
-    const QPoint cClick = cClient.geometry(cHost.m_iWindow).topLeft() + cButton.center();
-    QCOMPARE(cServer.xdotool({QStringLiteral("mousemove"), QString::number(cClick.x()),
-                              QString::number(cClick.y()), QStringLiteral("click"), QStringLiteral("1")}),
+    const QRect cButton = m_pClient->geometry(vButtons.at(iButton));
+    const QPoint cClick = m_pClient->geometry(cHost.m_iWindow).topLeft() + cButton.center();
+    QCOMPARE(m_pServer->xdotool({QStringLiteral("mousemove"), QString::number(cClick.x()),
+                                 QString::number(cClick.y()), QStringLiteral("click"), QStringLiteral("1")}),
              0);
 
-    const QString sStarted = QStringLiteral("quelmar-host: %1%2\n").arg(cProgram.path(), sArguments);
-    QVERIFY2(waitFor([&] {
-                 readHost(cHost);
-                 return cHost.m_sOutput.contains(sStarted);
-             }),
-             qPrintable(cHost.m_sOutput));
+    const QString sStarted = QStringLiteral("quelmar-host: %1%2\n").arg(m_pProgram->path(), sArguments);
+    QVERIFY2(waitHostSays(cHost, sStarted), qPrintable(cHost.m_sOutput));
     // Its flag closes the running preview at the next poll.
-    QVERIFY2(waitFor([&] {
-                 readHost(cHost);
-                 return cHost.m_sOutput.contains(QStringLiteral("the preview ended with status 0"));
-             }),
+    QVERIFY2(waitHostSays(cHost, QStringLiteral("the preview ended with status 0")),
              qPrintable(cHost.m_sOutput));
     // Meanwhile the host will not close.
-    cClient.sendDeleteWindow(cHost.m_iWindow);
+    m_pClient->sendDeleteWindow(cHost.m_iWindow);
     QVERIFY(!cHost.m_pProcess->waitForFinished(500));
 
     // End the dialog as a window manager would, the saver with a key.
     if (sArguments.isEmpty()) {
-        xcb_window_t iDialog = 0;
-        QVERIFY(waitFor([&] {
-            for (const xcb_window_t iTop : cClient.children(cClient.root())) {
-                if (cClient.isViewable(iTop) && iTop != cHost.m_iWindow)
+        quint32 iDialog = 0;
+        QVERIFY(waitUntil([&] {
+            for (const quint32 iTop : m_pClient->children(m_pClient->root())) {
+                if (m_pClient->isViewable(iTop) && iTop != cHost.m_iWindow)
                     iDialog = iTop;
             }
             return iDialog != 0;
         }));
-        cClient.sendDeleteWindow(iDialog);
+        m_pClient->sendDeleteWindow(iDialog);
     } else {
-        QCOMPARE(cServer.xdotool({QStringLiteral("key"), QStringLiteral("space")}), 0);
+        QCOMPARE(m_pServer->xdotool({QStringLiteral("key"), QStringLiteral("space")}), 0);
     }
-    QVERIFY2(waitFor([&] {
-                 readHost(cHost);
-                 return cHost.m_sOutput.count(QStringLiteral(" /p ")) == 2;
-             }),
-             qPrintable(cHost.m_sOutput));
-    QVERIFY(waitEmbedded(cClient, cHost.m_iArea) != 0);
+    QVERIFY2(waitHostSays(cHost, QStringLiteral(" /p "), 2), qPrintable(cHost.m_sOutput));
+    QVERIFY(waitEmbedded(cHost.m_iArea) != 0);
 
-    cClient.sendDeleteWindow(cHost.m_iWindow);
-    QVERIFY2(cHost.m_pProcess->waitForFinished(10000), "the host goes on");
-    QCOMPARE(cHost.m_pProcess->exitCode(), 0);
+    m_pClient->sendDeleteWindow(cHost.m_iWindow);
+    QCOMPARE(exitProblem(cHost.m_pProcess, 0, 10000), QString());
     readHost(cHost);
     QCOMPARE(cHost.m_sOutput.count(QStringLiteral("the preview ended with status 0")), 2);
     const QByteArray cErrors = cHost.m_pProcess->readAllStandardError();
     QVERIFY2(!hasXError(cErrors), cErrors.constData());
-    QCOMPARE(flagText(cProgram.settingsPath(), QStringLiteral("1F")),
+    QCOMPARE(settingText(m_pProgram->settingsPath(), QStringLiteral("1F")),
              sArguments.isEmpty() ? QString() : QStringLiteral("false"));
-    QCOMPARE(flagText(cProgram.settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
-    QCOMPARE(flagText(cProgram.settingsPath(), QStringLiteral("3F")),
+    QCOMPARE(settingText(m_pProgram->settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
+    QCOMPARE(settingText(m_pProgram->settingsPath(), QStringLiteral("3F")),
              sArguments.isEmpty() ? QStringLiteral("false") : QString());
 }
 

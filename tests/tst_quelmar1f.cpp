@@ -4,6 +4,7 @@
 // all windows share, and that a close ends the event loop.
 
 #include "quelmar1f.h"
+#include "settings.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -131,11 +132,9 @@ void TestQuelmar1F::initTestCase()
     QVERIFY(m_cDir.isValid());
     m_sSettings = m_cDir.filePath(QStringLiteral("Quelmar.ini"));
     // A small population keeps every frame short.
-    QSettings cSettings(m_sSettings, QSettings::IniFormat);
-    cSettings.setValue(QStringLiteral("Particle"), 50);
-    cSettings.setValue(QStringLiteral("Mode"), 1);
-    cSettings.setValue(QStringLiteral("Scale"), 2);
-    cSettings.sync();
+    QVERIFY(writeSettings(
+        m_sSettings,
+        {{QStringLiteral("Particle"), 50}, {QStringLiteral("Mode"), 1}, {QStringLiteral("Scale"), 2}}));
     // Only the window's own quit may end a loop here.
     QApplication::setQuitOnLastWindowClosed(false);
 }
@@ -197,9 +196,9 @@ void TestQuelmar1F::flagAndCursor()
     }
     // The first window to go already clears the flag.
     pSecond.reset();
-    QCOMPARE(QSettings(sSettings, QSettings::IniFormat).value(QStringLiteral("1F")).toBool(), false);
+    QCOMPARE(readSetting(sSettings, QStringLiteral("1F")).toBool(), false);
     pFirst.reset();
-    QCOMPARE(QSettings(sSettings, QSettings::IniFormat).value(QStringLiteral("1F")).toBool(), false);
+    QCOMPARE(readSetting(sSettings, QStringLiteral("1F")).toBool(), false);
 }
 
 void TestQuelmar1F::input_data()

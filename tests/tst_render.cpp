@@ -4,10 +4,14 @@
 // contract names (empty population at the final size, seed, one build,
 // frames without an event loop).
 
+#include "childprocess.h"
 #include "cparticle.h"
 #include "crandom.h"
 #include "crenderoptions.h"
+#include "files.h"
+#include "programcopy.h"
 #include "qtsystem.h"
+#include "renderline.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,12 +65,6 @@ CResult runTool(const QStringList& _vArguments, const QString& _sProgram = QStri
     return cResult;
 }
 
-QByteArray readFile(const QString& _sPath)
-{
-    QFile cFile(_sPath);
-    return cFile.open(QIODevice::ReadOnly) ? cFile.readAll() : QByteArray();
-}
-
 // The engine by hand: the image at its final size while there are no
 // particles, mode and scale, the seed, one build, then the frames.
 std::unique_ptr<QtSystem> engineRun(const QSize& _cSize, const int& _iMode, const int& _iScale,
@@ -81,45 +79,6 @@ std::unique_ptr<QtSystem> engineRun(const QSize& _cSize, const int& _iMode, cons
     for (int i = 0; i < _iFrames; ++i)
         pSystem->step();
     return pSystem;
-}
-
-QStringList runArguments(const QSize& _cSize, const int& _iMode, const int& _iScale, const int& _iParticles,
-                         const unsigned& _iSeed, const int& _iFrames, const int& _iThreads)
-{
-    return {QStringLiteral("--size"),      QStringLiteral("%1x%2").arg(_cSize.width()).arg(_cSize.height()),
-            QStringLiteral("--mode"),      QString::number(_iMode),
-            QStringLiteral("--scale"),     QString::number(_iScale),
-            QStringLiteral("--particles"), QString::number(_iParticles),
-            QStringLiteral("--seed"),      QString::number(_iSeed),
-            QStringLiteral("--frames"),    QString::number(_iFrames),
-            QStringLiteral("--threads"),   QString::number(_iThreads)};
-}
-
-// What is at _sPath, links not followed: "file", "fifo", "folder",
-// "chardev", "link to X" (X as readlink gives it), "missing".
-QString node(const QString& _sPath)
-{
-    struct stat cStat;
-    const QByteArray cPath = QFile::encodeName(_sPath);
-    if (::lstat(cPath.constData(), &cStat) != 0)
-        return QStringLiteral("missing");
-    if (S_ISLNK(cStat.st_mode))
-        return QStringLiteral("link to ") + QFile::symLinkTarget(_sPath);
-    if (S_ISREG(cStat.st_mode))
-        return QStringLiteral("file");
-    if (S_ISFIFO(cStat.st_mode))
-        return QStringLiteral("fifo");
-    if (S_ISDIR(cStat.st_mode))
-        return QStringLiteral("folder");
-    if (S_ISCHR(cStat.st_mode))
-        return QStringLiteral("chardev");
-    return QStringLiteral("other");
-}
-
-bool writeFile(const QString& _sPath, const QByteArray& _cBytes)
-{
-    QFile cFile(_sPath);
-    return cFile.open(QIODevice::WriteOnly) && cFile.write(_cBytes) == _cBytes.size();
 }
 
 const QByteArray kPngSignature("\x89PNG\r\n\x1a\n");
@@ -298,13 +257,10 @@ void TestRender::badInput()
     QTemporaryDir cDir;
     QVERIFY(cDir.isValid());
     QVERIFY(QDir(cDir.path()).mkdir(QStringLiteral("folder")));
-    QFile cFile(cDir.filePath(QStringLiteral("file")));
-    QVERIFY(cFile.open(QIODevice::WriteOnly));
-    cFile.close();
+    QVERIFY(writeFile(cDir.filePath(QStringLiteral("file")), QByteArray()));
     QVERIFY(
         QFile::link(cDir.filePath(QStringLiteral("missing.png")), cDir.filePath(QStringLiteral("dangling"))));
-    const QStringList vBefore =
-        QDir(cDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    const QStringList vBefore = entries(cDir.path());
 
     // A small, fast run but for the bad part, which comes last and wins.
     QStringList vArguments{"--size", "64x48", "--particles", "100", "--frames", "2"};
@@ -325,7 +281,7 @@ void TestRender::badInput()
                  cResult.cErr.count('\n') == 1,
              cResult.cErr.constData());
     // Nothing written, not even a temporary file.
-    QCOMPARE(QDir(cDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), vBefore);
+    QCOMPARE(entries(cDir.path()), vBefore);
     QVERIFY(QDir(cDir.filePath(QStringLiteral("folder"))).isEmpty());
 }
 
@@ -336,14 +292,11 @@ void TestRender::failureKeepsTheOldFile()
     QTemporaryDir cDir;
     QVERIFY(cDir.isValid());
     const QString sOut = cDir.filePath(QStringLiteral("out.png"));
-    QFile cFile(sOut);
-    QVERIFY(cFile.open(QIODevice::WriteOnly));
-    cFile.write("old");
-    cFile.close();
+    QVERIFY(writeFile(sOut, "old"));
     const CResult cResult = runTool({"--size", "1000000x1000000", "--particles", "0", "--out", sOut});
     QCOMPARE(cResult.iExit, 2);
     QCOMPARE(readFile(sOut), QByteArray("old"));
-    QCOMPARE(QDir(cDir.path()).entryList(QDir::Files), QStringList{"out.png"});
+    QCOMPARE(entries(cDir.path()), QStringList{"out.png"});
 }
 
 void TestRender::outputs_data()
@@ -437,11 +390,10 @@ void TestRender::outputs()
                    << "/dev/full";
         break;
     }
-    const QStringList vBefore =
-        QDir(cDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    const QStringList vBefore = entries(cDir.path());
     QMap<QString, QString> vNodes;
     for (const QString& sName : vBefore)
-        vNodes.insert(sName, node(cDir.filePath(sName)));
+        vNodes.insert(sName, nodeKind(cDir.filePath(sName)));
 
     const CResult cResult = runTool(vArguments);
     QCOMPARE(cResult.iExit, iExit);
@@ -455,9 +407,9 @@ void TestRender::outputs()
 
     // Every node is still what it was; the only new files are the outputs.
     for (auto it = vNodes.cbegin(); it != vNodes.cend(); ++it)
-        QCOMPARE(node(cDir.filePath(it.key())), it.value());
-    QCOMPARE(node(QStringLiteral("/dev/null")), QStringLiteral("chardev"));
-    QCOMPARE(node(QStringLiteral("/dev/full")), QStringLiteral("chardev"));
+        QCOMPARE(nodeKind(cDir.filePath(it.key())), it.value());
+    QCOMPARE(nodeKind(QStringLiteral("/dev/null")), QStringLiteral("chardev"));
+    QCOMPARE(nodeKind(QStringLiteral("/dev/full")), QStringLiteral("chardev"));
     QStringList vExpected = vBefore;
     switch (eOutput) {
     case EOutput::Fifo:
@@ -482,7 +434,7 @@ void TestRender::outputs()
         break;
     }
     vExpected.sort();
-    QCOMPARE(QDir(cDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), vExpected);
+    QCOMPARE(entries(cDir.path()), vExpected);
 }
 
 void TestRender::fullDisk()
@@ -498,8 +450,7 @@ void TestRender::fullDisk()
         QSKIP("no tmpfs can be mounted here");
     const CResult cResult = runTool({"--size", "256x256", "--particles", "20000", "--frames", "3",
                                      "--threads", "1", "--out", cDir.filePath(QStringLiteral("still.png"))});
-    const QStringList vLeft =
-        QDir(cDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    const QStringList vLeft = entries(cDir.path());
     ::umount(cMount.constData());
     QCOMPARE(cResult.iExit, 2);
     QVERIFY2(cResult.cErr.startsWith("quelmar-render: cannot write ") && cResult.cErr.count('\n') == 1 &&
@@ -537,11 +488,11 @@ void TestRender::imageAndStateMatchTheEngine()
     QVERIFY(cDir.isValid());
     const QString sOut = cDir.filePath(QStringLiteral("still.png"));
     const QString sState = cDir.filePath(QStringLiteral("still.csv"));
-    const CResult cResult = runTool(runArguments(size, mode, scale, particles, seed, frames, 1) +
+    const CResult cResult = runTool(renderArguments(size, mode, scale, particles, seed, frames, 1) +
                                     QStringList{"--out", sOut, "--state", sState});
     QCOMPARE(cResult.iExit, 0);
     QVERIFY2(cResult.cErr.isEmpty(), cResult.cErr.constData());
-    QCOMPARE(QDir(cDir.path()).entryList(QDir::Files), (QStringList{"still.csv", "still.png"}));
+    QCOMPARE(entries(cDir.path()), (QStringList{"still.csv", "still.png"}));
 
     const std::unique_ptr<QtSystem> pEngine = engineRun(size, mode, scale, particles, seed, frames);
     QImage cImage(sOut, "PNG");
@@ -584,7 +535,7 @@ void TestRender::identicalRunsGiveIdenticalFiles()
     for (int i = 0; i < 3; ++i) {
         const QString sOut = cDir.filePath(QStringLiteral("%1.png").arg(i));
         const QString sState = cDir.filePath(QStringLiteral("%1.csv").arg(i));
-        QCOMPARE(runTool(runArguments(QSize(200, 150), 0, 1, 3000, 11, 50, i == 2 ? 2 : 1) +
+        QCOMPARE(runTool(renderArguments(QSize(200, 150), 0, 1, 3000, 11, 50, i == 2 ? 2 : 1) +
                          QStringList{"--out", sOut, "--state", sState})
                      .iExit,
                  0);
@@ -602,24 +553,20 @@ void TestRender::noSettingsFileIsReadOrWritten()
     // Two copies of the program: one beside a settings file that asks for
     // another count, mode and scale, one with none. Both must render the
     // same, leave the file as it was and create none.
-    QTemporaryDir cWith, cWithout;
+    const CProgramCopy cWith(QStringLiteral(QUELMAR_RENDER), QStringLiteral("quelmar-render"));
+    const CProgramCopy cWithout(QStringLiteral(QUELMAR_RENDER), QStringLiteral("quelmar-render"));
     QVERIFY(cWith.isValid() && cWithout.isValid());
     const QByteArray cSettings("[General]\nParticle=5\nMode=1\nScale=4\n1F=true\n");
-    QFile cIni(cWith.filePath(QStringLiteral("Quelmar.ini")));
-    QVERIFY(cIni.open(QIODevice::WriteOnly));
-    cIni.write(cSettings);
-    cIni.close();
+    QVERIFY(writeFile(cWith.settingsPath(), cSettings));
 
     QByteArray aImage[2];
     int i = 0;
-    for (QTemporaryDir* pDir : {&cWith, &cWithout}) {
-        const QString sProgram = pDir->filePath(QStringLiteral("quelmar-render"));
-        QVERIFY(QFile::copy(QStringLiteral(QUELMAR_RENDER), sProgram));
-        const QString sOut = pDir->filePath(QStringLiteral("still.png"));
+    for (const CProgramCopy* pCopy : {&cWith, &cWithout}) {
+        const QString sOut = pCopy->dir() + QStringLiteral("/still.png");
         // Count, mode and scale left at their defaults: those are what a
         // settings file would have changed.
         const CResult cResult =
-            runTool({"--size", "96x64", "--frames", "3", "--threads", "1", "--out", sOut}, sProgram);
+            runTool({"--size", "96x64", "--frames", "3", "--threads", "1", "--out", sOut}, pCopy->path());
         QCOMPARE(cResult.iExit, 0);
         aImage[i++] = readFile(sOut);
     }
@@ -629,22 +576,18 @@ void TestRender::noSettingsFileIsReadOrWritten()
     const std::unique_ptr<QtSystem> pEngine = engineRun(QSize(96, 64), 3, 1, 100000, 1, 3);
     QVERIFY(QImage::fromData(aImage[0], "PNG").convertToFormat(QImage::Format_ARGB32) ==
             *pEngine->getImage());
-    QCOMPARE(readFile(cWith.filePath(QStringLiteral("Quelmar.ini"))), cSettings);
-    QVERIFY(!QFile::exists(cWithout.filePath(QStringLiteral("Quelmar.ini"))));
+    QCOMPARE(readFile(cWith.settingsPath()), cSettings);
+    QVERIFY(!QFile::exists(cWithout.settingsPath()));
 }
 
 void TestRender::needsNoDisplay()
 {
     // Whatever platform the environment asks for, the tool takes offscreen.
-    QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
-    cEnvironment.remove(QStringLiteral("DISPLAY"));
-    cEnvironment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    cEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QTemporaryDir cDir;
     QVERIFY(cDir.isValid());
     const QString sOut = cDir.filePath(QStringLiteral("still.png"));
     const CResult cResult = runTool({"--size", "64x48", "--particles", "100", "--frames", "2", "--out", sOut},
-                                    QStringLiteral(QUELMAR_RENDER), cEnvironment);
+                                    QStringLiteral(QUELMAR_RENDER), environmentWithoutDisplay());
     QCOMPARE(cResult.iExit, 0);
     QCOMPARE(QImage(sOut).size(), QSize(64, 48));
 }

@@ -8,8 +8,10 @@
 // a flag left by a process that is gone reads false.
 
 #include "csettingsfile.h"
+#include "files.h"
 #include "process.h"
 #include "qtsystem.h"
+#include "settings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,6 +25,7 @@
 #include <QtTest>
 
 #include <climits>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -32,57 +35,12 @@ namespace {
 
 const QByteArray kContent("[General]\nMode=1\nParticle=77\nScale=5\n");
 
-// What is at _sPath, links not followed: "file", "fifo", "folder",
-// "chardev", "link to X" (X as readlink gives it), "missing".
-QString node(const QString& _sPath)
-{
-    struct stat cStat;
-    const QByteArray cPath = QFile::encodeName(_sPath);
-    if (::lstat(cPath.constData(), &cStat) != 0)
-        return QStringLiteral("missing");
-    if (S_ISLNK(cStat.st_mode)) {
-        char aTarget[4096];
-        const ssize_t n = ::readlink(cPath.constData(), aTarget, sizeof aTarget - 1);
-        return QStringLiteral("link to ") + QString::fromLocal8Bit(aTarget, n < 0 ? 0 : int(n));
-    }
-    if (S_ISREG(cStat.st_mode))
-        return QStringLiteral("file");
-    if (S_ISFIFO(cStat.st_mode))
-        return QStringLiteral("fifo");
-    if (S_ISDIR(cStat.st_mode))
-        return QStringLiteral("folder");
-    if (S_ISCHR(cStat.st_mode))
-        return QStringLiteral("chardev");
-    return QStringLiteral("other");
-}
-
-QByteArray readAll(const QString& _sPath)
-{
-    QFile cFile(_sPath);
-    return cFile.open(QIODevice::ReadOnly) ? cFile.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& _sPath, const QByteArray& _cBytes)
-{
-    QFile cFile(_sPath);
-    return cFile.open(QIODevice::WriteOnly) && cFile.write(_cBytes) == _cBytes.size();
-}
-
 // Sets the modification time _iSeconds into the past.
 bool age(const QString& _sPath, const int& _iSeconds)
 {
     struct utimbuf cTimes;
     cTimes.actime = cTimes.modtime = ::time(nullptr) - _iSeconds;
     return ::utime(QFile::encodeName(_sPath).constData(), &cTimes) == 0;
-}
-
-// A flag's value as the file holds it, read as text (no QSettings cache).
-QString lineOf(const QString& _sPath, const QString& _sKey)
-{
-    for (const QByteArray& cLine : readAll(_sPath).split('\n'))
-        if (cLine.startsWith(_sKey.toUtf8() + '='))
-            return QString::fromUtf8(cLine.mid(_sKey.size() + 1));
-    return QString();
 }
 
 // The id of a process that has ended.
@@ -121,6 +79,7 @@ class TestSettingsFile : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
     void hostilePaths_data();
     void hostilePaths();
     void sameBytesAsQSettings();
@@ -134,7 +93,19 @@ private slots:
     void writerRecord_data();
     void writerRecord();
     void withdrawnFlagDropsRecord();
+
+private:
+    // Each case's own folder, and the settings file's path in it.
+    std::unique_ptr<QTemporaryDir> m_pDir;
+    QString m_sPath;
 };
+
+void TestSettingsFile::init()
+{
+    m_pDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_pDir->isValid());
+    m_sPath = m_pDir->filePath(QStringLiteral("Quelmar.ini"));
+}
 
 void TestSettingsFile::hostilePaths_data()
 {
@@ -169,15 +140,12 @@ void TestSettingsFile::hostilePaths()
     QFETCH(bool, bReads);
     QFETCH(bool, bWrites);
     QFETCH(int, iMaxMs);
-    QTemporaryDir cDir;
-    QVERIFY(cDir.isValid());
-    const QString sPath = cDir.filePath(QStringLiteral("Quelmar.ini"));
-    const QString sLock = sPath + QStringLiteral(".lock");
-    const QByteArray cPath = QFile::encodeName(sPath);
+    const QString sLock = m_sPath + QStringLiteral(".lock");
+    const QByteArray cPath = QFile::encodeName(m_sPath);
     const QByteArray cLock = QFile::encodeName(sLock);
     // The file whose values are read and written: the path itself, or what
     // a link leads to.
-    QString sFile = sPath;
+    QString sFile = m_sPath;
     // Held through the row.
     QLockFile cHeld(sLock);
 
@@ -186,7 +154,7 @@ void TestSettingsFile::hostilePaths()
         QCOMPARE(::mkfifo(cPath.constData(), 0644), 0);
         break;
     case ESetup::Folder:
-        QVERIFY(QDir(cDir.path()).mkdir(QStringLiteral("Quelmar.ini")));
+        QVERIFY(QDir(m_pDir->path()).mkdir(QStringLiteral("Quelmar.ini")));
         break;
     case ESetup::CharDevice:
         if (::geteuid() != 0)
@@ -197,28 +165,28 @@ void TestSettingsFile::hostilePaths()
         QCOMPARE(::symlink("/dev/null", cPath.constData()), 0);
         break;
     case ESetup::LinkToFifo:
-        QCOMPARE(::mkfifo(QFile::encodeName(cDir.filePath(QStringLiteral("fifo"))).constData(), 0644), 0);
+        QCOMPARE(::mkfifo(QFile::encodeName(m_pDir->filePath(QStringLiteral("fifo"))).constData(), 0644), 0);
         QCOMPARE(::symlink("fifo", cPath.constData()), 0);
         break;
     case ESetup::LinkToNothing:
         QCOMPARE(::symlink("missing.ini", cPath.constData()), 0);
         break;
     case ESetup::LinkToFolder:
-        QVERIFY(QDir(cDir.path()).mkdir(QStringLiteral("folder")));
+        QVERIFY(QDir(m_pDir->path()).mkdir(QStringLiteral("folder")));
         QCOMPARE(::symlink("folder", cPath.constData()), 0);
         break;
     case ESetup::LinkToFile:
-        sFile = cDir.filePath(QStringLiteral("real.ini"));
-        QVERIFY(writeAll(sFile, kContent));
+        sFile = m_pDir->filePath(QStringLiteral("real.ini"));
+        QVERIFY(writeFile(sFile, kContent));
         QCOMPARE(::symlink("real.ini", cPath.constData()), 0);
         break;
     default:
-        QVERIFY(writeAll(sPath, kContent));
+        QVERIFY(writeFile(m_sPath, kContent));
         break;
     }
     switch (eSetup) {
     case ESetup::LockFolder:
-        QVERIFY(QDir(cDir.path()).mkdir(QStringLiteral("Quelmar.ini.lock")));
+        QVERIFY(QDir(m_pDir->path()).mkdir(QStringLiteral("Quelmar.ini.lock")));
         QVERIFY(age(sLock, 60));
         break;
     case ESetup::LockFifo:
@@ -229,13 +197,13 @@ void TestSettingsFile::hostilePaths()
         QCOMPARE(::symlink("/dev/null", cLock.constData()), 0);
         break;
     case ESetup::LockGarbageOld:
-        QVERIFY(writeAll(sLock, QByteArray("\x01\x02garbage\n\xff")));
+        QVERIFY(writeFile(sLock, QByteArray("\x01\x02garbage\n\xff")));
         QVERIFY(age(sLock, 60));
         break;
     case ESetup::LockOfGoneProcess:
         // QLockFile's own format: process id, program, host.
-        QVERIFY(writeAll(sLock, QByteArray::number(deadPid()) + "\nquelmar\n" +
-                                    QSysInfo::machineHostName().toUtf8() + "\n"));
+        QVERIFY(writeFile(sLock, QByteArray::number(deadPid()) + "\nquelmar\n" +
+                                     QSysInfo::machineHostName().toUtf8() + "\n"));
         break;
     case ESetup::LockHeld:
         QVERIFY(cHeld.tryLock(0));
@@ -243,10 +211,10 @@ void TestSettingsFile::hostilePaths()
     default:
         break;
     }
-    const QString sNode = node(sPath);
-    const QString sLockNode = node(sLock);
+    const QString sNode = nodeKind(m_sPath);
+    const QString sLockNode = nodeKind(sLock);
 
-    QtSystem cSystem(sPath, nullptr);
+    QtSystem cSystem(m_sPath, nullptr);
     if (bReads) {
         QCOMPARE(cSystem.getParticle(), 77);
         QCOMPARE(cSystem.getMode(), 1);
@@ -270,39 +238,37 @@ void TestSettingsFile::hostilePaths()
     QCOMPARE(cSystem.saveSettings(&sError), bWrites);
     QCOMPARE(sError.isEmpty(), bWrites);
     if (!bWrites)
-        QVERIFY2(sError.startsWith(sPath + QStringLiteral(" could not be written: ")), qPrintable(sError));
+        QVERIFY2(sError.startsWith(m_sPath + QStringLiteral(" could not be written: ")), qPrintable(sError));
     if (bWrites)
-        QCOMPARE(lineOf(sFile, QStringLiteral("1F")), QStringLiteral("true"));
+        QCOMPARE(settingText(sFile, QStringLiteral("1F")), QStringLiteral("true"));
     else if (bReads)
-        QCOMPARE(readAll(sFile), kContent);
+        QCOMPARE(readFile(sFile), kContent);
 
     // Nothing was replaced, and no file appeared in place of what was not one.
-    QCOMPARE(node(sPath), sNode);
+    QCOMPARE(nodeKind(m_sPath), sNode);
     if (eSetup == ESetup::LinkToNothing)
-        QCOMPARE(node(cDir.filePath(QStringLiteral("missing.ini"))), QStringLiteral("missing"));
+        QCOMPARE(nodeKind(m_pDir->filePath(QStringLiteral("missing.ini"))), QStringLiteral("missing"));
     if (eSetup == ESetup::LinkToFolder)
-        QVERIFY(QDir(cDir.filePath(QStringLiteral("folder"))).isEmpty());
+        QVERIFY(QDir(m_pDir->filePath(QStringLiteral("folder"))).isEmpty());
     if (eSetup == ESetup::LockFolder || eSetup == ESetup::LockFifo || eSetup == ESetup::LockLink)
-        QCOMPARE(node(sLock), sLockNode);
+        QCOMPARE(nodeKind(sLock), sLockNode);
     if (eSetup == ESetup::LockHeld)
-        QCOMPARE(node(sLock), QStringLiteral("file"));
+        QCOMPARE(nodeKind(sLock), QStringLiteral("file"));
     if (eSetup == ESetup::LockHeld)
         cHeld.unlock();
     // A lock of ours is never left behind.
     if (bWrites)
-        QCOMPARE(node(sLock), QStringLiteral("missing"));
+        QCOMPARE(nodeKind(sLock), QStringLiteral("missing"));
 }
 
 void TestSettingsFile::sameBytesAsQSettings()
 {
     // The same changes made through the program and through QSettings
     // itself leave the same bytes.
-    QTemporaryDir cDir;
-    QVERIFY(cDir.isValid());
-    const QString sOurs = cDir.filePath(QStringLiteral("ours/Quelmar.ini"));
-    const QString sTheirs = cDir.filePath(QStringLiteral("theirs/Quelmar.ini"));
-    QVERIFY(QDir(cDir.path()).mkpath(QStringLiteral("ours")));
-    QVERIFY(QDir(cDir.path()).mkpath(QStringLiteral("theirs")));
+    const QString sOurs = m_pDir->filePath(QStringLiteral("ours/Quelmar.ini"));
+    const QString sTheirs = m_pDir->filePath(QStringLiteral("theirs/Quelmar.ini"));
+    QVERIFY(QDir(m_pDir->path()).mkpath(QStringLiteral("ours")));
+    QVERIFY(QDir(m_pDir->path()).mkpath(QStringLiteral("theirs")));
     const auto theirs = [&](const std::function<void(QSettings&)>& _fChange) {
         QSettings cSettings(sTheirs, QSettings::IniFormat);
         _fChange(cSettings);
@@ -321,7 +287,7 @@ void TestSettingsFile::sameBytesAsQSettings()
         _c.setValue(QStringLiteral("Scale"), 5);
         _c.setValue(QStringLiteral("2F"), false);
     });
-    QCOMPARE(readAll(sOurs), readAll(sTheirs));
+    QCOMPARE(readFile(sOurs), readFile(sTheirs));
 
     cSystem.set3F(true);
     const platform::ProcessIdentity cSelf = platform::currentProcess();
@@ -330,7 +296,7 @@ void TestSettingsFile::sameBytesAsQSettings()
         _c.setValue(QStringLiteral("3F.pid"), static_cast<qulonglong>(cSelf.id));
         _c.setValue(QStringLiteral("3F.start"), static_cast<qulonglong>(cSelf.start));
     });
-    QCOMPARE(readAll(sOurs), readAll(sTheirs));
+    QCOMPARE(readFile(sOurs), readFile(sTheirs));
 
     cSystem.setParticle(9);
     QVERIFY(cSystem.saveSettings());
@@ -341,30 +307,28 @@ void TestSettingsFile::sameBytesAsQSettings()
         _c.remove(QStringLiteral("3F.pid"));
         _c.remove(QStringLiteral("3F.start"));
     });
-    QCOMPARE(readAll(sOurs), readAll(sTheirs));
-    QCOMPARE(readAll(sOurs), QByteArray("[General]\n2F=false\n3F=false\nMode=2\nParticle=9\nScale=5\n"));
+    QCOMPARE(readFile(sOurs), readFile(sTheirs));
+    QCOMPARE(readFile(sOurs), QByteArray("[General]\n2F=false\n3F=false\nMode=2\nParticle=9\nScale=5\n"));
 }
 
 void TestSettingsFile::readsWhatQSettingsReads()
 {
     // Odd but valid INI: comments, other sections, escapes, lists, quoting,
     // Windows line ends; every value as QSettings itself reads it.
-    QTemporaryDir cDir;
-    QVERIFY(cDir.isValid());
-    const QString sPath = cDir.filePath(QStringLiteral("Quelmar.ini"));
-    QVERIFY(writeAll(sPath, QByteArray("; a comment\r\n[General]\r\nParticle = 250 \r\nMode=\"2\"\r\n"
-                                       "Scale=1,2\r\n1F=yes\r\nname=caf%U00E9\r\n[Other]\r\nx=@Invalid()\r\n"
-                                       "y=a\\tb\r\n")));
+    QVERIFY(
+        writeFile(m_sPath, QByteArray("; a comment\r\n[General]\r\nParticle = 250 \r\nMode=\"2\"\r\n"
+                                      "Scale=1,2\r\n1F=yes\r\nname=caf%U00E9\r\n[Other]\r\nx=@Invalid()\r\n"
+                                      "y=a\\tb\r\n")));
     QVariantMap vOurs;
-    QVERIFY(CSettingsFile(sPath).read(vOurs));
-    QSettings cSettings(sPath, QSettings::IniFormat);
+    QVERIFY(CSettingsFile(m_sPath).read(vOurs));
+    QSettings cSettings(m_sPath, QSettings::IniFormat);
     QVariantMap vTheirs;
     for (const QString& sKey : cSettings.allKeys())
         vTheirs.insert(sKey, cSettings.value(sKey));
     QCOMPARE(vOurs, vTheirs);
     QCOMPARE(vOurs.value(QStringLiteral("Particle")).toInt(), 250);
 
-    QtSystem cSystem(sPath, nullptr);
+    QtSystem cSystem(m_sPath, nullptr);
     QCOMPARE(cSystem.getParticle(), 250);
     QCOMPARE(cSystem.getMode(), 2);
     QCOMPARE(cSystem.getScale(), 0);
@@ -375,13 +339,10 @@ void TestSettingsFile::keepsKeysItDoesNotKnow()
 {
     // Another program's keys and sections survive a flag write, as they
     // survive QSettings.
-    QTemporaryDir cDir;
-    QVERIFY(cDir.isValid());
-    const QString sPath = cDir.filePath(QStringLiteral("Quelmar.ini"));
-    QVERIFY(writeAll(sPath, QByteArray("[General]\nParticle=5\nzzz=kept\n[Other]\nx=1\n")));
-    QtSystem cSystem(sPath, nullptr);
+    QVERIFY(writeFile(m_sPath, QByteArray("[General]\nParticle=5\nzzz=kept\n[Other]\nx=1\n")));
+    QtSystem cSystem(m_sPath, nullptr);
     cSystem.set2F(false);
-    QSettings cSettings(sPath, QSettings::IniFormat);
+    QSettings cSettings(m_sPath, QSettings::IniFormat);
     QCOMPARE(cSettings.value(QStringLiteral("zzz")).toString(), QStringLiteral("kept"));
     QCOMPARE(cSettings.value(QStringLiteral("Other/x")).toInt(), 1);
     QCOMPARE(cSettings.value(QStringLiteral("2F")).toBool(), false);
@@ -390,23 +351,18 @@ void TestSettingsFile::keepsKeysItDoesNotKnow()
 
 void TestSettingsFile::readCreatesNothing()
 {
-    QTemporaryDir cDir;
-    QVERIFY(cDir.isValid());
-    const QString sPath = cDir.filePath(QStringLiteral("Quelmar.ini"));
     {
-        QtSystem cSystem(sPath, nullptr);
+        QtSystem cSystem(m_sPath, nullptr);
         QVERIFY(!cSystem.get1F());
         QVERIFY(!cSystem.get3F());
     }
-    QVERIFY(writeAll(sPath, kContent));
+    QVERIFY(writeFile(m_sPath, kContent));
     {
-        QtSystem cSystem(sPath, nullptr);
+        QtSystem cSystem(m_sPath, nullptr);
         QVERIFY(!cSystem.get1F());
     }
-    QCOMPARE(
-        QDir(cDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
-        QStringList{QStringLiteral("Quelmar.ini")});
-    QCOMPARE(readAll(sPath), kContent);
+    QCOMPARE(entries(m_pDir->path()), QStringList{QStringLiteral("Quelmar.ini")});
+    QCOMPARE(readFile(m_sPath), kContent);
 }
 
 void TestSettingsFile::storedCount_data()
@@ -461,11 +417,8 @@ void TestSettingsFile::loadReadsWideNumbers()
     QFETCH(int, iParticles);
     QFETCH(int, iMode);
     QFETCH(int, iScale);
-    QTemporaryDir cDir;
-    QVERIFY(cDir.isValid());
-    const QString sPath = cDir.filePath(QStringLiteral("Quelmar.ini"));
-    QVERIFY(writeAll(sPath, cContent));
-    QtSystem cSystem(sPath, nullptr);
+    QVERIFY(writeFile(m_sPath, cContent));
+    QtSystem cSystem(m_sPath, nullptr);
     QCOMPARE(cSystem.getParticle(), iParticles);
     QCOMPARE(cSystem.getMode(), iMode);
     // Kept as read; out of range, it animates "Rainbow".
@@ -504,36 +457,30 @@ void TestSettingsFile::writerRecord()
     QFETCH(QString, sPid);
     QFETCH(QString, sStart);
     QFETCH(bool, bTrue);
-    QTemporaryDir cDir;
-    QVERIFY(cDir.isValid());
-    const QString sPath = cDir.filePath(QStringLiteral("Quelmar.ini"));
     QByteArray cContent = "[General]\nParticle=5\n" + sFlag.toLatin1() + "=true\n";
     if (!sPid.isEmpty())
         cContent += sFlag.toLatin1() + ".pid=" + sPid.toLatin1() + "\n";
     if (!sStart.isEmpty())
         cContent += sFlag.toLatin1() + ".start=" + sStart.toLatin1() + "\n";
-    QVERIFY(writeAll(sPath, cContent));
-    QtSystem cSystem(sPath, nullptr);
+    QVERIFY(writeFile(m_sPath, cContent));
+    QtSystem cSystem(m_sPath, nullptr);
     QCOMPARE(sFlag == QLatin1String("1F") ? cSystem.get1F() : cSystem.get3F(), bTrue);
     // Reading changes nothing.
-    QCOMPARE(readAll(sPath), cContent);
+    QCOMPARE(readFile(m_sPath), cContent);
 }
 
 void TestSettingsFile::withdrawnFlagDropsRecord()
 {
-    QTemporaryDir cDir;
-    QVERIFY(cDir.isValid());
-    const QString sPath = cDir.filePath(QStringLiteral("Quelmar.ini"));
-    QtSystem cSystem(sPath, nullptr);
+    QtSystem cSystem(m_sPath, nullptr);
     cSystem.set1F(true);
     const platform::ProcessIdentity cSelf = platform::currentProcess();
-    QCOMPARE(lineOf(sPath, QStringLiteral("1F")), QStringLiteral("true"));
-    QCOMPARE(lineOf(sPath, QStringLiteral("1F.pid")), QString::number(cSelf.id));
-    QCOMPARE(lineOf(sPath, QStringLiteral("1F.start")), QString::number(cSelf.start));
+    QCOMPARE(settingText(m_sPath, QStringLiteral("1F")), QStringLiteral("true"));
+    QCOMPARE(settingText(m_sPath, QStringLiteral("1F.pid")), QString::number(cSelf.id));
+    QCOMPARE(settingText(m_sPath, QStringLiteral("1F.start")), QString::number(cSelf.start));
     QVERIFY(cSelf.start != 0);
     QVERIFY(cSystem.get1F());
     cSystem.set1F(false);
-    QCOMPARE(readAll(sPath), QByteArray("[General]\n1F=false\nMode=3\nParticle=100000\nScale=1\n"));
+    QCOMPARE(readFile(m_sPath), QByteArray("[General]\n1F=false\nMode=3\nParticle=100000\nScale=1\n"));
 }
 
 int main(int argc, char* argv[])

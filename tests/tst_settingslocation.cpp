@@ -3,49 +3,18 @@
 // write, as after installation: the program runs as a user without
 // privileges (see CTestUser) on a private X server, driven with xdotool.
 
+#include "files.h"
+#include "pixels.h"
+#include "settings.h"
 #include "testuser.h"
 #include "xserver.h"
 #include "xwindows.h"
 
 #include <QDir>
-#include <QFile>
-#include <QSettings>
 #include <QtTest>
 #include <memory>
 
 namespace {
-
-bool isGreen(const QRgb& _iPixel)
-{
-    return qGreen(_iPixel) >= 40 && qRed(_iPixel) <= 30 && qBlue(_iPixel) <= 30;
-}
-
-int count(const QImage& _cImage, bool (*_pTest)(const QRgb&))
-{
-    int n = 0;
-    for (int y = 0; y < _cImage.height(); ++y)
-        for (int x = 0; x < _cImage.width(); ++x)
-            n += _pTest(_cImage.pixel(x, y)) ? 1 : 0;
-    return n;
-}
-
-// A key's value as the file holds it; empty when absent. Read as text: a
-// settings object of the test's own would cache the file.
-QString keyText(const QString& _sFile, const QString& _sKey)
-{
-    QFile cFile(_sFile);
-    if (!cFile.open(QIODevice::ReadOnly))
-        return QString();
-    const QRegularExpression cLine(QStringLiteral("^%1=(.*)$").arg(_sKey),
-                                   QRegularExpression::MultilineOption);
-    return cLine.match(QString::fromUtf8(cFile.readAll())).captured(1).trimmed();
-}
-
-QByteArray contents(const QString& _sFile)
-{
-    QFile cFile(_sFile);
-    return cFile.open(QIODevice::ReadOnly) ? cFile.readAll() : QByteArray();
-}
 
 // The program in a folder the test user cannot write, an X server, and the
 // program started as that user.
@@ -55,10 +24,8 @@ public:
     // _cBeside: a settings file to put beside the program first; none when empty.
     explicit CInstalled(const QByteArray& _cBeside = QByteArray())
     {
-        QFile cBeside(m_cCopy.settingsPath());
-        if (!_cBeside.isEmpty() && (!cBeside.open(QIODevice::WriteOnly) || cBeside.write(_cBeside) < 0))
+        if (!_cBeside.isEmpty() && !writeFile(m_cCopy.settingsPath(), _cBeside))
             return;
-        cBeside.close();
         m_bValid = m_cUser.isValid() && m_cCopy.isValid() && m_cUser.share(m_cCopy.dir(), false) &&
                    m_cUser.share(m_cCopy.path(), false) && m_cServer.startXvfb(QSize(800, 600));
     }
@@ -89,12 +56,7 @@ public:
     // The visible top-level windows of a process.
     QStringList windows(const QProcess* _pProcess) const
     {
-        QByteArray cOutput;
-        m_cServer.run(QStringLiteral("xdotool"),
-                      {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                       QString::number(_pProcess->processId())},
-                      &cOutput);
-        return QString::fromLatin1(cOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return m_cServer.visibleWindows(_pProcess->processId());
     }
 
     // Gives the dialog the keyboard, then types _vKeys (xdotool key names).
@@ -121,16 +83,25 @@ QString waitDialog(CInstalled& _cRun, QProcess* _pDialog, const QString& _sFile)
     (void)QTest::qWaitFor(
         [&] {
             vWindows = _cRun.windows(_pDialog);
-            return vWindows.size() == 1 && keyText(_sFile, QStringLiteral("3F")) == QLatin1String("true");
+            return vWindows.size() == 1 && settingText(_sFile, QStringLiteral("3F")) == QLatin1String("true");
         },
         20000);
     return vWindows.size() == 1 ? vWindows.first() : QString();
 }
 
-bool endsWithZero(QProcess* _pProcess)
+// Starts the dialog and, once it shows (and has written its flag to
+// _sFile), moves the slider to its end (500,000 particles) and presses
+// Return (OK, the default button). Empty when the dialog then ended with
+// status 0; else what went wrong.
+QString storeMostParticles(CInstalled& _cRun, const QString& _sFile)
 {
-    return _pProcess->waitForFinished(20000) && _pProcess->exitStatus() == QProcess::NormalExit &&
-           _pProcess->exitCode() == 0;
+    QProcess* pDialog = _cRun.start({});
+    const QString sDialog = waitDialog(_cRun, pDialog, _sFile);
+    if (sDialog.isEmpty())
+        return QStringLiteral("no dialog: ") + QString::fromLocal8Bit(pDialog->readAllStandardError());
+    if (!_cRun.type(sDialog, {QStringLiteral("End"), QStringLiteral("Return")}))
+        return QStringLiteral("the keys could not be typed");
+    return exitProblem(pDialog);
 }
 
 } // namespace
@@ -153,46 +124,38 @@ void TestSettingsLocation::configFolder()
     CInstalled cRun;
     QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
 
-    // End on the slider: 500,000 particles; Return: OK, the default button.
-    QProcess* pDialog = cRun.start({});
-    const QString sDialog = waitDialog(cRun, pDialog, cRun.configPath());
-    QVERIFY2(!sDialog.isEmpty(), pDialog->readAllStandardError().constData());
-    QVERIFY(cRun.type(sDialog, {QStringLiteral("End"), QStringLiteral("Return")}));
-    QVERIFY(endsWithZero(pDialog));
-    QCOMPARE(keyText(cRun.configPath(), QStringLiteral("Particle")), QStringLiteral("500000"));
-    QCOMPARE(keyText(cRun.configPath(), QStringLiteral("3F")), QStringLiteral("false"));
+    QCOMPARE(storeMostParticles(cRun, cRun.configPath()), QString());
+    QCOMPARE(settingText(cRun.configPath(), QStringLiteral("Particle")), QStringLiteral("500000"));
+    QCOMPARE(settingText(cRun.configPath(), QStringLiteral("3F")), QStringLiteral("false"));
     QVERIFY(!QFile::exists(cRun.besidePath()));
 
     // The saver takes its settings from there: "Green" particles.
-    {
-        QSettings cSettings(cRun.configPath(), QSettings::IniFormat);
-        cSettings.setValue(QStringLiteral("Particle"), 20000);
-        cSettings.setValue(QStringLiteral("Scale"), 3);
-    }
+    QVERIFY(writeSettings(cRun.configPath(),
+                          {{QStringLiteral("Particle"), 20000}, {QStringLiteral("Scale"), 3}}));
     // QSettings replaced the file: it is the test's now.
     QVERIFY(cRun.user().share(cRun.configPath(), true));
     QProcess* pSaver = cRun.start({QStringLiteral("/s")});
-    QVERIFY2(QTest::qWaitFor([&] { return count(cRun.server().grab(), isGreen) >= 1000; }, 20000),
+    QVERIFY2(QTest::qWaitFor([&] { return countPixels(cRun.server().grab(), isGreen) >= 1000; }, 20000),
              pSaver->readAllStandardError().constData());
-    QCOMPARE(keyText(cRun.configPath(), QStringLiteral("1F")), QStringLiteral("true"));
+    QCOMPARE(settingText(cRun.configPath(), QStringLiteral("1F")), QStringLiteral("true"));
     pSaver->terminate();
-    QVERIFY(endsWithZero(pSaver));
-    QCOMPARE(keyText(cRun.configPath(), QStringLiteral("1F")), QStringLiteral("false"));
+    QCOMPARE(exitProblem(pSaver), QString());
+    QCOMPARE(settingText(cRun.configPath(), QStringLiteral("1F")), QStringLiteral("false"));
 
     // A preview sees the dialog's flag through the same file and ends.
     CXWindows cWindows(cRun.server().display());
     QVERIFY(cWindows.isValid());
     const quint32 iHost = cWindows.createWindow(QRect(0, 0, 200, 150));
     QProcess* pPreview = cRun.start({QStringLiteral("/p"), QString::number(iHost)});
-    QVERIFY(
-        QTest::qWaitFor([&] { return keyText(cRun.configPath(), QStringLiteral("2F")) == "true"; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return settingText(cRun.configPath(), QStringLiteral("2F")) == "true"; },
+                            20000));
     QProcess* pSecond = cRun.start({});
-    QVERIFY(endsWithZero(pPreview));
-    QCOMPARE(keyText(cRun.configPath(), QStringLiteral("2F")), QStringLiteral("false"));
+    QCOMPARE(exitProblem(pPreview), QString());
+    QCOMPARE(settingText(cRun.configPath(), QStringLiteral("2F")), QStringLiteral("false"));
     const QString sSecond = waitDialog(cRun, pSecond, cRun.configPath());
     QVERIFY(!sSecond.isEmpty());
     QVERIFY(cRun.type(sSecond, {QStringLiteral("Escape")}));
-    QVERIFY(endsWithZero(pSecond));
+    QCOMPARE(exitProblem(pSecond), QString());
     QVERIFY(!QFile::exists(cRun.besidePath()));
 }
 
@@ -203,12 +166,8 @@ void TestSettingsLocation::fileBesideKept()
     CInstalled cRun("[General]\nParticle=300\n");
     QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
     QVERIFY(cRun.user().share(cRun.besidePath(), true));
-    QProcess* pDialog = cRun.start({});
-    const QString sDialog = waitDialog(cRun, pDialog, cRun.besidePath());
-    QVERIFY2(!sDialog.isEmpty(), pDialog->readAllStandardError().constData());
-    QVERIFY(cRun.type(sDialog, {QStringLiteral("End"), QStringLiteral("Return")}));
-    QVERIFY(endsWithZero(pDialog));
-    QCOMPARE(keyText(cRun.besidePath(), QStringLiteral("Particle")), QStringLiteral("500000"));
+    QCOMPARE(storeMostParticles(cRun, cRun.besidePath()), QString());
+    QCOMPARE(settingText(cRun.besidePath(), QStringLiteral("Particle")), QStringLiteral("500000"));
     QVERIFY(QDir(cRun.user().configHome()).isEmpty());
 }
 
@@ -219,7 +178,7 @@ void TestSettingsLocation::unwritableFile()
     CInstalled cRun("[General]\nParticle=300\n");
     QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
     QVERIFY(cRun.user().share(cRun.besidePath(), false));
-    const QByteArray cBefore = contents(cRun.besidePath());
+    const QByteArray cBefore = readFile(cRun.besidePath());
     QProcess* pDialog = cRun.start({});
     QStringList vWindows;
     QVERIFY(QTest::qWaitFor([&] { return (vWindows = cRun.windows(pDialog)).size() == 1; }, 20000));
@@ -227,14 +186,14 @@ void TestSettingsLocation::unwritableFile()
     // The message box beside the dialog.
     QVERIFY(QTest::qWaitFor([&] { return cRun.windows(pDialog).size() == 2; }, 20000));
     QCOMPARE(pDialog->state(), QProcess::Running);
-    QCOMPARE(contents(cRun.besidePath()), cBefore);
+    QCOMPARE(readFile(cRun.besidePath()), cBefore);
     // Its OK closes the box alone; Escape then cancels the dialog.
     QVERIFY(cRun.type(cRun.windows(pDialog).last(), {QStringLiteral("Return")}));
     QVERIFY(QTest::qWaitFor([&] { return cRun.windows(pDialog).size() == 1; }, 20000));
     QCOMPARE(pDialog->state(), QProcess::Running);
     QVERIFY(cRun.type(cRun.windows(pDialog).first(), {QStringLiteral("Escape")}));
-    QVERIFY(endsWithZero(pDialog));
-    QCOMPARE(contents(cRun.besidePath()), cBefore);
+    QCOMPARE(exitProblem(pDialog), QString());
+    QCOMPARE(readFile(cRun.besidePath()), cBefore);
     QVERIFY(QDir(cRun.user().configHome()).isEmpty());
 }
 

@@ -6,6 +6,7 @@
 #include "cparticle3.h"
 #include "cparticle4.h"
 #include "crandom.h"
+#include "files.h"
 #include "qtsystem.h"
 
 #include <QApplication>
@@ -502,10 +503,7 @@ void TestSystem::loadReadsFile()
     QFETCH(int, mode);
     QFETCH(int, scale);
     const QString sPath = m_cDir.filePath(QString("load-%1.ini").arg(QTest::currentDataTag()));
-    QFile cFile(sPath);
-    QVERIFY(cFile.open(QIODevice::WriteOnly));
-    cFile.write(content);
-    cFile.close();
+    QVERIFY(writeFile(sPath, content));
     const QDateTime cModified = QFileInfo(sPath).lastModified();
 
     QtSystem cSystem(sPath, nullptr);
@@ -513,8 +511,7 @@ void TestSystem::loadReadsFile()
     QCOMPARE(cSystem.getMode(), mode);
     QCOMPARE(cSystem.getScale(), scale);
     // A load never writes the file back.
-    QVERIFY(cFile.open(QIODevice::ReadOnly));
-    QCOMPARE(cFile.readAll(), content);
+    QCOMPARE(readFile(sPath), content);
     QCOMPARE(QFileInfo(sPath).lastModified(), cModified);
 }
 
@@ -535,10 +532,7 @@ void TestSystem::flags()
     QFETCH(bool, f1);
     QFETCH(bool, f3);
     const QString sPath = m_cDir.filePath(QString("flags-%1.ini").arg(QTest::currentDataTag()));
-    QFile cFile(sPath);
-    QVERIFY(cFile.open(QIODevice::WriteOnly));
-    cFile.write(content);
-    cFile.close();
+    QVERIFY(writeFile(sPath, content));
     QtSystem cSystem(sPath, nullptr);
     QCOMPARE(cSystem.get1F(), f1);
     QCOMPARE(cSystem.get3F(), f3);
@@ -549,9 +543,7 @@ void TestSystem::flags()
 void TestSystem::unwritableFolder()
 {
     // Even root cannot create a folder below a plain file.
-    QFile cBlocker(m_cDir.filePath("blocker"));
-    QVERIFY(cBlocker.open(QIODevice::WriteOnly));
-    cBlocker.close();
+    QVERIFY(writeFile(m_cDir.filePath("blocker"), QByteArray()));
     const QString sPath = m_cDir.filePath("blocker/Quelmar.ini");
     QtSystem cSystem(sPath, nullptr);
     cSystem.set1F(true);

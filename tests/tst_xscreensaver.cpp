@@ -6,6 +6,8 @@
 // window, covering it, with the user's settings, writing nothing; -deactivate
 // ends every hack.
 
+#include "files.h"
+#include "pixels.h"
 #include "testuser.h"
 #include "xserver.h"
 #include "xwindows.h"
@@ -13,7 +15,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QSettings>
 #include <QtTest>
 #include <memory>
 #include <unistd.h>
@@ -21,32 +22,6 @@
 namespace {
 
 const QString kVersion = QStringLiteral(QUELMAR_VERSION "-1");
-
-bool isGreen(const QRgb& _iPixel)
-{
-    return qGreen(_iPixel) >= 40 && qRed(_iPixel) <= 30 && qBlue(_iPixel) <= 30;
-}
-
-int countGreen(const QImage& _cImage)
-{
-    int n = 0;
-    for (int y = 0; y < _cImage.height(); ++y)
-        for (int x = 0; x < _cImage.width(); ++x)
-            n += isGreen(_cImage.pixel(x, y)) ? 1 : 0;
-    return n;
-}
-
-QByteArray contents(const QString& _sFile)
-{
-    QFile cFile(_sFile);
-    return cFile.open(QIODevice::ReadOnly) ? cFile.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& _sFile, const QByteArray& _cText)
-{
-    QFile cFile(_sFile);
-    return cFile.open(QIODevice::WriteOnly) && cFile.write(_cText) == _cText.size();
-}
 
 // Every file and folder under _sDir, relative, sorted.
 QStringList tree(const QString& _sDir)
@@ -105,7 +80,7 @@ public:
             !m_cUser.share(sConfig, true) || !m_cUser.share(settingsPath(), true) ||
             !m_cUser.share(m_cUser.home() + QStringLiteral("/.xscreensaver"), true))
             return fail(QStringLiteral("cannot write the user's files"));
-        m_cSettings = contents(settingsPath());
+        m_cSettings = readFile(settingsPath());
         m_vConfig = tree(m_cUser.configHome());
 
         if (!(_iMonitors == 1 ? m_cServer.startXvfb(QSize(640, 480))
@@ -159,7 +134,7 @@ public:
     QString written() const
     {
         QString sWritten;
-        if (contents(settingsPath()) != m_cSettings)
+        if (readFile(settingsPath()) != m_cSettings)
             sWritten += QStringLiteral("the settings file; ");
         if (tree(m_cUser.configHome()) != m_vConfig)
             sWritten += tree(m_cUser.configHome()).join(QLatin1Char(' ')) + QStringLiteral("; ");
@@ -283,7 +258,7 @@ void TestXScreenSaver::hackUnderDaemon()
         QVERIFY(QTest::qWaitFor(
             [&] {
                 cFirst = cRun.server().grab(sId);
-                return countGreen(cFirst) >= 1000;
+                return countPixels(cFirst, isGreen) >= 1000;
             },
             20000));
         QVERIFY(QTest::qWaitFor([&] { return cRun.server().grab(sId) != cFirst; }, 5000));

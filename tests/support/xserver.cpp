@@ -4,9 +4,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QThread>
-#include <csignal>
-#include <sys/prctl.h>
+#include <QRect>
+#include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -36,13 +36,59 @@ QString modeLine(const QSize& _cSize)
         .arg(iVTotal);
 }
 
-} // namespace
-
-void CChildProcess::setupChildProcess()
+// What both Xorg layouts share: no input hot-plugging (xdotool drives the
+// server through XTEST), no GL, and the one monitor, with a mode of _cSize.
+QString configHead(const QSize& _cSize, const bool& _bXinerama)
 {
-    // Runs in the child between fork and exec.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    return QStringLiteral("Section \"ServerFlags\"\n"
+                          "    Option \"AutoAddDevices\" \"false\"\n"
+                          "    Option \"AutoEnableDevices\" \"false\"\n"
+                          "    Option \"DontVTSwitch\" \"true\"\n"
+                          "%1"
+                          "EndSection\n"
+                          // Qt paints widgets without GL; loading it costs a quarter second.
+                          "Section \"Module\"\n"
+                          "    Disable \"glx\"\n"
+                          "EndSection\n"
+                          "Section \"Monitor\"\n"
+                          "    Identifier \"m\"\n"
+                          "    HorizSync 5.0-1000.0\n"
+                          "    VertRefresh 5.0-200.0\n"
+                          "    %2\n"
+                          "EndSection\n")
+        .arg(_bXinerama ? QStringLiteral("    Option \"Xinerama\" \"true\"\n") : QString(), modeLine(_cSize));
 }
+
+// A dummy device "d<_sId>" and its screen "s<_sId>", showing _cSize in a
+// frame buffer of _cVirtual.
+QString dummyScreen(const QString& _sId, const QSize& _cSize, const QSize& _cVirtual)
+{
+    // The frame buffer in KiB, with room to spare.
+    const int iVideoRam = _cVirtual.width() * _cVirtual.height() * 4 / 1024 + 1024;
+    return QStringLiteral("Section \"Device\"\n"
+                          "    Identifier \"d%1\"\n"
+                          "    Driver \"dummy\"\n"
+                          "    VideoRam %2\n"
+                          "EndSection\n"
+                          "Section \"Screen\"\n"
+                          "    Identifier \"s%1\"\n"
+                          "    Device \"d%1\"\n"
+                          "    Monitor \"m\"\n"
+                          "    DefaultDepth 24\n"
+                          "    SubSection \"Display\"\n"
+                          "        Depth 24\n"
+                          "        Modes \"%3\"\n"
+                          "        Virtual %4 %5\n"
+                          "    EndSubSection\n"
+                          "EndSection\n")
+        .arg(_sId)
+        .arg(iVideoRam)
+        .arg(modeName(_cSize))
+        .arg(_cVirtual.width())
+        .arg(_cVirtual.height());
+}
+
+} // namespace
 
 CXServer::CXServer() = default;
 
@@ -97,59 +143,14 @@ bool CXServer::startXvfb(const QSize& _cSize)
 
 bool CXServer::startXorgDummy(const int& _iMonitors, const QSize& _cSize)
 {
-    const int w = _cSize.width();
-    const int h = _cSize.height();
-    const QString sMode = modeName(_cSize);
-    const QString sModeLine = modeLine(_cSize);
-    // No input hot-plugging: xdotool drives the server through XTEST.
-    QString sConfig = QStringLiteral("Section \"ServerFlags\"\n"
-                                     "    Option \"AutoAddDevices\" \"false\"\n"
-                                     "    Option \"AutoEnableDevices\" \"false\"\n"
-                                     "    Option \"DontVTSwitch\" \"true\"\n"
-                                     "    Option \"Xinerama\" \"true\"\n"
-                                     "EndSection\n"
-                                     // Qt paints widgets without GL; loading it costs a quarter second.
-                                     "Section \"Module\"\n"
-                                     "    Disable \"glx\"\n"
-                                     "EndSection\n"
-                                     "Section \"Monitor\"\n"
-                                     "    Identifier \"m\"\n"
-                                     "    HorizSync 5.0-1000.0\n"
-                                     "    VertRefresh 5.0-200.0\n"
-                                     "    %1\n"
-                                     "EndSection\n")
-                          .arg(sModeLine);
+    QString sConfig = configHead(_cSize, true);
     QString sLayout = QStringLiteral("Section \"ServerLayout\"\n    Identifier \"l\"\n");
-    // Frame buffer of one monitor in KiB, with room to spare.
-    const int iVideoRam = w * h * 4 / 1024 + 1024;
     for (int i = 0; i < _iMonitors; ++i) {
-        sConfig += QStringLiteral("Section \"Device\"\n"
-                                  "    Identifier \"d%1\"\n"
-                                  "    Driver \"dummy\"\n"
-                                  "    VideoRam %2\n"
-                                  "EndSection\n"
-                                  "Section \"Screen\"\n"
-                                  "    Identifier \"s%1\"\n"
-                                  "    Device \"d%1\"\n"
-                                  "    Monitor \"m\"\n"
-                                  "    DefaultDepth 24\n"
-                                  "    SubSection \"Display\"\n"
-                                  "        Depth 24\n"
-                                  "        Modes \"%3\"\n"
-                                  "        Virtual %4 %5\n"
-                                  "    EndSubSection\n"
-                                  "EndSection\n")
-                       .arg(i)
-                       .arg(iVideoRam)
-                       .arg(sMode)
-                       .arg(w)
-                       .arg(h);
+        sConfig += dummyScreen(QString::number(i), _cSize, _cSize);
         sLayout += i == 0 ? QStringLiteral("    Screen 0 \"s0\"\n")
                           : QStringLiteral("    Screen %1 \"s%1\" RightOf \"s%2\"\n").arg(i).arg(i - 1);
     }
-    sConfig += sLayout + QStringLiteral("EndSection\n");
-
-    return launchXorg(sConfig);
+    return launchXorg(sConfig + sLayout + QStringLiteral("EndSection\n"));
 }
 
 bool CXServer::launchXorg(const QString& _sConfig)
@@ -173,48 +174,11 @@ bool CXServer::startXorgRandr(const QSize& _cSize, const QSize& _cVirtual)
     // The dummy driver (0.4) offers the outputs DUMMY0 to DUMMY15 with one
     // CRTC each; only DUMMY0 is connected at the start. Its mode list holds
     // the usual VESA sizes besides the one asked for.
-    const QString sMode = modeName(_cSize);
-    const QString sModeLine = modeLine(_cSize);
-    const int iVideoRam = _cVirtual.width() * _cVirtual.height() * 4 / 1024 + 1024;
-    const QString sConfig = QStringLiteral("Section \"ServerFlags\"\n"
-                                           "    Option \"AutoAddDevices\" \"false\"\n"
-                                           "    Option \"AutoEnableDevices\" \"false\"\n"
-                                           "    Option \"DontVTSwitch\" \"true\"\n"
-                                           "EndSection\n"
-                                           "Section \"Module\"\n"
-                                           "    Disable \"glx\"\n"
-                                           "EndSection\n"
-                                           "Section \"Monitor\"\n"
-                                           "    Identifier \"m\"\n"
-                                           "    HorizSync 5.0-1000.0\n"
-                                           "    VertRefresh 5.0-200.0\n"
-                                           "    %1\n"
-                                           "EndSection\n"
-                                           "Section \"Device\"\n"
-                                           "    Identifier \"d\"\n"
-                                           "    Driver \"dummy\"\n"
-                                           "    VideoRam %2\n"
-                                           "EndSection\n"
-                                           "Section \"Screen\"\n"
-                                           "    Identifier \"s\"\n"
-                                           "    Device \"d\"\n"
-                                           "    Monitor \"m\"\n"
-                                           "    DefaultDepth 24\n"
-                                           "    SubSection \"Display\"\n"
-                                           "        Depth 24\n"
-                                           "        Modes \"%3\"\n"
-                                           "        Virtual %4 %5\n"
-                                           "    EndSubSection\n"
-                                           "EndSection\n"
-                                           "Section \"ServerLayout\"\n"
+    const QString sConfig = configHead(_cSize, false) + dummyScreen(QString(), _cSize, _cVirtual) +
+                            QStringLiteral("Section \"ServerLayout\"\n"
                                            "    Identifier \"l\"\n"
                                            "    Screen 0 \"s\"\n"
-                                           "EndSection\n")
-                                .arg(sModeLine)
-                                .arg(iVideoRam)
-                                .arg(sMode)
-                                .arg(_cVirtual.width())
-                                .arg(_cVirtual.height());
+                                           "EndSection\n");
     if (!launchXorg(sConfig))
         return false;
     // The dummy driver has no hot-plug: an output reads connected only when
@@ -243,7 +207,7 @@ bool CXServer::randrMonitor(const int& _iOutput, const QSize& _cSize, const QPoi
     const QString sOutput = QStringLiteral("DUMMY%1").arg(_iOutput);
     if (_cSize.isEmpty())
         return xrandr({QStringLiteral("--output"), sOutput, QStringLiteral("--off")});
-    const QString sMode = QStringLiteral("%1x%2").arg(_cSize.width()).arg(_cSize.height());
+    const QString sMode = modeName(_cSize);
     // An output that is not connected has no modes of its own: give it the
     // server's mode of that size (adding it twice is harmless).
     run(QStringLiteral("xrandr"), {QStringLiteral("--addmode"), sOutput, sMode});
@@ -315,10 +279,38 @@ QProcess* CXServer::start(const QString& _sProgram, const QStringList& _vArgumen
     return pProcess;
 }
 
-CProgramCopy::CProgramCopy(const QString& _sSource, const QString& _sName)
+QStringList CXServer::visibleWindows(const qint64& _iPid) const
 {
-    const QString sTarget = m_cDir.filePath(_sName);
-    if (m_cDir.isValid() &&
-        QFile::copy(_sSource.isEmpty() ? QStringLiteral(QUELMAR_EXECUTABLE) : _sSource, sTarget))
-        m_sPath = sTarget;
+    QByteArray cIds;
+    if (run(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+             QString::number(_iPid)},
+            &cIds) != 0)
+        return QStringList();
+    QList<qulonglong> vIds;
+    for (const QByteArray& cId : cIds.split('\n'))
+        if (!cId.trimmed().isEmpty())
+            vIds.append(cId.trimmed().toULongLong());
+    // X hands out a client's window ids in the order it makes them.
+    std::sort(vIds.begin(), vIds.end());
+    QStringList vWindows;
+    for (const qulonglong iId : vIds)
+        vWindows.append(QString::number(iId));
+    return vWindows;
+}
+
+QRect CXServer::geometry(const QString& _sWindow) const
+{
+    QByteArray cInfo;
+    if (run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), _sWindow}, &cInfo) != 0)
+        return QRect();
+    const QString sInfo = QString::fromLocal8Bit(cInfo);
+    auto value = [&](const QString& _sLabel) {
+        const QRegularExpressionMatch cMatch =
+            QRegularExpression(_sLabel + QStringLiteral(":\\s*(-?\\d+)")).match(sInfo);
+        return cMatch.hasMatch() ? cMatch.captured(1).toInt() : -1;
+    };
+    return QRect(value(QStringLiteral("Absolute upper-left X")),
+                 value(QStringLiteral("Absolute upper-left Y")), value(QStringLiteral("Width")),
+                 value(QStringLiteral("Height")));
 }

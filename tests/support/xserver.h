@@ -1,22 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "childprocess.h"
+// What a program run on the server needs besides (the benchmark saver-cpu
+// takes it from here).
+#include "programcopy.h"
+
 #include <QImage>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
-// A process that ends with the test that started it: if the test dies
-// without running its destructors (a crash, a kill on time-out), the kernel
-// sends the process SIGTERM instead of leaving it running.
-class CChildProcess : public QProcess
-{
-protected:
-    void setupChildProcess() override;
-};
 
 // A private X server for one test: started on a display number it picks for
 // itself, stopped (with everything started through it) when the object dies,
@@ -64,6 +59,10 @@ public:
     int xdotool(const QStringList& _vArguments) const;
     // The whole root window, or of the window with the given id.
     QImage grab(const QString& _sWindow = QStringLiteral("root")) const;
+    // The ids of the process's visible windows, oldest first.
+    QStringList visibleWindows(const qint64& _iPid) const;
+    // A window's place on the screen and its size; null when it is unknown.
+    QRect geometry(const QString& _sWindow) const;
 
     // Starts a program on this display; it is killed when the server stops.
     QProcess* start(const QString& _sProgram, const QStringList& _vArguments,
@@ -80,23 +79,4 @@ protected:
     CChildProcess m_cServer;
     QString m_sDisplay;
     QList<QProcess*> m_vChildren;
-};
-
-// A copy of the program in a temporary folder of its own, so that its
-// settings file ("Quelmar.ini" beside it) belongs to one test alone.
-class CProgramCopy
-{
-public:
-    // A copy of the given build of the program (empty means this build's),
-    // under the given file name.
-    explicit CProgramCopy(const QString& _sSource = QString(),
-                          const QString& _sName = QStringLiteral("quelmar"));
-    bool isValid() const { return m_cDir.isValid() && !m_sPath.isEmpty(); }
-    QString path() const { return m_sPath; }
-    QString dir() const { return m_cDir.path(); }
-    QString settingsPath() const { return m_cDir.path() + QStringLiteral("/Quelmar.ini"); }
-
-private:
-    QTemporaryDir m_cDir;
-    QString m_sPath;
 };

@@ -13,7 +13,15 @@ CXWindows::CXWindows(const QString& _sDisplay)
 
 CXWindows::~CXWindows()
 {
-    xcb_disconnect(m_pConnection);
+    disconnect();
+}
+
+void CXWindows::disconnect()
+{
+    if (m_pConnection)
+        xcb_disconnect(m_pConnection);
+    m_pConnection = nullptr;
+    m_pScreen = nullptr;
 }
 
 std::uint32_t CXWindows::root() const
@@ -21,7 +29,8 @@ std::uint32_t CXWindows::root() const
     return m_pScreen->root;
 }
 
-std::uint32_t CXWindows::createWindow(const QRect& _cGeometry, const std::uint32_t& _iColour)
+std::uint32_t CXWindows::createWindow(const QRect& _cGeometry, const std::uint32_t& _iColour,
+                                      const int& _iBorder)
 {
     const xcb_window_t iWindow = xcb_generate_id(m_pConnection);
     // A TrueColor root visual: the pixel is the colour.
@@ -29,10 +38,19 @@ std::uint32_t CXWindows::createWindow(const QRect& _cGeometry, const std::uint32
     xcb_create_window(m_pConnection, XCB_COPY_FROM_PARENT, iWindow, m_pScreen->root,
                       static_cast<int16_t>(_cGeometry.x()), static_cast<int16_t>(_cGeometry.y()),
                       static_cast<uint16_t>(_cGeometry.width()), static_cast<uint16_t>(_cGeometry.height()),
-                      0, XCB_WINDOW_CLASS_INPUT_OUTPUT, m_pScreen->root_visual, XCB_CW_BACK_PIXEL, &iPixel);
+                      static_cast<uint16_t>(_iBorder), XCB_WINDOW_CLASS_INPUT_OUTPUT, m_pScreen->root_visual,
+                      XCB_CW_BACK_PIXEL, &iPixel);
     xcb_map_window(m_pConnection, iWindow);
     sync();
     return iWindow;
+}
+
+std::uint32_t CXWindows::createPixmap()
+{
+    const xcb_pixmap_t iPixmap = xcb_generate_id(m_pConnection);
+    xcb_create_pixmap(m_pConnection, m_pScreen->root_depth, iPixmap, m_pScreen->root, 16, 16);
+    sync();
+    return iPixmap;
 }
 
 void CXWindows::resize(const std::uint32_t& _iWindow, const QSize& _cSize)
@@ -50,6 +68,21 @@ void CXWindows::destroyWindow(const std::uint32_t& _iWindow)
     sync();
 }
 
+void CXWindows::sendDeleteWindow(const std::uint32_t& _iWindow)
+{
+    xcb_client_message_event_t cEvent = {};
+    cEvent.response_type = XCB_CLIENT_MESSAGE;
+    cEvent.format = 32;
+    cEvent.window = _iWindow;
+    cEvent.type = atom("WM_PROTOCOLS");
+    cEvent.data.data32[0] = atom("WM_DELETE_WINDOW");
+    cEvent.data.data32[1] = XCB_CURRENT_TIME;
+    // No event mask: the event goes to the client that made the window.
+    xcb_send_event(m_pConnection, 0, _iWindow, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&cEvent));
+    sync();
+}
+
 QVector<std::uint32_t> CXWindows::children(const std::uint32_t& _iWindow)
 {
     QVector<std::uint32_t> vChildren;
@@ -62,6 +95,15 @@ QVector<std::uint32_t> CXWindows::children(const std::uint32_t& _iWindow)
     }
     std::free(pReply);
     return vChildren;
+}
+
+std::uint32_t CXWindows::parent(const std::uint32_t& _iWindow)
+{
+    xcb_query_tree_reply_t* pReply =
+        xcb_query_tree_reply(m_pConnection, xcb_query_tree(m_pConnection, _iWindow), nullptr);
+    const xcb_window_t iParent = pReply ? pReply->parent : 0;
+    std::free(pReply);
+    return iParent;
 }
 
 QRect CXWindows::geometry(const std::uint32_t& _iWindow)
@@ -84,13 +126,9 @@ bool CXWindows::isViewable(const std::uint32_t& _iWindow)
 
 qint64 CXWindows::pid(const std::uint32_t& _iWindow)
 {
-    static const char kName[] = "_NET_WM_PID";
-    xcb_intern_atom_reply_t* pAtom = xcb_intern_atom_reply(
-        m_pConnection, xcb_intern_atom(m_pConnection, 0, sizeof kName - 1, kName), nullptr);
-    const xcb_atom_t iAtom = pAtom ? pAtom->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(pAtom);
     xcb_get_property_reply_t* pReply = xcb_get_property_reply(
-        m_pConnection, xcb_get_property(m_pConnection, 0, _iWindow, iAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        m_pConnection,
+        xcb_get_property(m_pConnection, 0, _iWindow, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr);
     qint64 iPid = 0;
     if (pReply && xcb_get_property_value_length(pReply) == 4)
         iPid = *static_cast<const uint32_t*>(xcb_get_property_value(pReply));
@@ -101,4 +139,14 @@ qint64 CXWindows::pid(const std::uint32_t& _iWindow)
 void CXWindows::sync()
 {
     std::free(xcb_get_input_focus_reply(m_pConnection, xcb_get_input_focus(m_pConnection), nullptr));
+}
+
+std::uint32_t CXWindows::atom(const char* _pName)
+{
+    xcb_intern_atom_reply_t* pReply = xcb_intern_atom_reply(
+        m_pConnection, xcb_intern_atom(m_pConnection, 0, static_cast<uint16_t>(qstrlen(_pName)), _pName),
+        nullptr);
+    const xcb_atom_t iAtom = pReply ? pReply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(pReply);
+    return iAtom;
 }

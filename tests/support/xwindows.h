@@ -10,7 +10,8 @@ struct xcb_connection_t;
 struct xcb_screen_t;
 
 // A connection of the test's own to its X server: makes, resizes and
-// destroys plain windows (as a screen-saver daemon does) and reads the tree.
+// destroys plain windows (as a screen-saver daemon or a preview's host
+// does), sends what a window manager sends, and reads the tree.
 class CXWindows
 {
 public:
@@ -22,13 +23,24 @@ public:
     bool isValid() const { return m_pScreen != nullptr; }
     std::uint32_t root() const;
 
-    // A mapped window of the given colour (0xRRGGBB) on the root window.
-    std::uint32_t createWindow(const QRect& _cGeometry, const std::uint32_t& _iColour = 0xFFFFFF);
+    // A mapped window of the given colour (0xRRGGBB) and border width on the
+    // root window; _cGeometry is the area inside the border.
+    std::uint32_t createWindow(const QRect& _cGeometry, const std::uint32_t& _iColour = 0xFFFFFF,
+                               const int& _iBorder = 0);
+    // A small pixmap: an id of something that is not a window.
+    std::uint32_t createPixmap();
     void resize(const std::uint32_t& _iWindow, const QSize& _cSize);
     void destroyWindow(const std::uint32_t& _iWindow);
+    // WM_DELETE_WINDOW, as a window manager sends it when the user closes
+    // the window.
+    void sendDeleteWindow(const std::uint32_t& _iWindow);
+    // Ends the connection: the server destroys every window it made.
+    void disconnect();
 
     // Bottom to top; empty when the window does not exist.
     QVector<std::uint32_t> children(const std::uint32_t& _iWindow);
+    // 0 when the window does not exist.
+    std::uint32_t parent(const std::uint32_t& _iWindow);
     // Position in the parent and size inside the border; null when gone.
     QRect geometry(const std::uint32_t& _iWindow);
     bool isViewable(const std::uint32_t& _iWindow);
@@ -37,6 +49,7 @@ public:
 
 private:
     void sync();
+    std::uint32_t atom(const char* _pName);
 
     xcb_connection_t* m_pConnection;
     xcb_screen_t* m_pScreen = nullptr;

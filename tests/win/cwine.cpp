@@ -3,6 +3,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QTest>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
@@ -48,6 +49,10 @@ int CWine::run(const QString& _sProgram, const QStringList& _vArguments, QByteAr
                          _iTimeoutMs);
 }
 
+CScreenSaverCopy::CScreenSaverCopy()
+    : CProgramCopy(CWine::program(QStringLiteral("Quelmar.scr")), QStringLiteral("Quelmar.scr"))
+{}
+
 CWinHost::CWinHost(CWine& _cWine) : m_pProcess(_cWine.start(CWine::program("quelmar-winhost.exe"), {}))
 {
     m_pProcess->waitForStarted(10000);
@@ -79,6 +84,17 @@ QString CWinHost::command(const QString& _sLine, const int& _iTimeoutMs)
         m_pProcess->waitForReadyRead(100);
         m_cBuffer += m_pProcess->readAllStandardOutput();
     }
+}
+
+void CWineTest::initTestCase()
+{
+    QVERIFY2(m_cServer.startXvfb(m_cScreen), qPrintable(m_cServer.log()));
+    m_pWine = std::make_unique<CWine>(m_cServer);
+}
+
+void CWineTest::cleanupTestCase()
+{
+    m_pWine.reset();
 }
 
 bool cursorIsDrawn(const QString& _sDisplay)

@@ -1,39 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "programcopy.h"
+#include "settings.h"
+#include "wait.h"
 #include "xserver.h"
 
 #include <QByteArray>
-#include <QDeadlineTimer>
+#include <QObject>
 #include <QProcess>
-#include <QSettings>
+#include <QSize>
 #include <QString>
 #include <QStringList>
-#include <QTest>
-#include <QVariant>
+#include <memory>
 
 // Windows programs of the Windows build run under Wine on a test's own X
 // server. All Wine tests share one prefix, made once per test run by the
 // wine_prefix test; they run one at a time, and each stops the prefix's
 // wineserver when it ends, so that the next starts one on its own display.
-// Reads a key of a settings file as QSettings does.
-inline QVariant readKey(const QString& _sPath, const QString& _sKey)
-{
-    return QSettings(_sPath, QSettings::IniFormat).value(_sKey);
-}
-
-// Waits, with the event loop running, until _fCondition holds or _iMs pass.
-template <class TCondition> bool waitUntil(TCondition _fCondition, const int& _iMs)
-{
-    QDeadlineTimer cDeadline(_iMs);
-    while (!_fCondition()) {
-        if (cDeadline.hasExpired())
-            return false;
-        QTest::qWait(100);
-    }
-    return true;
-}
-
 class CWine
 {
 public:
@@ -60,6 +44,14 @@ private:
     CXServer& m_cServer;
 };
 
+// A copy of the Windows build's Quelmar.scr in a folder of its own, with
+// its settings file beside it.
+class CScreenSaverCopy : public CProgramCopy
+{
+public:
+    CScreenSaverCopy();
+};
+
 // quelmar-winhost, the Control Panel stand-in, driven one command at a time.
 class CWinHost
 {
@@ -79,3 +71,23 @@ private:
 // True when the X server's current cursor image has any pixel that is not
 // fully transparent: what a user would see of the pointer.
 bool cursorIsDrawn(const QString& _sDisplay);
+
+// What every Wine test holds for all its cases: an X server of the given
+// size and Wine on it.
+class CWineTest : public QObject
+{
+    Q_OBJECT
+
+protected:
+    explicit CWineTest(const QSize& _cScreen = QSize(1024, 768)) : m_cScreen(_cScreen) {}
+
+    CXServer m_cServer;
+    std::unique_ptr<CWine> m_pWine;
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+private:
+    QSize m_cScreen;
+};

@@ -6,38 +6,18 @@
 
 #include "cwine.h"
 
-#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSettings>
 #include <QTest>
-#include <memory>
 
-class TestWinDialog : public QObject
+class TestWinDialog : public CWineTest
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void keys_data();
     void keys();
-
-private:
-    CXServer m_cServer;
-    std::unique_ptr<CWine> m_pWine;
 };
-
-void TestWinDialog::initTestCase()
-{
-    QVERIFY2(m_cServer.startXvfb(), qPrintable(m_cServer.log()));
-    m_pWine = std::make_unique<CWine>(m_cServer);
-}
-
-void TestWinDialog::cleanupTestCase()
-{
-    m_pWine.reset();
-}
 
 void TestWinDialog::keys_data()
 {
@@ -57,15 +37,9 @@ void TestWinDialog::keys()
     QFETCH(QStringList, keys);
     QFETCH(int, particle);
     QFETCH(int, mode);
-    CProgramCopy cCopy(CWine::program("Quelmar.scr"), "Quelmar.scr");
-    QVERIFY(cCopy.isValid());
+    CScreenSaverCopy cCopy;
+    QVERIFY(cCopy.isValid() && cCopy.writeSettings({{"Particle", 20000}, {"Mode", 3}, {"Scale", 1}}));
     const QString sIni = cCopy.settingsPath();
-    {
-        QSettings cSettings(sIni, QSettings::IniFormat);
-        cSettings.setValue("Particle", 20000);
-        cSettings.setValue("Mode", 3);
-        cSettings.setValue("Scale", 1);
-    }
 
     CWinHost cHost(*m_pWine);
     QCOMPARE(cHost.command(("start " + CWine::windowsPath(cCopy.path()) + ' ' + argument).trimmed()),
@@ -74,7 +48,7 @@ void TestWinDialog::keys()
     static const QRegularExpression cWindow("^1 (-?\\d+),(-?\\d+),(-?\\d+),(-?\\d+)$");
     QRegularExpressionMatch cMatch;
     QVERIFY(waitUntil([&] { return (cMatch = cWindow.match(cHost.command("windows"))).hasMatch(); }, 30000));
-    QVERIFY(waitUntil([&] { return QSettings(sIni, QSettings::IniFormat).value("3F").toBool(); }, 10000));
+    QVERIFY(waitUntil([&] { return readSetting(sIni, "3F").toBool(); }, 10000));
     const QRect cRect(QPoint(cMatch.captured(1).toInt(), cMatch.captured(2).toInt()),
                       QPoint(cMatch.captured(3).toInt() - 1, cMatch.captured(4).toInt() - 1));
     QVERIFY(cRect.width() > 200 && cRect.height() > 200);
@@ -101,11 +75,7 @@ void TestWinDialog::keys()
         QTest::qWait(200);
     }
     QCOMPARE(cHost.command("exit 10000"), QString("0"));
-    QSettings cSettings(sIni, QSettings::IniFormat);
-    QCOMPARE(cSettings.value("Particle").toInt(), particle);
-    QCOMPARE(cSettings.value("Mode").toInt(), mode);
-    QCOMPARE(cSettings.value("Scale").toInt(), 1);
-    QCOMPARE(cSettings.value("3F").toString(), QString("false"));
+    QCOMPARE(dialogKeys(sIni), QStringLiteral("%1 %2 1 false").arg(particle).arg(mode));
 }
 
 QTEST_GUILESS_MAIN(TestWinDialog)

@@ -6,54 +6,25 @@
 
 #include "cwine.h"
 
-#include <QDeadlineTimer>
-#include <QSettings>
+#include "pixels.h"
+
 #include <QTest>
-#include <memory>
 
-namespace {
-
-int litPixels(const QImage& _cImage)
-{
-    int n = 0;
-    for (int y = 0; y < _cImage.height(); ++y) {
-        const QRgb* pLine = reinterpret_cast<const QRgb*>(_cImage.constScanLine(y));
-        for (int x = 0; x < _cImage.width(); ++x)
-            n += qGray(pLine[x]) > 0;
-    }
-    return n;
-}
-
-} // namespace
-
-class TestWinFullScreen : public QObject
+class TestWinFullScreen : public CWineTest
 {
     Q_OBJECT
 
+public:
+    TestWinFullScreen() : CWineTest(QSize(800, 600)) {}
+
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void runAndKey();
 
 private:
     // SPI_GETSCREENSAVERRUNNING from a new process: Wine keeps the system
     // parameters a process has read, so a long-lived one would not see a change.
     QString screenSaverRunning();
-
-    CXServer m_cServer;
-    std::unique_ptr<CWine> m_pWine;
 };
-
-void TestWinFullScreen::initTestCase()
-{
-    QVERIFY2(m_cServer.startXvfb(QSize(800, 600)), qPrintable(m_cServer.log()));
-    m_pWine = std::make_unique<CWine>(m_cServer);
-}
-
-void TestWinFullScreen::cleanupTestCase()
-{
-    m_pWine.reset();
-}
 
 QString TestWinFullScreen::screenSaverRunning()
 {
@@ -65,15 +36,9 @@ QString TestWinFullScreen::screenSaverRunning()
 
 void TestWinFullScreen::runAndKey()
 {
-    CProgramCopy cCopy(CWine::program("Quelmar.scr"), "Quelmar.scr");
-    QVERIFY(cCopy.isValid());
+    CScreenSaverCopy cCopy;
+    QVERIFY(cCopy.isValid() && cCopy.writeSettings({{"Particle", 30000}, {"Mode", 3}, {"Scale", 1}}));
     const QString sIni = cCopy.settingsPath();
-    {
-        QSettings cSettings(sIni, QSettings::IniFormat);
-        cSettings.setValue("Particle", 30000);
-        cSettings.setValue("Mode", 3);
-        cSettings.setValue("Scale", 1);
-    }
     QCOMPARE(screenSaverRunning(), QString("running 0"));
     // The bare server's own pointer: the check below can see a cursor.
     QVERIFY(cursorIsDrawn(m_cServer.display()));
@@ -81,18 +46,18 @@ void TestWinFullScreen::runAndKey()
     CWinHost cHost(*m_pWine);
     QCOMPARE(cHost.command("start " + CWine::windowsPath(cCopy.path()) + " /s"), QString("1"));
     QVERIFY(waitUntil([&] { return cHost.command("windows") == "1 0,0,800,600"; }, 30000));
-    QVERIFY(readKey(sIni, "1F").toBool());
+    QVERIFY(readSetting(sIni, "1F").toBool());
     QCOMPARE(screenSaverRunning(), QString("running 1"));
 
     QImage cFirst;
-    QVERIFY(waitUntil([&] { return litPixels(cFirst = m_cServer.grab()) > 1000; }, 10000));
+    QVERIFY(waitUntil([&] { return countPixels(cFirst = m_cServer.grab(), isLit) > 1000; }, 10000));
     QCOMPARE(cFirst.size(), QSize(800, 600));
     QVERIFY(waitUntil([&] { return m_cServer.grab() != cFirst; }, 5000));
     QVERIFY(waitUntil([&] { return !cursorIsDrawn(m_cServer.display()); }, 5000));
 
     QCOMPARE(m_cServer.xdotool({"key", "a"}), 0);
     QCOMPARE(cHost.command("exit 10000"), QString("0"));
-    QCOMPARE(readKey(sIni, "1F").toString(), QString("false"));
+    QCOMPARE(readSetting(sIni, "1F").toString(), QString("false"));
     QCOMPARE(screenSaverRunning(), QString("running 0"));
 }
 

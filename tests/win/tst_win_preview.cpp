@@ -11,48 +11,17 @@
 
 #include "cwine.h"
 
-#include <QDeadlineTimer>
-#include <QSettings>
 #include <QTest>
-#include <memory>
 
-namespace {
-
-void writeKey(const QString& _sPath, const QString& _sKey, const QVariant& _cValue)
-{
-    QSettings cSettings(_sPath, QSettings::IniFormat);
-    cSettings.setValue(_sKey, _cValue);
-    cSettings.sync();
-}
-
-} // namespace
-
-class TestWinPreview : public QObject
+class TestWinPreview : public CWineTest
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void resources();
     void childAndEnd_data();
     void childAndEnd();
-
-private:
-    CXServer m_cServer;
-    std::unique_ptr<CWine> m_pWine;
 };
-
-void TestWinPreview::initTestCase()
-{
-    QVERIFY2(m_cServer.startXvfb(), qPrintable(m_cServer.log()));
-    m_pWine = std::make_unique<CWine>(m_cServer);
-}
-
-void TestWinPreview::cleanupTestCase()
-{
-    m_pWine.reset();
-}
 
 void TestWinPreview::resources()
 {
@@ -80,17 +49,14 @@ void TestWinPreview::childAndEnd_data()
 void TestWinPreview::childAndEnd()
 {
     QFETCH(QString, cause);
-    CProgramCopy cCopy(CWine::program("Quelmar.scr"), "Quelmar.scr");
-    QVERIFY(cCopy.isValid());
+    CScreenSaverCopy cCopy;
+    QVERIFY(cCopy.isValid() && cCopy.writeSettings({{"Particle", 20000}, {"Mode", 3}, {"Scale", 1}}));
     const QString sIni = cCopy.settingsPath();
-    writeKey(sIni, "Particle", 20000);
-    writeKey(sIni, "Mode", 3);
-    writeKey(sIni, "Scale", 1);
 
     CWinHost cHost(*m_pWine);
     QCOMPARE(cHost.command("preview " + CWine::windowsPath(cCopy.path())), QString("1"));
     QCOMPARE(cHost.command("child 30000"), QString("1"));
-    QVERIFY(waitUntil([&] { return readKey(sIni, "2F").toBool(); }, 20000));
+    QVERIFY(waitUntil([&] { return readSetting(sIni, "2F").toBool(); }, 20000));
     // Looked at once shown: Qt may restyle a window when it shows it.
     QString sFacts;
     const bool bShown =
@@ -100,12 +66,12 @@ void TestWinPreview::childAndEnd()
         QVERIFY2(sFacts.split(' ').contains(pFact), qPrintable(sFacts));
 
     if (cause == "1F" || cause == "3F")
-        writeKey(sIni, cause, true);
+        QVERIFY(writeSettings(sIni, {{cause, true}}));
     else
         QCOMPARE(cHost.command(cause), QString("1"));
     // The flags are polled once a second.
     QCOMPARE(cHost.command("exit 5000"), QString("0"));
-    QCOMPARE(readKey(sIni, "2F").toString(), QString("false"));
+    QCOMPARE(readSetting(sIni, "2F").toString(), QString("false"));
 }
 
 QTEST_GUILESS_MAIN(TestWinPreview)

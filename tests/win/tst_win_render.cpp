@@ -5,22 +5,16 @@
 // tables. The C libraries' own cos and sin are reported beside them.
 
 #include "cwine.h"
+#include "files.h"
 
-#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
 namespace {
-
-QByteArray readFile(const QString& _sPath)
-{
-    QFile cFile(_sPath);
-    return cFile.open(QIODevice::ReadOnly) ? cFile.readAll() : QByteArray();
-}
 
 // "index cos sin libcos libsin" per line, each value its 16 hex digits.
 QList<QList<std::uint64_t>> parseAngles(const QByteArray& _cOutput)
@@ -64,35 +58,20 @@ QString libraryReport(const QList<QList<std::uint64_t>>& _vLines, const int& _iT
 
 } // namespace
 
-class TestWinRender : public QObject
+// The offscreen platform needs no display, but Wine's user32 does: the
+// X server of CWineTest serves both builds' programs.
+class TestWinRender : public CWineTest
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void sameAnimation_data();
     void sameAnimation();
     void sameAngleTables();
 
 private:
-    CXServer m_cServer;
-    std::unique_ptr<CWine> m_pWine;
     QTemporaryDir m_cDir;
 };
-
-void TestWinRender::initTestCase()
-{
-    // The offscreen platform needs no display, but Wine's user32 does.
-    QVERIFY2(m_cServer.startXvfb(), qPrintable(m_cServer.log()));
-    m_pWine = std::make_unique<CWine>(m_cServer);
-    QVERIFY(m_cDir.isValid());
-}
-
-void TestWinRender::cleanupTestCase()
-{
-    m_pWine.reset();
-}
 
 void TestWinRender::sameAnimation_data()
 {
@@ -113,6 +92,7 @@ void TestWinRender::sameAnimation()
     QFETCH(int, seed);
     QFETCH(QString, size);
     QFETCH(int, frames);
+    QVERIFY(m_cDir.isValid());
     // One worker: with several, particles that share a pixel are drawn in
     // no fixed order, on either platform.
     const QStringList vOptions = {"--mode",      QString::number(mode),
