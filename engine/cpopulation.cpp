@@ -19,10 +19,9 @@ public:
     using Accelerate = void (*)(void* _pBlock, const double& _dTimeStep, const CFrame& _cFrame,
                                 const unsigned& _iFirst, const unsigned& _iLast);
     using Advance = void (*)(void* _pBlock, const double& _dTimeStep, const CFrame& _cFrame,
-                             const unsigned& _iFirst, const unsigned& _iLast,
-                             std::vector<unsigned>& _vRelaunch);
+                             const unsigned& _iFirst, const unsigned& _iLast, CRelaunchList& _cRelaunch);
     using Relaunch = void (*)(void* _pBlock, const CFrame& _cFrame,
-                              const std::vector<std::vector<unsigned>>& _vLists);
+                              const std::vector<CRelaunchList>& _vLists);
 
     std::size_t m_iSize;
     Build m_fBuild;
@@ -74,18 +73,20 @@ public:
     }
 
     static void advance(void* _pBlock, const double& _dTimeStep, const CFrame& _cFrame,
-                        const unsigned& _iFirst, const unsigned& _iLast, std::vector<unsigned>& _vRelaunch)
+                        const unsigned& _iFirst, const unsigned& _iLast, CRelaunchList& _cRelaunch)
     {
         const CFrame cFrame(_cFrame);
         const double dTimeStep(_dTimeStep);
         TParticle* const pFirst = static_cast<TParticle*>(_pBlock);
+        unsigned* const pList = _cRelaunch.room(_iLast > _iFirst ? _iLast - _iFirst : 0);
+        unsigned n = 0;
         for (unsigned i = _iFirst; i < _iLast; ++i)
             if (pFirst[i].advance(dTimeStep, cFrame))
-                _vRelaunch.push_back(i);
+                pList[n++] = i;
+        _cRelaunch.add(n);
     }
 
-    static void relaunch(void* _pBlock, const CFrame& _cFrame,
-                         const std::vector<std::vector<unsigned>>& _vLists)
+    static void relaunch(void* _pBlock, const CFrame& _cFrame, const std::vector<CRelaunchList>& _vLists)
     {
         TParticle* const pFirst = static_cast<TParticle*>(_pBlock);
         CTargetCache cCache;
@@ -98,7 +99,7 @@ public:
             __builtin_prefetch(pBytes, 1);
             __builtin_prefetch(pBytes + sizeof(TParticle) - 1, 1);
         };
-        for (const std::vector<unsigned>& vList : _vLists) {
+        for (const CRelaunchList& vList : _vLists) {
             const std::size_t n = vList.size();
             for (std::size_t i = 0; i < std::min(Ahead, n); ++i)
                 fetch(vList[i]);
@@ -210,26 +211,23 @@ void CPopulation::accelerate(const double& _dTimeStep, const CFrame& _cFrame, co
 }
 
 void CPopulation::advance(const double& _dTimeStep, const CFrame& _cFrame, const unsigned& _iFirst,
-                          const unsigned& _iLast, std::vector<unsigned>& _vRelaunch)
+                          const unsigned& _iLast, CRelaunchList& _cRelaunch)
 {
     checkSlice(_iLast);
-    m_pKind->m_fAdvance(m_cArena.data(), _dTimeStep, _cFrame, _iFirst, _iLast, _vRelaunch);
+    m_pKind->m_fAdvance(m_cArena.data(), _dTimeStep, _cFrame, _iFirst, _iLast, _cRelaunch);
 }
 
 void CPopulation::walk(const double& _dTimeStep, const CFrame& _cFrame, const unsigned& _iFirst,
-                       const unsigned& _iLast, CDrawnPixels& _cDrawn, std::vector<unsigned>& _vRelaunch)
+                       const unsigned& _iLast, CDrawnPixels& _cDrawn, CRelaunchList& _cRelaunch)
 {
     checkSlice(_iLast);
     // Room for every particle of the slice; the walk says how many it listed.
-    const std::size_t iListed = _vRelaunch.size();
-    _vRelaunch.resize(iListed + (_iLast > _iFirst ? _iLast - _iFirst : 0));
-    const unsigned iCount =
-        m_fWalk(m_cArena.data(), _dTimeStep, _cFrame, _iFirst, _iLast,
-                _cDrawn.isRecording() ? _cDrawn.records() : nullptr, _vRelaunch.data() + iListed);
-    _vRelaunch.resize(iListed + iCount);
+    unsigned* const pList = _cRelaunch.room(_iLast > _iFirst ? _iLast - _iFirst : 0);
+    _cRelaunch.add(m_fWalk(m_cArena.data(), _dTimeStep, _cFrame, _iFirst, _iLast,
+                           _cDrawn.isRecording() ? _cDrawn.records() : nullptr, pList));
 }
 
-void CPopulation::relaunch(const CFrame& _cFrame, const std::vector<std::vector<unsigned>>& _vLists)
+void CPopulation::relaunch(const CFrame& _cFrame, const std::vector<CRelaunchList>& _vLists)
 {
     m_pKind->m_fRelaunch(m_cArena.data(), _cFrame, _vLists);
 }

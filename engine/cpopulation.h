@@ -22,6 +22,30 @@ using CWalkFunction = unsigned (*)(void* _pBlock, const double& _dTimeStep, cons
                                    const unsigned& _iFirst, const unsigned& _iLast, quint32* _pDrawn,
                                    unsigned* _pRelaunch);
 
+// The particles of one slice that must be relaunched, in list order: the
+// first size() entries of a room that is kept from frame to frame, so that
+// listing them never clears or allocates memory once the room is there.
+class CRelaunchList
+{
+public:
+    void clear() { m_iCount = 0; }
+    // Room for _iMore entries after the listed ones; add() says how many
+    // of them were written.
+    unsigned* room(const std::size_t& _iMore)
+    {
+        if (m_vRoom.size() < m_iCount + _iMore)
+            m_vRoom.resize(m_iCount + _iMore);
+        return m_vRoom.data() + m_iCount;
+    }
+    void add(const std::size_t& _iAdded) { m_iCount += _iAdded; }
+    std::size_t size() const { return m_iCount; }
+    unsigned operator[](const std::size_t& _iIndex) const { return m_vRoom[_iIndex]; }
+
+private:
+    std::vector<unsigned> m_vRoom;
+    std::size_t m_iCount = 0;
+};
+
 // The particles of one system: all of the kind its mode selects, side by side
 // in one block in list order, and the work a pass does on a slice of them
 // (draw, accelerate, advance, the three in one walk) and on the particles
@@ -49,17 +73,17 @@ public:
 
     // The slice [_iFirst, _iLast) of each pass; the draw records its pixels
     // in _cDrawn when that is recording. Advance and walk list the particles
-    // that must be relaunched in _vRelaunch, in list order.
+    // that must be relaunched in _cRelaunch, in list order.
     void draw(const CFrame& _cFrame, const unsigned& _iFirst, const unsigned& _iLast, CDrawnPixels& _cDrawn);
     void accelerate(const double& _dTimeStep, const CFrame& _cFrame, const unsigned& _iFirst,
                     const unsigned& _iLast);
     void advance(const double& _dTimeStep, const CFrame& _cFrame, const unsigned& _iFirst,
-                 const unsigned& _iLast, std::vector<unsigned>& _vRelaunch);
+                 const unsigned& _iLast, CRelaunchList& _cRelaunch);
     // Draw, accelerate and advance, particle by particle.
     void walk(const double& _dTimeStep, const CFrame& _cFrame, const unsigned& _iFirst,
-              const unsigned& _iLast, CDrawnPixels& _cDrawn, std::vector<unsigned>& _vRelaunch);
+              const unsigned& _iLast, CDrawnPixels& _cDrawn, CRelaunchList& _cRelaunch);
     // Relaunches the listed particles, list after list, in order.
-    void relaunch(const CFrame& _cFrame, const std::vector<std::vector<unsigned>>& _vLists);
+    void relaunch(const CFrame& _cFrame, const std::vector<CRelaunchList>& _vLists);
 
     class CKind;
 

@@ -138,8 +138,8 @@ template <class TWork> void QtSystem::runRelaunching(TWork&& _fWork)
     // of the whole list would.
     const unsigned iWorkers = static_cast<unsigned>(threadsForPass());
     m_vRelaunch.resize(iWorkers);
-    for (std::vector<unsigned>& vList : m_vRelaunch)
-        vList.clear();
+    for (CRelaunchList& cList : m_vRelaunch)
+        cList.clear();
     runPass(iWorkers, [&](const unsigned& _iFirst, const unsigned& _iLast, const unsigned& _iWorker) {
         _fWork(frame(), _iFirst, _iLast, m_vRelaunch[_iWorker]);
     });
@@ -180,8 +180,8 @@ void QtSystem::parallelAccelerate()
 void QtSystem::moveParticles()
 {
     runRelaunching([this](const CFrame& _cFrame, const unsigned& _iFirst, const unsigned& _iLast,
-                          std::vector<unsigned>& _vRelaunch) {
-        m_cPopulation.advance(m_dTimeStep, _cFrame, _iFirst, _iLast, _vRelaunch);
+                          CRelaunchList& _cRelaunch) {
+        m_cPopulation.advance(m_dTimeStep, _cFrame, _iFirst, _iLast, _cRelaunch);
     });
 }
 
@@ -189,8 +189,8 @@ void QtSystem::walkParticles()
 {
     beginDraw();
     runRelaunching([this](const CFrame& _cFrame, const unsigned& _iFirst, const unsigned& _iLast,
-                          std::vector<unsigned>& _vRelaunch) {
-        m_cPopulation.walk(m_dTimeStep, _cFrame, _iFirst, _iLast, m_cDrawn, _vRelaunch);
+                          CRelaunchList& _cRelaunch) {
+        m_cPopulation.walk(m_dTimeStep, _cFrame, _iFirst, _iLast, m_cDrawn, _cRelaunch);
     });
     endDraw();
 }

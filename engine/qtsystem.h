@@ -139,5 +139,5 @@ private:
     CDrawnPixels m_cDrawn;
     int m_iThreads = 0;
     CWorkerPool* m_pPool;
-    std::vector<std::vector<unsigned>> m_vRelaunch; // one list per worker
+    std::vector<CRelaunchList> m_vRelaunch; // one list per worker
 };
