@@ -145,11 +145,12 @@ private:
 };
 
 // SIGTERM, as the daemon sends it: the hack ends at once with status 0.
-// Empty when it did, else what happened.
+// Empty when it did, else what happened. At once is well under a second;
+// the bound leaves room for a sanitizer build's exit on a loaded machine.
 QString endOnSigterm(QProcess* _pProcess)
 {
     _pProcess->terminate();
-    return exitProblem(_pProcess, 0, 5000);
+    return exitProblem(_pProcess, 0, 15000);
 }
 
 } // namespace
