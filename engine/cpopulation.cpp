@@ -99,14 +99,14 @@ public:
             __builtin_prefetch(pBytes, 1);
             __builtin_prefetch(pBytes + sizeof(TParticle) - 1, 1);
         };
-        for (const CRelaunchList& vList : _vLists) {
-            const std::size_t n = vList.size();
+        for (const CRelaunchList& cList : _vLists) {
+            const std::size_t n = cList.size();
             for (std::size_t i = 0; i < std::min(Ahead, n); ++i)
-                fetch(vList[i]);
+                fetch(cList[i]);
             for (std::size_t i = 0; i < n; ++i) {
                 if (i + Ahead < n)
-                    fetch(vList[i + Ahead]);
-                pFirst[vList[i]].respawn(_cFrame, cCache);
+                    fetch(cList[i + Ahead]);
+                pFirst[cList[i]].respawn(_cFrame, cCache);
             }
         }
     }
