@@ -27,4 +27,10 @@ enum class SameFile
 // links and other spellings of a path all lead to their file.
 SameFile sameFile(const char* _pA, const char* _pB);
 
+// Whether a copy of the program whose executable lies in _pDir is an
+// installed copy, which keeps each user's settings in that user's own
+// configuration folder instead of beside itself: a folder where the system
+// keeps its programs, or one this user cannot write.
+bool isInstallFolder(const char* _pDir);
+
 } // namespace platform

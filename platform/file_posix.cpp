@@ -37,4 +37,9 @@ SameFile sameFile(const char* _pA, const char* _pB)
     return cA.st_dev == cB.st_dev && cA.st_ino == cB.st_ino ? SameFile::Yes : SameFile::No;
 }
 
+bool isInstallFolder(const char* _pDir)
+{
+    return ::access(_pDir, W_OK) != 0;
+}
+
 } // namespace platform

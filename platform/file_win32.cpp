@@ -74,4 +74,9 @@ SameFile sameFile(const char* _pA, const char* _pB)
                : SameFile::No;
 }
 
+bool isInstallFolder(const char* _pDir)
+{
+    return _waccess(widen(_pDir).c_str(), 2) != 0;
+}
+
 } // namespace platform
