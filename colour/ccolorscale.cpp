@@ -83,6 +83,7 @@ void CColorScale::prepareLookup()
         if (iLow == mix(dHigh))
             m_vColorBuckets[i] = iLow;
     }
+    m_pColorBuckets = m_vColorBuckets.data();
 }
 
 QString CColorScale::name(const int& _iIndex)

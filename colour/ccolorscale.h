@@ -2,10 +2,10 @@
 #pragma once
 
 #include "ccolorstop.h"
+#include "walkinline.h"
 
 #include <QRgb>
 #include <QString>
-#include <array>
 #include <vector>
 
 class QLinearGradient;
@@ -28,12 +28,15 @@ public:
     static constexpr int Fallback = 6;
 
     CColorScale();
+    // Not copied: the lookup points into its own buckets.
+    CColorScale(const CColorScale&) = delete;
+    CColorScale& operator=(const CColorScale&) = delete;
 
     void setIndex(const int& _iIndex);
     int getIndex() const { return m_iIndex; }
 
     // 0x00000000 for NaN; the end colours below 0 and above 1.
-    Q_ALWAYS_INLINE QRgb color(const double& _dValue) const;
+    QUELMAR_WALK_INLINE QRgb color(const double& _dValue) const;
 
     static QString name(const int& _iIndex);
     static StopList createStops(const int& _iIndex);
@@ -57,25 +60,28 @@ private:
     static constexpr QRgb Mixed = 1; // not opaque: no answer of a scale
 
     void prepareLookup();
-    QRgb mix(const double& _dValue) const;
+    QUELMAR_WALK_INLINE QRgb mix(const double& _dValue) const;
 
     int m_iIndex;
     StopList m_vStops;
 
     // The stops again, laid out for color(): positions, the width of the
     // interval that ends at each stop, and each interval's lower channels and
-    // channel differences, already as doubles.
+    // channel differences, already as doubles. Plain arrays and a plain
+    // pointer: the walk reads them, and calls no function of a library
+    // container that its AVX2 build could emit.
     int m_iStops = 0;
-    std::array<double, MaxStops> m_aPosition{};
-    std::array<double, MaxStops> m_aWidth{};
-    std::array<QRgb, MaxStops> m_aColor{};
-    std::array<std::array<int, 3>, MaxStops> m_aLower{};
-    std::array<std::array<double, 3>, MaxStops> m_aDelta{};
-    std::array<unsigned char, Buckets> m_aFirst{};
+    double m_aPosition[MaxStops]{};
+    double m_aWidth[MaxStops]{};
+    QRgb m_aColor[MaxStops]{};
+    int m_aLower[MaxStops][3]{};
+    double m_aDelta[MaxStops][3]{};
+    unsigned char m_aFirst[Buckets]{};
     std::vector<QRgb> m_vColorBuckets;
+    const QRgb* m_pColorBuckets = nullptr; // m_vColorBuckets' data
 };
 
-Q_ALWAYS_INLINE QRgb CColorScale::color(const double& _dValue) const
+QUELMAR_WALK_INLINE QRgb CColorScale::color(const double& _dValue) const
 {
     if (m_aPosition[0] >= _dValue)
         return m_aColor[0];
@@ -84,18 +90,18 @@ Q_ALWAYS_INLINE QRgb CColorScale::color(const double& _dValue) const
     if (_dValue != _dValue)
         return 0; // NaN: no stop lies above it
     // The first stop at 0 and the last at 1 put the value inside (0, 1).
-    const QRgb iColor = m_vColorBuckets[static_cast<std::size_t>(_dValue * ColorBuckets)];
+    const QRgb iColor = m_pColorBuckets[static_cast<std::size_t>(_dValue * ColorBuckets)];
     return iColor != Mixed ? iColor : mix(_dValue);
 }
 
-inline QRgb CColorScale::mix(const double& _dValue) const
+QUELMAR_WALK_INLINE QRgb CColorScale::mix(const double& _dValue) const
 {
     int k = m_aFirst[static_cast<int>(_dValue * Buckets)];
     while (!(m_aPosition[k] > _dValue))
         ++k;
     const double t = (_dValue - m_aPosition[k - 1]) / m_aWidth[k];
-    const std::array<int, 3>& aLower = m_aLower[k];
-    const std::array<double, 3>& aDelta = m_aDelta[k];
+    const int* const aLower = m_aLower[k];
+    const double* const aDelta = m_aDelta[k];
     return 0xFF000000u | static_cast<QRgb>((aLower[0] + static_cast<int>(aDelta[0] * t)) & 0xFF) << 16 |
            static_cast<QRgb>((aLower[1] + static_cast<int>(aDelta[1] * t)) & 0xFF) << 8 |
            static_cast<QRgb>((aLower[2] + static_cast<int>(aDelta[2] * t)) & 0xFF);

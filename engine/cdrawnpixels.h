@@ -25,7 +25,7 @@ public:
     // While recording, the draw stores entry(pixel written or null) of
     // particle i at records()[i].
     quint32* records() { return m_vDrawn.data(); }
-    static quint32 entry(const QRgb* _pPixel, const CFrame& _cFrame)
+    static QUELMAR_WALK_INLINE quint32 entry(const QRgb* _pPixel, const CFrame& _cFrame)
     {
         return _pPixel ? static_cast<quint32>(_pPixel - _cFrame.m_pBits) : NoPixel;
     }

@@ -139,12 +139,12 @@ std::size_t rowFor(const int& _iMode)
 const CWalkFunction* chooseWalks()
 {
     const bool bWide = __builtin_cpu_supports("avx2") && !qEnvironmentVariableIsSet("QUELMAR_NO_AVX2");
-    return bWide ? avx2Walks() : kWalks.data();
+    return bWide ? avx2Walks() : kWalks;
 }
 #else
 const CWalkFunction* chooseWalks()
 {
-    return kWalks.data();
+    return kWalks;
 }
 #endif
 

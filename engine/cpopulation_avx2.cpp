@@ -7,5 +7,5 @@
 
 const CWalkFunction* avx2Walks()
 {
-    return kWalks.data();
+    return kWalks;
 }

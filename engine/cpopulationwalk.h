@@ -20,10 +20,14 @@
 // The walk of one slice of a population, the frame's whole work on it. Two
 // files build it: cpopulation.cpp for every processor, cpopulation_avx2.cpp
 // for those with AVX2 (the same operations in the same order, so the same
-// bits, in fewer instructions). It lives in an unnamed namespace and calls
-// nothing that is not inlined, so the two builds never share a function:
-// the linker cannot hand the AVX2 build of one to a processor without it
-// (a test checks the AVX2 object for shared symbols).
+// bits, in fewer instructions). The two builds must never share a function:
+// the linker could hand the AVX2 build of one to a processor without it. So
+// the walk's own functions live in an unnamed namespace (names of their own
+// in each file), every inline function of the project it calls is forced
+// inline (QUELMAR_WALK_INLINE), what it calls out of line is built for every
+// processor, and it reaches its tables through plain arrays and pointers,
+// not through a library container's functions. A test checks the AVX2
+// object for shared code all the same.
 
 // The mode table: mode index to particle kind.
 using CModeKinds = std::tuple<CParticle4, CParticle1, CParticle2, CParticle3>;
@@ -122,13 +126,14 @@ private:
     }
 };
 
-template <std::size_t... TMode>
-constexpr std::array<CWalkFunction, kModeKinds> walksOf(std::index_sequence<TMode...>)
+template <class TModes> class CWalks;
+template <class... TKind> class CWalks<std::tuple<TKind...>>
 {
-    return {&CWalk<std::tuple_element_t<TMode, CModeKinds>>::walk...};
-}
+public:
+    // The walk of each mode's kind, in mode order.
+    static constexpr CWalkFunction m_afWalk[] = {&CWalk<TKind>::walk...};
+};
 
-// The walk of each mode's kind, in mode order.
-constexpr std::array<CWalkFunction, kModeKinds> kWalks = walksOf(std::make_index_sequence<kModeKinds>());
+constexpr const CWalkFunction* kWalks = CWalks<CModeKinds>::m_afWalk;
 
 } // namespace

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "walkinline.h"
+
 #include <QImage>
 
 class CColorScale;
@@ -24,7 +26,10 @@ public:
           m_pSinTable(_pSinTable)
     {}
 
-    QRgb* row(const int& _iRow) const { return m_pBits + static_cast<qsizetype>(_iRow) * m_iStride; }
+    QUELMAR_WALK_INLINE QRgb* row(const int& _iRow) const
+    {
+        return m_pBits + static_cast<qsizetype>(_iRow) * m_iStride;
+    }
 
     QRgb* m_pBits;
     int m_iStride; // pixels from one row to the next

@@ -35,20 +35,20 @@ public:
     void plot();
     // The same for a pass, with the image read once for the whole slice;
     // returns the pixel written, or null.
-    Q_ALWAYS_INLINE QRgb* plot(const CFrame& _cFrame);
+    QUELMAR_WALK_INLINE QRgb* plot(const CFrame& _cFrame);
     // The pixel plot() writes, or null when the particle lies outside the image.
-    Q_ALWAYS_INLINE QRgb* pixel(const CFrame& _cFrame) const;
+    QUELMAR_WALK_INLINE QRgb* pixel(const CFrame& _cFrame) const;
     // Writes one colour into a pixel of the frame.
-    static Q_ALWAYS_INLINE void store(QRgb* _pPixel, const QRgb& _iColor);
+    static QUELMAR_WALK_INLINE void store(QRgb* _pPixel, const QRgb& _iColor);
     // The value plot() colours by: the squared speed over the normaliser.
     double colorValue() const { return squaredSpeed() / m_dEnergyNorm; }
-    double squaredSpeed() const { return m_dVx * m_dVx + m_dVy * m_dVy; }
-    void integrate(const double& _dTimeStep)
+    QUELMAR_WALK_INLINE double squaredSpeed() const { return m_dVx * m_dVx + m_dVy * m_dVy; }
+    QUELMAR_WALK_INLINE void integrate(const double& _dTimeStep)
     {
         m_dX = _dTimeStep * m_dVx + m_dX;
         m_dY = _dTimeStep * m_dVy + m_dY;
     }
-    void addAcceleration(const double& _dAx, const double& _dAy, const double& _dTimeStep)
+    QUELMAR_WALK_INLINE void addAcceleration(const double& _dAx, const double& _dAy, const double& _dTimeStep)
     {
         m_dVx = _dTimeStep * _dAx + m_dVx;
         m_dVy = _dTimeStep * _dAy + m_dVy;
@@ -58,7 +58,7 @@ public:
     double getY() const { return m_dY; }
     double getVx() const { return m_dVx; }
     double getVy() const { return m_dVy; }
-    double getEnergyNorm() const { return m_dEnergyNorm; }
+    QUELMAR_WALK_INLINE double getEnergyNorm() const { return m_dEnergyNorm; }
     // For tests and tools that need a particle in a chosen state.
     void setState(const double& _dX, const double& _dY, const double& _dVx, const double& _dVy);
 
@@ -72,11 +72,11 @@ protected:
     // What fountain jets share: a downward pull in proportion to the image
     // height, and a move that ends when a jet leaves the image sideways or
     // below (none above: the pull brings it back).
-    void pullJet(const double& _dTimeStep, const CFrame& _cFrame)
+    QUELMAR_WALK_INLINE void pullJet(const double& _dTimeStep, const CFrame& _cFrame)
     {
         addAcceleration(0.0, _cFrame.m_iHeight * 0.04, _dTimeStep);
     }
-    bool advanceJet(const double& _dTimeStep, const CFrame& _cFrame)
+    QUELMAR_WALK_INLINE bool advanceJet(const double& _dTimeStep, const CFrame& _cFrame)
     {
         integrate(_dTimeStep);
         return m_dX < 0 || m_dX > _cFrame.m_iWidth - 1 || m_dY > _cFrame.m_iHeight - 1;
@@ -93,7 +93,7 @@ protected:
     double m_dVy = 0;
 };
 
-Q_ALWAYS_INLINE QRgb* CParticle::pixel(const CFrame& _cFrame) const
+QUELMAR_WALK_INLINE QRgb* CParticle::pixel(const CFrame& _cFrame) const
 {
     // Compared as doubles, these tests are exactly "truncated index within
     // 0 .. size-1", without converting a value that does not fit an int.
@@ -105,13 +105,13 @@ Q_ALWAYS_INLINE QRgb* CParticle::pixel(const CFrame& _cFrame) const
     return pRow + static_cast<int>(m_dX);
 }
 
-Q_ALWAYS_INLINE void CParticle::store(QRgb* _pPixel, const QRgb& _iColor)
+QUELMAR_WALK_INLINE void CParticle::store(QRgb* _pPixel, const QRgb& _iColor)
 {
     // Workers of other slices may hit the same pixel; either colour may win.
     __atomic_store_n(_pPixel, _iColor, __ATOMIC_RELAXED);
 }
 
-Q_ALWAYS_INLINE QRgb* CParticle::plot(const CFrame& _cFrame)
+QUELMAR_WALK_INLINE QRgb* CParticle::plot(const CFrame& _cFrame)
 {
     QRgb* const pPixel = pixel(_cFrame);
     if (pPixel)

@@ -13,11 +13,14 @@ public:
     using CParticleKind::accelerate;
     using CParticleKind::respawn;
 
-    void accelerate(const double& _dTimeStep, const CFrame& _cFrame, CTargetCache&)
+    QUELMAR_WALK_INLINE void accelerate(const double& _dTimeStep, const CFrame& _cFrame, CTargetCache&)
     {
         pullJet(_dTimeStep, _cFrame);
     }
-    bool advance(const double& _dTimeStep, const CFrame& _cFrame) { return advanceJet(_dTimeStep, _cFrame); }
+    QUELMAR_WALK_INLINE bool advance(const double& _dTimeStep, const CFrame& _cFrame)
+    {
+        return advanceJet(_dTimeStep, _cFrame);
+    }
     void respawn(const CFrame& _cFrame, CTargetCache&) { launch(_cFrame); }
 
 private:

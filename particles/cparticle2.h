@@ -15,12 +15,15 @@ public:
 
     double getPhase() const { return m_dPhase; }
 
-    void accelerate(const double& _dTimeStep, const CFrame& _cFrame, CTargetCache&)
+    QUELMAR_WALK_INLINE void accelerate(const double& _dTimeStep, const CFrame& _cFrame, CTargetCache&)
     {
         pullJet(_dTimeStep, _cFrame);
         m_dPhase += 0.05;
     }
-    bool advance(const double& _dTimeStep, const CFrame& _cFrame) { return advanceJet(_dTimeStep, _cFrame); }
+    QUELMAR_WALK_INLINE bool advance(const double& _dTimeStep, const CFrame& _cFrame)
+    {
+        return advanceJet(_dTimeStep, _cFrame);
+    }
     void respawn(const CFrame& _cFrame, CTargetCache&) { launch(_cFrame); }
 
 private:

@@ -17,7 +17,8 @@ public:
 
     double getPhase() const { return m_dPhase; }
 
-    Q_ALWAYS_INLINE void accelerate(const double& _dTimeStep, const CFrame& _cFrame, CTargetCache& _cCache)
+    QUELMAR_WALK_INLINE void accelerate(const double& _dTimeStep, const CFrame& _cFrame,
+                                        CTargetCache& _cCache)
     {
         if (m_bSteered) {
             updateTarget(_cFrame, _cCache);
@@ -35,7 +36,7 @@ public:
 private:
     // The cache made to hold the target of this particle's phase. It almost
     // always does already: only that test is inline.
-    Q_ALWAYS_INLINE void updateTarget(const CFrame& _cFrame, CTargetCache& _cCache) const
+    QUELMAR_WALK_INLINE void updateTarget(const CFrame& _cFrame, CTargetCache& _cCache) const
     {
         if (_cCache.m_dPhase1 != m_dPhase)
             computeTarget(_cFrame, _cCache);

@@ -19,7 +19,8 @@ public:
     double getPhase1() const { return m_dPhase1; }
     double getPhase2() const { return m_dPhase2; }
 
-    Q_ALWAYS_INLINE void accelerate(const double& _dTimeStep, const CFrame& _cFrame, CTargetCache& _cCache)
+    QUELMAR_WALK_INLINE void accelerate(const double& _dTimeStep, const CFrame& _cFrame,
+                                        CTargetCache& _cCache)
     {
         if (m_bSteered) {
             updateTarget(_cFrame, _cCache);
@@ -38,7 +39,7 @@ public:
 private:
     // The cache made to hold the target of this particle's phases. It almost
     // always does already: only that test is inline.
-    Q_ALWAYS_INLINE void updateTarget(const CFrame& _cFrame, CTargetCache& _cCache) const
+    QUELMAR_WALK_INLINE void updateTarget(const CFrame& _cFrame, CTargetCache& _cCache) const
     {
         if (_cCache.m_dPhase1 != m_dPhase1 || _cCache.m_dPhase2 != m_dPhase2)
             computeTarget(_cFrame, _cCache);

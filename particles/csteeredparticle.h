@@ -16,7 +16,7 @@ public:
 
     // The move without its relaunch: true when the particle has left the
     // image, which steers it for good, and must be relaunched.
-    bool advance(const double& _dTimeStep, const CFrame& _cFrame)
+    QUELMAR_WALK_INLINE bool advance(const double& _dTimeStep, const CFrame& _cFrame)
     {
         integrate(_dTimeStep);
         if (m_dX < 0 || m_dX > _cFrame.m_iWidth || m_dY < 0 || m_dY > _cFrame.m_iHeight) {
