@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cworkerpool.h"
 
-#include <QRunnable>
-
 CWorkerPool::~CWorkerPool()
 {
     {
@@ -14,39 +12,52 @@ CWorkerPool::~CWorkerPool()
         cThread.join();
 }
 
+void CWorkerPool::slice(const unsigned& _iCount, const unsigned& _iWorkers, const unsigned& _iWorker,
+                        unsigned& _iFirst, unsigned& _iEnd)
+{
+    // 64-bit products: i * N overflows 32 bits for large populations.
+    _iFirst = static_cast<unsigned>(static_cast<unsigned long long>(_iWorker) * _iCount / _iWorkers);
+    _iEnd = static_cast<unsigned>(static_cast<unsigned long long>(_iWorker + 1) * _iCount / _iWorkers);
+}
+
 void CWorkerPool::grow(const std::size_t& _iThreads)
 {
     // Called with the lock held: a new thread starts as having seen every
-    // batch so far, so it waits for the next one instead of picking up a
-    // batch that is over.
+    // pass so far, so it waits for the next one instead of picking up a
+    // pass that is over.
     while (m_vThreads.size() < _iThreads) {
-        const std::size_t iIndex = m_vThreads.size();
+        const unsigned iIndex = static_cast<unsigned>(m_vThreads.size());
         const unsigned long long iSeen = m_iBatch;
         m_vThreads.emplace_back([this, iIndex, iSeen] { work(iIndex, iSeen); });
     }
 }
 
-void CWorkerPool::run(const std::vector<QRunnable*>& _vTasks)
+void CWorkerPool::run(const unsigned& _iCount, const unsigned& _iWorkers, CWork _fWork, void* _pData)
 {
-    if (_vTasks.empty())
+    if (_iWorkers == 0)
         return;
-    const std::size_t iOthers = _vTasks.size() - 1;
+    const unsigned iOthers = _iWorkers - 1;
     {
         std::lock_guard<std::mutex> cLock(m_cMutex);
         grow(iOthers);
-        m_pTasks = &_vTasks;
+        m_fWork = _fWork;
+        m_pData = _pData;
+        m_iCount = _iCount;
+        m_iWorkers = _iWorkers;
         m_iPending = iOthers;
         ++m_iBatch;
     }
     if (iOthers > 0)
         m_cStart.notify_all();
-    _vTasks.front()->run();
+    unsigned iFirst, iEnd;
+    slice(_iCount, _iWorkers, 0, iFirst, iEnd);
+    _fWork(_pData, iFirst, iEnd, 0);
     std::unique_lock<std::mutex> cLock(m_cMutex);
     m_cDone.wait(cLock, [this] { return m_iPending == 0; });
-    m_pTasks = nullptr;
+    m_iWorkers = 0;
 }
 
-void CWorkerPool::work(const std::size_t& _iIndex, unsigned long long iSeen)
+void CWorkerPool::work(const unsigned& _iIndex, unsigned long long iSeen)
 {
     std::unique_lock<std::mutex> cLock(m_cMutex);
     for (;;) {
@@ -54,13 +65,17 @@ void CWorkerPool::work(const std::size_t& _iIndex, unsigned long long iSeen)
         if (m_bStop)
             return;
         iSeen = m_iBatch;
-        // Task 0 belongs to the caller; a batch smaller than the pool leaves
-        // the extra threads idle, and may be over before they wake.
-        if (!m_pTasks || _iIndex + 1 >= m_pTasks->size())
+        // Slice 0 belongs to the caller; a pass with fewer workers than the
+        // pool leaves the extra threads idle, and may be over before they wake.
+        const unsigned iWorker = _iIndex + 1;
+        if (iWorker >= m_iWorkers)
             continue;
-        QRunnable* const pTask = (*m_pTasks)[_iIndex + 1];
+        const CWork fWork = m_fWork;
+        void* const pData = m_pData;
+        unsigned iFirst, iEnd;
+        slice(m_iCount, m_iWorkers, iWorker, iFirst, iEnd);
         cLock.unlock();
-        pTask->run();
+        fWork(pData, iFirst, iEnd, iWorker);
         cLock.lock();
         if (--m_iPending == 0)
             m_cDone.notify_one();

@@ -94,9 +94,7 @@ int QtSystem::threadsForPass() const
 void QtSystem::slice(const unsigned& _iCount, const unsigned& _iWorkers, const unsigned& _iWorker,
                      unsigned& _iFirst, unsigned& _iLast)
 {
-    // 64-bit products: i * N overflows 32 bits for large populations.
-    _iFirst = static_cast<unsigned>(static_cast<unsigned long long>(_iWorker) * _iCount / _iWorkers);
-    _iLast = static_cast<unsigned>(static_cast<unsigned long long>(_iWorker + 1) * _iCount / _iWorkers);
+    CWorkerPool::slice(_iCount, _iWorkers, _iWorker, _iFirst, _iLast);
 }
 
 void QtSystem::step()
@@ -116,19 +114,9 @@ CFrame QtSystem::frame() const
     return CFrame(*getImage(), m_pColorScale, m_pCosTable, m_pSinTable);
 }
 
-void QtSystem::runPass(const unsigned& _iWorkers, const CTask& _fTask)
+template <class TWork> void QtSystem::runPass(const unsigned& _iWorkers, TWork&& _fWork)
 {
-    const unsigned iCount = static_cast<unsigned>(m_cPopulation.size());
-    std::vector<QRunnable*> vTasks;
-    vTasks.reserve(_iWorkers);
-    for (unsigned i = 0; i < _iWorkers; ++i) {
-        unsigned iFirst, iLast;
-        slice(iCount, _iWorkers, i, iFirst, iLast);
-        vTasks.push_back(new CRunnable(&_fTask, iFirst, iLast, i));
-    }
-    m_pPool->run(vTasks);
-    for (QRunnable* pTask : vTasks)
-        delete pTask;
+    m_pPool->run(static_cast<unsigned>(m_cPopulation.size()), _iWorkers, _fWork);
 }
 
 template <class TWork> void QtSystem::runRelaunching(TWork&& _fWork)
@@ -200,16 +188,4 @@ void QtSystem::resizeEvent(QResizeEvent* event)
     m_cDrawn.forget();
     QtWidget::resizeEvent(event);
     m_cPopulation.respawnAll();
-}
-
-QtSystem::CRunnable::CRunnable(const CTask* _pTask, const unsigned& _iFirst, const unsigned& _iLast,
-                               const unsigned& _iWorker)
-    : m_pTask(_pTask), m_iFirst(_iFirst), m_iLast(_iLast), m_iWorker(_iWorker)
-{
-    setAutoDelete(false);
-}
-
-void QtSystem::CRunnable::run()
-{
-    (*m_pTask)(m_iFirst, m_iLast, m_iWorker);
 }

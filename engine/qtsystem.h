@@ -6,9 +6,7 @@
 #include "csettingsfile.h"
 #include "qtwidget.h"
 
-#include <QRunnable>
 #include <QString>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -96,26 +94,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The work of one worker on its slice [_iFirst, _iLast).
-    using CTask =
-        std::function<void(const unsigned& _iFirst, const unsigned& _iLast, const unsigned& _iWorker)>;
-
-    class CRunnable : public QRunnable
-    {
-    public:
-        CRunnable(const CTask* _pTask, const unsigned& _iFirst, const unsigned& _iLast,
-                  const unsigned& _iWorker);
-        void run() override;
-
-    private:
-        const CTask* m_pTask;
-        unsigned m_iFirst;
-        unsigned m_iLast;
-        unsigned m_iWorker;
-    };
-
-    // Runs _fTask on every worker's slice and waits for all of them.
-    void runPass(const unsigned& _iWorkers, const CTask& _fTask);
+    // Runs _fWork(first, end, worker) on every worker's slice and waits for all of them.
+    template <class TWork> void runPass(const unsigned& _iWorkers, TWork&& _fWork);
     // Runs _fWork(frame, first, last, list of the worker's relaunches) on
     // every slice, then relaunches the listed particles in list order.
     template <class TWork> void runRelaunching(TWork&& _fWork);
