@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of one frame at 1920x1080: the whole step and each of its passes
 // (fill, draw, accelerate, move), with one worker and with the default (one
-// per logical processor), and the paint of the finished frame onto a surface
-// the size of the widget. Every mode, 100,000 and 500,000 particles.
+// per logical processor), the step into a surface the size of the window as
+// a window's shown memory takes it, and the paint of the finished frame onto
+// such a surface, the copy a frame costs where it cannot be drawn where it is
+// shown. Every mode, 100,000 and 500,000 particles.
 //
 // Each system is warmed up for a few hundred frames first, so the particles
 // have left their launch and spread as they do on screen. Benchmarks of one
@@ -10,8 +12,9 @@
 // frame whose other passes run untimed, so the system goes on animating
 // normally instead of, say, accelerating the same particles a hundred times.
 
+#include "cparticlesystem.h"
 #include "crandom.h"
-#include "qtsystem.h"
+#include "qtwidget.h"
 
 #include <QApplication>
 #include <QImage>
@@ -34,6 +37,7 @@ enum class EPass
     Accelerate,
     Move,
     Step,
+    StepShown,
     Paint
 };
 
@@ -42,13 +46,13 @@ enum class EPass
 class CSystemCache
 {
 public:
-    QtSystem* get(const int& _iMode, const int& _iParticles)
+    CParticleSystem* get(const int& _iMode, const int& _iParticles)
     {
         if (m_pSystem && m_iMode == _iMode && m_iParticles == _iParticles)
             return m_pSystem.get();
         m_pSystem.reset();
-        m_pSystem = QtSystem::createHeadless(kFrameSize);
-        if (!m_pSystem)
+        m_pSystem = std::make_unique<CParticleSystem>(kFrameSize);
+        if (m_pSystem->getImage()->isNull())
             return nullptr;
         m_iMode = _iMode;
         m_iParticles = _iParticles;
@@ -62,7 +66,7 @@ public:
     }
 
 private:
-    std::unique_ptr<QtSystem> m_pSystem;
+    std::unique_ptr<CParticleSystem> m_pSystem;
     int m_iMode = 0;
     int m_iParticles = 0;
 };
@@ -74,7 +78,7 @@ CSystemCache& cache()
 }
 
 // The frame's passes in order; the one under test is timed, the others not.
-void frame(benchmark::State& _cState, QtSystem& _cSystem, const EPass& _ePass)
+void frame(benchmark::State& _cState, CParticleSystem& _cSystem, const EPass& _ePass)
 {
     const auto run = [&](const EPass& _eThis, auto&& _fWork) {
         if (_eThis == _ePass) {
@@ -94,19 +98,22 @@ void frame(benchmark::State& _cState, QtSystem& _cSystem, const EPass& _ePass)
 void benchFrame(benchmark::State& _cState, const int& _iMode, const int& _iParticles, const EPass& _ePass,
                 const int& _iThreads)
 {
-    QtSystem* pSystem = cache().get(_iMode, _iParticles);
+    CParticleSystem* pSystem = cache().get(_iMode, _iParticles);
     if (!pSystem) {
         _cState.SkipWithError("cannot allocate the frame");
         return;
     }
     pSystem->setThreads(_iThreads);
-    // What paintEvent does: the frame drawn unscaled onto the backing store,
-    // an opaque surface the size of the widget.
+    // A window's backing store: an opaque surface the size of the widget.
     QImage cSurface(kFrameSize, QImage::Format_RGB32);
+    cSurface.fill(Qt::black);
     for (auto _ : _cState) {
         if (_ePass == EPass::Step) {
             pSystem->step();
+        } else if (_ePass == EPass::StepShown) {
+            pSystem->step(cSurface);
         } else if (_ePass == EPass::Paint) {
+            // What paintEvent does: the frame drawn unscaled onto the backing store.
             QPainter cPainter(&cSurface);
             cPainter.drawImage(QPointF(0.0, 0.0), QtWidget::paintable(*pSystem->getImage()));
         } else {
@@ -137,6 +144,8 @@ const char* passName(const EPass& _ePass)
         return "move";
     case EPass::Step:
         return "step";
+    case EPass::StepShown:
+        return "step-shown";
     case EPass::Paint:
         return "paint";
     }
@@ -149,8 +158,8 @@ void registerAll()
         // Fewer rounds for the larger count: each costs five times as much.
         const int iIterations = iParticles == 100000 ? 100 : 20;
         for (const int iMode : {0, 1, 2, 3}) {
-            for (const EPass ePass :
-                 {EPass::Step, EPass::Fill, EPass::Draw, EPass::Accelerate, EPass::Move, EPass::Paint}) {
+            for (const EPass ePass : {EPass::Step, EPass::StepShown, EPass::Fill, EPass::Draw,
+                                      EPass::Accelerate, EPass::Move, EPass::Paint}) {
                 // Fill and paint run on the calling thread alone.
                 const bool bWorkers = ePass != EPass::Fill && ePass != EPass::Paint;
                 for (const int iThreads : {1, 0}) {

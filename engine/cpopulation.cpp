@@ -12,8 +12,8 @@
 class CPopulation::CKind
 {
 public:
-    using Build = void (*)(CParticle** _pList, void* _pBlock, const std::size_t& _iCount, QImage* _pImage,
-                           CColorScale* _pColorScale, CCosTable* _pCosTable, CSinTable* _pSinTable);
+    using Build = void (*)(CParticle** _pList, void* _pBlock, const std::size_t& _iCount,
+                           const CParticleContext* _pContext);
     using Draw = void (*)(void* _pBlock, const CFrame& _cFrame, const unsigned& _iFirst,
                           const unsigned& _iLast, CDrawnPixels& _cDrawn);
     using Accelerate = void (*)(void* _pBlock, const double& _dTimeStep, const CFrame& _cFrame,
@@ -38,12 +38,12 @@ namespace {
 template <class TParticle> class CSlices
 {
 public:
-    static void build(CParticle** _pList, void* _pBlock, const std::size_t& _iCount, QImage* _pImage,
-                      CColorScale* _pColorScale, CCosTable* _pCosTable, CSinTable* _pSinTable)
+    static void build(CParticle** _pList, void* _pBlock, const std::size_t& _iCount,
+                      const CParticleContext* _pContext)
     {
         TParticle* const pFirst = static_cast<TParticle*>(_pBlock);
         for (std::size_t i = 0; i < _iCount; ++i)
-            _pList[i] = new (pFirst + i) TParticle(_pImage, _pColorScale, _pCosTable, _pSinTable);
+            _pList[i] = new (pFirst + i) TParticle(_pContext);
     }
 
     static void draw(void* _pBlock, const CFrame& _cFrame, const unsigned& _iFirst, const unsigned& _iLast,
@@ -181,7 +181,8 @@ void CPopulation::build(const int& _iMode, const std::size_t& _iCount, QImage* _
     m_pKind = &kKinds[rowFor(_iMode)];
     m_fWalk = s_pWalks[rowFor(_iMode)];
     void* const pBlock = m_cArena.reserve(m_pKind->m_iSize * _iCount);
-    m_pKind->m_fBuild(m_vParticles.data(), pBlock, _iCount, _pImage, _pColorScale, _pCosTable, _pSinTable);
+    m_cContext = CParticleContext{_pImage, _pColorScale, _pCosTable, _pSinTable};
+    m_pKind->m_fBuild(m_vParticles.data(), pBlock, _iCount, &m_cContext);
 }
 
 void CPopulation::respawnAll()

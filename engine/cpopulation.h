@@ -3,6 +3,7 @@
 
 #include "cframe.h"
 #include "cparticlearena.h"
+#include "cparticlecontext.h"
 
 #include <vector>
 
@@ -93,6 +94,7 @@ private:
 
     std::vector<CParticle*> m_vParticles;
     CParticleArena m_cArena;
+    CParticleContext m_cContext; // what the particles share; they point here
     const CKind* m_pKind;
     CWalkFunction m_fWalk; // this kind's, as built for this processor
 };

@@ -9,10 +9,6 @@
 #include <QImage>
 #include <algorithm>
 
-CParticle::CParticle(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable, CSinTable* _pSinTable)
-    : m_pContext(CParticleContext::of(_pImage, _pColorScale, _pCosTable, _pSinTable))
-{}
-
 CParticle::~CParticle() = default;
 
 void CParticle::plot()

@@ -23,7 +23,8 @@ class QImage;
 class CParticle
 {
 public:
-    CParticle(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable, CSinTable* _pSinTable);
+    // _pContext outlives the particle.
+    explicit CParticle(const CParticleContext* _pContext) : m_pContext(_pContext) {}
     virtual ~CParticle() = 0;
 
     virtual void move(const double& _dTimeStep) = 0;

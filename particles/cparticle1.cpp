@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cparticle1.h"
 
-CParticle1::CParticle1(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable,
-                       CSinTable* _pSinTable)
-    : CParticleKind(_pImage, _pColorScale, _pCosTable, _pSinTable)
+CParticle1::CParticle1(const CParticleContext* _pContext) : CParticleKind(_pContext)
 {
     respawn();
 }

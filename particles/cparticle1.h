@@ -8,7 +8,7 @@
 class CParticle1 : public CParticleKind<CParticle1>
 {
 public:
-    CParticle1(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable, CSinTable* _pSinTable);
+    explicit CParticle1(const CParticleContext* _pContext);
 
     using CParticleKind::accelerate;
     using CParticleKind::respawn;

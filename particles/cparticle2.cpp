@@ -5,10 +5,8 @@
 #include "crandom.h"
 #include "mathconstants.h"
 
-CParticle2::CParticle2(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable,
-                       CSinTable* _pSinTable)
-    : CParticleKind(_pImage, _pColorScale, _pCosTable, _pSinTable),
-      m_dPhase((CRandom::rand() % 360) * kPi / 180)
+CParticle2::CParticle2(const CParticleContext* _pContext)
+    : CParticleKind(_pContext), m_dPhase((CRandom::rand() % 360) * kPi / 180)
 {
     respawn();
 }

@@ -8,7 +8,7 @@
 class CParticle2 : public CParticleKind<CParticle2>
 {
 public:
-    CParticle2(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable, CSinTable* _pSinTable);
+    explicit CParticle2(const CParticleContext* _pContext);
 
     using CParticleKind::accelerate;
     using CParticleKind::respawn;

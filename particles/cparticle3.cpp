@@ -3,9 +3,7 @@
 
 #include "cangletable.h"
 
-CParticle3::CParticle3(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable,
-                       CSinTable* _pSinTable)
-    : CParticleKind(_pImage, _pColorScale, _pCosTable, _pSinTable)
+CParticle3::CParticle3(const CParticleContext* _pContext) : CParticleKind(_pContext)
 {
     respawn();
 }

@@ -10,7 +10,7 @@
 class CParticle3 : public CParticleKind<CParticle3, CSteeredParticle>
 {
 public:
-    CParticle3(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable, CSinTable* _pSinTable);
+    explicit CParticle3(const CParticleContext* _pContext);
 
     using CParticleKind::accelerate;
     using CParticleKind::respawn;

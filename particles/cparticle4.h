@@ -11,7 +11,7 @@
 class CParticle4 : public CParticleKind<CParticle4, CSteeredParticle>
 {
 public:
-    CParticle4(QImage* _pImage, CColorScale* _pColorScale, CCosTable* _pCosTable, CSinTable* _pSinTable);
+    explicit CParticle4(const CParticleContext* _pContext);
 
     using CParticleKind::accelerate;
     using CParticleKind::respawn;

@@ -10,9 +10,9 @@
 
 #include "ccolorscale.h"
 #include "cparticle.h"
+#include "cparticlesystem.h"
 #include "crender.h"
 #include "crenderoptions.h"
-#include "qtsystem.h"
 #include "renderline.h"
 
 #include <QImage>
@@ -61,7 +61,7 @@ QString pixelHash(const QImage& _cImage)
 }
 
 // The exact bits of x, y, vx, vy of every particle, in list order.
-QString stateHash(const QtSystem& _cSystem)
+QString stateHash(const CParticleSystem& _cSystem)
 {
     CFnv cHash;
     for (const CParticle* pParticle : _cSystem.particles()) {
@@ -305,7 +305,7 @@ void TestDeterminism::engineMatchesModel()
     cModel.build(iParticles);
     auto pRender = render(size, mode, scale, iParticles, seed, 1, 1);
     QVERIFY(pRender);
-    QtSystem* pSystem = pRender->system();
+    CParticleSystem* pSystem = pRender->system();
     // The run above has made one frame; the model catches up, then both go on.
     for (int iFrame = 1; iFrame <= 250; ++iFrame) {
         if (iFrame > 1)

@@ -24,7 +24,7 @@ struct Fixture
 
     template <class TParticle> std::unique_ptr<TParticle> make()
     {
-        return std::make_unique<TParticle>(&cImage, &cScale, &cCos, &cSin);
+        return std::make_unique<TParticle>(&cContext);
     }
 
     QRgb pixel(const int& _iX, const int& _iY) const { return cImage.pixel(_iX, _iY); }
@@ -41,6 +41,7 @@ struct Fixture
     CColorScale cScale;
     CCosTable cCos;
     CSinTable cSin;
+    CParticleContext cContext{&cImage, &cScale, &cCos, &cSin};
 };
 
 // Replays the generator to know what a particle must have drawn.

@@ -6,11 +6,11 @@
 
 #include "childprocess.h"
 #include "cparticle.h"
+#include "cparticlesystem.h"
 #include "crandom.h"
 #include "crenderoptions.h"
 #include "files.h"
 #include "programcopy.h"
-#include "qtsystem.h"
 #include "renderline.h"
 
 #include <QDir>
@@ -67,10 +67,11 @@ CResult runTool(const QStringList& _vArguments, const QString& _sProgram = QStri
 
 // The engine by hand: the image at its final size while there are no
 // particles, mode and scale, the seed, one build, then the frames.
-std::unique_ptr<QtSystem> engineRun(const QSize& _cSize, const int& _iMode, const int& _iScale,
-                                    const int& _iParticles, const unsigned& _iSeed, const int& _iFrames)
+std::unique_ptr<CParticleSystem> engineRun(const QSize& _cSize, const int& _iMode, const int& _iScale,
+                                           const int& _iParticles, const unsigned& _iSeed,
+                                           const int& _iFrames)
 {
-    std::unique_ptr<QtSystem> pSystem = QtSystem::createHeadless(_cSize);
+    auto pSystem = std::make_unique<CParticleSystem>(_cSize);
     pSystem->setMode(_iMode);
     pSystem->setScale(_iScale);
     pSystem->setThreads(1);
@@ -494,7 +495,7 @@ void TestRender::imageAndStateMatchTheEngine()
     QVERIFY2(cResult.cErr.isEmpty(), cResult.cErr.constData());
     QCOMPARE(entries(cDir.path()), (QStringList{"still.csv", "still.png"}));
 
-    const std::unique_ptr<QtSystem> pEngine = engineRun(size, mode, scale, particles, seed, frames);
+    const std::unique_ptr<CParticleSystem> pEngine = engineRun(size, mode, scale, particles, seed, frames);
     QImage cImage(sOut, "PNG");
     QCOMPARE(cImage.size(), size);
     cImage = cImage.convertToFormat(QImage::Format_ARGB32);
@@ -573,7 +574,7 @@ void TestRender::noSettingsFileIsReadOrWritten()
     QVERIFY(!aImage[0].isEmpty());
     QVERIFY(aImage[0] == aImage[1]);
     // And it is the defaults' picture: 100000 Rotor particles, scale 1, seed 1.
-    const std::unique_ptr<QtSystem> pEngine = engineRun(QSize(96, 64), 3, 1, 100000, 1, 3);
+    const std::unique_ptr<CParticleSystem> pEngine = engineRun(QSize(96, 64), 3, 1, 100000, 1, 3);
     QVERIFY(QImage::fromData(aImage[0], "PNG").convertToFormat(QImage::Format_ARGB32) ==
             *pEngine->getImage());
     QCOMPARE(readFile(cWith.settingsPath()), cSettings);

@@ -5,6 +5,8 @@
 #include "cparticle2.h"
 #include "cparticle3.h"
 #include "cparticle4.h"
+#include "cparticlecontext.h"
+#include "cparticlesystem.h"
 #include "crandom.h"
 #include "files.h"
 #include "qtsystem.h"
@@ -26,11 +28,18 @@
 
 namespace {
 
-// A system on no settings file, sized as if it had been shown at that size.
-std::unique_ptr<QtSystem> makeSystem(const QSize& _cSize, const int& _iMode, const int& _iCount,
-                                     const unsigned& _iSeed)
+// The widget with frames only from calls of step().
+class CStillSystem : public QtSystem
 {
-    std::unique_ptr<QtSystem> pSystem = QtSystem::createHeadless(_cSize);
+public:
+    CStillSystem() : QtSystem(QString(), nullptr) { stopTimer(); }
+};
+
+// The animation alone, in an image of its own.
+std::unique_ptr<CParticleSystem> makeSystem(const QSize& _cSize, const int& _iMode, const int& _iCount,
+                                            const unsigned& _iSeed)
+{
+    auto pSystem = std::make_unique<CParticleSystem>(_cSize);
     pSystem->setMode(_iMode);
     CRandom::srand(_iSeed);
     pSystem->setParticle(_iCount);
@@ -45,7 +54,19 @@ void resizeTo(QtSystem& _cSystem, const QSize& _cSize)
     QCoreApplication::sendEvent(&_cSystem, &cEvent);
 }
 
-QByteArray states(const QtSystem& _cSystem)
+// The widget on no settings file, as if it had been shown at that size.
+std::unique_ptr<QtSystem> makeWidget(const QSize& _cSize, const int& _iMode, const int& _iCount,
+                                     const unsigned& _iSeed)
+{
+    auto pSystem = std::make_unique<CStillSystem>();
+    resizeTo(*pSystem, _cSize);
+    pSystem->setMode(_iMode);
+    CRandom::srand(_iSeed);
+    pSystem->setParticle(_iCount);
+    return pSystem;
+}
+
+QByteArray states(const CParticleSystem& _cSystem)
 {
     QByteArray cBytes;
     for (const CParticle* p : _cSystem.particles()) {
@@ -91,7 +112,11 @@ private slots:
     void fillLeavesOnlyTheNewFrame();
     void passesMatchTheWalk_data();
     void passesMatchTheWalk();
-    void headlessRunsNoTimer();
+    void ownImage();
+    void stepIntoTarget_data();
+    void stepIntoTarget();
+    void stepRefusesOtherTargets_data();
+    void stepRefusesOtherTargets();
     void minimumSizeHint();
     void paintShowsTheFrame();
 
@@ -240,7 +265,7 @@ void TestSystem::scaleChangesNoParticle()
 
 void TestSystem::resizeRespawnsInOrder()
 {
-    auto pSystem = makeSystem(QSize(64, 48), 1, 20, 3);
+    auto pSystem = makeWidget(QSize(64, 48), 1, 20, 3);
     QImage* const pImage = pSystem->getImage();
     CRandom::srand(99);
     resizeTo(*pSystem, QSize(800, 600));
@@ -252,8 +277,9 @@ void TestSystem::resizeRespawnsInOrder()
     CColorScale cScale;
     CCosTable cCos;
     CSinTable cSin;
+    const CParticleContext cContext{&cImage, &cScale, &cCos, &cSin};
     for (const CParticle* p : pSystem->particles()) {
-        CParticle1 cExpected(&cImage, &cScale, &cCos, &cSin);
+        CParticle1 cExpected(&cContext);
         QCOMPARE(p->getX(), 400.0);
         QCOMPARE(p->getY(), 300.0);
         QCOMPARE(p->getVx(), cExpected.getVx());
@@ -263,7 +289,7 @@ void TestSystem::resizeRespawnsInOrder()
 
 void TestSystem::resizeThroughEmpty()
 {
-    auto pSystem = makeSystem(QSize(64, 48), 3, 20, 4);
+    auto pSystem = makeWidget(QSize(64, 48), 3, 20, 4);
     QImage* const pImage = pSystem->getImage();
     resizeTo(*pSystem, QSize(0, 48));
     QVERIFY(pImage->isNull());
@@ -357,24 +383,24 @@ void TestSystem::defaultWorkers()
     QCOMPARE(cSystem.threadsForPass(), expected);
 }
 
-// The frames of a run, each copied as the step finished it. With _bPaint a
-// handler paints over the image after some frames, as the dialog's credit
-// lines do; the next step must start from black all the same.
+// The frames of a run, each copied as the step finished it. With _bPaint
+// the image is painted over after some frames, as the dialog's credit lines
+// do; the next step must start from black all the same.
 QVector<QImage> frames(const int& _iMode, const int& _iCount, const bool& _bPaint, const bool& _bTouch)
 {
     auto pSystem = makeSystem(QSize(160, 100), _iMode, _iCount, 4321);
+    QImage* const pImage = pSystem->getImage();
     QVector<QImage> vFrames;
-    QObject::connect(pSystem.get(), &QtWidget::drawEvent, [&](QImage* _pImage) {
-        vFrames.append(_pImage->copy()); // a deep copy: the image itself stays unshared
+    for (int i = 0; i < 40; ++i) {
+        pSystem->step();
+        vFrames.append(pImage->copy()); // a deep copy: the image itself stays unshared
         if (_bPaint && vFrames.size() % 3 == 0) {
-            QPainter cPainter(_pImage);
+            QPainter cPainter(pImage);
             cPainter.fillRect(QRect(10, 10, 120, 60), Qt::white);
         }
         if (_bTouch)
-            _pImage->bits();
-    });
-    for (int i = 0; i < 40; ++i)
-        pSystem->step();
+            pImage->bits();
+    }
     return vFrames;
 }
 
@@ -427,16 +453,83 @@ void TestSystem::passesMatchTheWalk()
     QCOMPARE(*pPasses->getImage(), *pWalk->getImage());
 }
 
-void TestSystem::headlessRunsNoTimer()
+void TestSystem::ownImage()
 {
-    qRegisterMetaType<QImage*>();
-    std::unique_ptr<QtSystem> pSystem = QtSystem::createHeadless(QSize(50, 40));
-    QVERIFY(pSystem);
-    QCOMPARE(pSystem->getImage()->size(), QSize(50, 40));
-    QCOMPARE(pSystem->getParticle(), 0);
-    QSignalSpy cSpy(pSystem.get(), &QtWidget::drawEvent);
-    QTest::qWait(200); // five timer periods
-    QCOMPARE(cSpy.count(), 0);
+    CParticleSystem cSystem(QSize(50, 40));
+    QCOMPARE(cSystem.getImage()->size(), QSize(50, 40));
+    QVERIFY(allBlack(*cSystem.getImage()));
+    QCOMPARE(cSystem.getParticle(), 0);
+    QCOMPARE(cSystem.getMode(), 3);
+    QCOMPARE(cSystem.getScale(), 1);
+}
+
+void TestSystem::stepIntoTarget_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("format");
+    // 16,000 pixels: few particles are cleared one by one, many by a sweep.
+    QTest::newRow("Rotor, few, RGB32") << 3 << 1200 << int(QImage::Format_RGB32);
+    QTest::newRow("Dragon, few, premultiplied") << 0 << 1200 << int(QImage::Format_ARGB32_Premultiplied);
+    QTest::newRow("Fountain, many, ARGB32") << 1 << 4000 << int(QImage::Format_ARGB32);
+    QTest::newRow("Ring, few, RGB32") << 2 << 1200 << int(QImage::Format_RGB32);
+}
+
+void TestSystem::stepIntoTarget()
+{
+    QFETCH(int, mode);
+    QFETCH(int, count);
+    QFETCH(int, format);
+    // The memory a window shows: frames drawn there are the frames of the
+    // system's own image, pixel for pixel, with the same particles after.
+    // Two buffers taken in turn, one held back now and then, as a compositor
+    // may: the partial clear must never trust another buffer's record.
+    auto pOwn = makeSystem(QSize(160, 100), mode, count, 55);
+    pOwn->setThreads(1);
+    QVector<QImage> vOwn;
+    for (int i = 0; i < 30; ++i) {
+        pOwn->step();
+        vOwn.append(pOwn->getImage()->convertToFormat(QImage::Format_RGB32));
+    }
+    auto pShown = makeSystem(QSize(160, 100), mode, count, 55);
+    pShown->setThreads(1);
+    QImage aBuffers[2] = {QImage(160, 100, QImage::Format(format)), QImage(160, 100, QImage::Format(format))};
+    aBuffers[0].fill(Qt::green);
+    aBuffers[1].fill(Qt::red);
+    int iBuffer = 0;
+    for (int i = 0; i < 30; ++i) {
+        if (i % 7 == 3)
+            iBuffer = 1 - iBuffer;
+        if (i == 20)
+            pShown->step(); // a frame into the own image between two shown ones
+        else
+            QVERIFY(pShown->step(aBuffers[iBuffer]));
+        const QImage& cShown = i == 20 ? *pShown->getImage() : aBuffers[iBuffer];
+        QCOMPARE(cShown.convertToFormat(QImage::Format_RGB32), vOwn[i]);
+    }
+    QCOMPARE(states(*pShown), states(*pOwn));
+}
+
+void TestSystem::stepRefusesOtherTargets_data()
+{
+    QTest::addColumn<QImage>("target");
+    QTest::newRow("one pixel narrower") << QImage(159, 100, QImage::Format_RGB32);
+    QTest::newRow("taller") << QImage(160, 101, QImage::Format_RGB32);
+    QTest::newRow("16 bits") << QImage(160, 100, QImage::Format_RGB16);
+    QTest::newRow("RGBA byte order") << QImage(160, 100, QImage::Format_RGBA8888);
+    QTest::newRow("null") << QImage();
+}
+
+void TestSystem::stepRefusesOtherTargets()
+{
+    QFETCH(QImage, target);
+    auto pSystem = makeSystem(QSize(160, 100), 3, 500, 7);
+    const QByteArray cBefore = states(*pSystem);
+    target.fill(0x12u);
+    const QImage cTarget = target.copy();
+    QVERIFY(!pSystem->step(target));
+    QCOMPARE(target, cTarget);
+    QCOMPARE(states(*pSystem), cBefore);
 }
 
 void TestSystem::minimumSizeHint()
@@ -448,7 +541,7 @@ void TestSystem::minimumSizeHint()
 
 void TestSystem::paintShowsTheFrame()
 {
-    auto pSystem = makeSystem(QSize(120, 80), 2, 2000, 8);
+    auto pSystem = makeWidget(QSize(120, 80), 2, 2000, 8);
     for (int i = 0; i < 30; ++i)
         pSystem->step();
     const QImage cPainted = pSystem->grab().toImage().convertToFormat(QImage::Format_RGB32);

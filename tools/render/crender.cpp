@@ -2,9 +2,9 @@
 #include "crender.h"
 
 #include "cparticle.h"
+#include "cparticlesystem.h"
 #include "crandom.h"
 #include "file.h"
-#include "qtsystem.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -82,7 +82,7 @@ CRender::CRender(const CRenderOptions& _cOptions) : m_cOptions(_cOptions), m_bPr
 
 CRender::~CRender() = default;
 
-bool CRender::writeState(const QtSystem& _cSystem, QIODevice& _cDevice)
+bool CRender::writeState(const CParticleSystem& _cSystem, QIODevice& _cDevice)
 {
     // std::to_chars ignores the locale, unlike printf once QApplication has
     // called setlocale().
@@ -117,8 +117,8 @@ bool CRender::fail(const QString& _sError)
 bool CRender::simulate()
 {
     const QSize cSize = m_cOptions.size();
-    m_pSystem = QtSystem::createHeadless(cSize);
-    if (!m_pSystem)
+    m_pSystem = std::make_unique<CParticleSystem>(cSize);
+    if (m_pSystem->getImage()->isNull())
         return fail(
             QStringLiteral("cannot allocate an image of %1x%2").arg(cSize.width()).arg(cSize.height()));
     // Mode and scale change no particle while the population is empty.

@@ -7,7 +7,7 @@
 #include <memory>
 
 class QIODevice;
-class QtSystem;
+class CParticleSystem;
 
 // One still: a particle system of the asked size with no settings file,
 // seeded, populated once and stepped frame by frame without an event loop,
@@ -32,7 +32,7 @@ public:
 
     // Writes the header "x,y,vx,vy" and one line per particle in list order,
     // 17 significant digits in the C locale, whatever the process locale.
-    static bool writeState(const QtSystem& _cSystem, QIODevice& _cDevice);
+    static bool writeState(const CParticleSystem& _cSystem, QIODevice& _cDevice);
 
     // Builds the population and runs the frames; false with error() when the
     // image cannot be allocated.
@@ -47,7 +47,7 @@ public:
     // checkTargets(), simulate() and write(): 0 on success, 2 after printing error() on stderr.
     int run();
 
-    QtSystem* system() const { return m_pSystem.get(); }
+    CParticleSystem* system() const { return m_pSystem.get(); }
     QString error() const { return m_sError; }
     // Prints a line on stderr every few seconds while frames run.
     void setProgress(const bool& _bProgress) { m_bProgress = _bProgress; }
@@ -60,7 +60,7 @@ private:
     CRenderOptions m_cOptions;
     CTarget m_cOut;
     CTarget m_cState;
-    std::unique_ptr<QtSystem> m_pSystem;
+    std::unique_ptr<CParticleSystem> m_pSystem;
     QString m_sError;
     bool m_bProgress;
 };
