@@ -45,14 +45,27 @@ bool QtHackWindow::nativeEventFilter(const QByteArray& eventType, void* message,
 
 void QtHackWindow::step()
 {
-    if (!m_bFps) {
-        QtSystem::step();
-        return;
-    }
     QElapsedTimer cStep;
     cStep.start();
     QtSystem::step();
-    m_iStepNs += cStep.nsecsElapsed();
+    countFrame(cStep.nsecsElapsed());
+}
+
+bool QtHackWindow::step(QImage& _cTarget)
+{
+    QElapsedTimer cStep;
+    cStep.start();
+    if (!QtSystem::step(_cTarget))
+        return false;
+    countFrame(cStep.nsecsElapsed());
+    return true;
+}
+
+void QtHackWindow::countFrame(const qint64& _iNs)
+{
+    if (!m_bFps)
+        return;
+    m_iStepNs += _iNs;
     ++m_iFrames;
     if (!m_cSecond.isValid()) {
         m_cSecond.start();
@@ -66,21 +79,18 @@ void QtHackWindow::step()
     }
 }
 
-void QtHackWindow::paintEvent(QPaintEvent* event)
+void QtHackWindow::paintOverlay(QPainter& _cPainter)
 {
-    QtSystem::paintEvent(event);
-    if (!m_bFps || m_sFps.isEmpty())
-        return;
-    // On the widget, not in the frame: the next step must find its image
-    // as the last one left it.
-    QPainter cPainter(this);
+    // Over the frame on screen: the next step must find the image as the
+    // last one left it (drawn into the shown memory, the next frame clears
+    // all of it).
     QFont cFont = font();
     cFont.setPixelSize(std::max(10, logicalDpiY() / 7));
-    cPainter.setFont(cFont);
+    _cPainter.setFont(cFont);
     const int iLine = QFontMetrics(cFont).lineSpacing();
     const QRect cBox(iLine / 2, height() - 3 * iLine, width(), 2 * iLine + iLine / 2);
-    cPainter.setPen(Qt::black);
-    cPainter.drawText(cBox.translated(1, 1), Qt::AlignLeft | Qt::AlignBottom, m_sFps);
-    cPainter.setPen(Qt::white);
-    cPainter.drawText(cBox, Qt::AlignLeft | Qt::AlignBottom, m_sFps);
+    _cPainter.setPen(Qt::black);
+    _cPainter.drawText(cBox.translated(1, 1), Qt::AlignLeft | Qt::AlignBottom, m_sFps);
+    _cPainter.setPen(Qt::white);
+    _cPainter.drawText(cBox, Qt::AlignLeft | Qt::AlignBottom, m_sFps);
 }

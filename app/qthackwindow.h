@@ -26,15 +26,20 @@ public:
     bool embed(const platform::NativeHandle& _iHost);
 
     void step() override;
+    bool step(QImage& _cTarget) override;
     bool nativeEventFilter(const QByteArray& eventType, void* message, long* result) override;
 
     // The overlay's text for the last whole second (empty before the first).
     QString fpsText() const { return m_sFps; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    bool hasOverlay() const override { return m_bFps && !m_sFps.isEmpty(); }
+    void paintOverlay(QPainter& _cPainter) override;
 
 private:
+    // Counts the frame that took _iNs for the rate shown.
+    void countFrame(const qint64& _iNs);
+
     platform::NativeHandle m_iHost = 0;
     bool m_bFps;
     QElapsedTimer m_cSecond;

@@ -25,6 +25,14 @@ void QtSystem::step()
     emit drawEvent(getImage());
 }
 
+bool QtSystem::step(QImage& _cTarget)
+{
+    if (!m_cSystem.step(_cTarget))
+        return false;
+    emit drawEvent(&_cTarget);
+    return true;
+}
+
 void QtSystem::resizeEvent(QResizeEvent* event)
 {
     QtWidget::resizeEvent(event);

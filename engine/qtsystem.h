@@ -56,6 +56,7 @@ public:
     }
 
     void step() override;
+    bool step(QImage& _cTarget) override;
 
     // The frame's work as separate passes (CParticleSystem).
     void fillBlack() { m_cSystem.fillBlack(); }

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "qtwidget.h"
 
+#include <QBackingStore>
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
+#include <QWindow>
 
 QtWidget::QtWidget(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
+    setDrawDirect(true);
     m_pImage = new QImage(width(), height(), QImage::Format_ARGB32);
     // A paint can come before the first frame: show black, not garbage.
     m_pImage->fill(Qt::black);
@@ -28,11 +31,27 @@ QSize QtWidget::minimumSizeHint() const
     return QSize(4 * logicalDpiX(), logicalDpiY() * 25 / 10);
 }
 
+void QtWidget::setDrawDirect(const bool& _bDirect)
+{
+    // As QUELMAR_NO_AVX2 does for the walk: today's copy, to compare with.
+    m_bDirect = _bDirect && !qEnvironmentVariableIsSet("QUELMAR_NO_DIRECT");
+}
+
+bool QtWidget::step(QImage&)
+{
+    return false;
+}
+
 void QtWidget::paintEvent(QPaintEvent*)
 {
     QPainter cPainter(this);
     cPainter.drawImage(QPointF(0.0, 0.0), paintable(*m_pImage));
+    if (hasOverlay())
+        paintOverlay(cPainter);
 }
+
+void QtWidget::paintOverlay(QPainter&)
+{}
 
 QImage QtWidget::paintable(const QImage& _cImage)
 {
@@ -64,6 +83,39 @@ void QtWidget::stopTimer()
 
 void QtWidget::slotTimer()
 {
+    m_bDrewDirect = stepDirect();
+    if (m_bDrewDirect)
+        return;
     step();
     update();
+}
+
+bool QtWidget::stepDirect()
+{
+    // Only a window's own backing store is the widget's alone; one that is
+    // not exposed shows nothing to draw into; a pending paint (a resize, an
+    // expose) goes first, through the image.
+    if (!m_bDirect || !isWindow() || !isVisible())
+        return false;
+    QBackingStore* const pStore = backingStore();
+    const QWindow* const pWindow = windowHandle();
+    if (!pStore || !pWindow || !pWindow->isExposed() || pStore->size() != size())
+        return false;
+    const QRect cAll(QPoint(0, 0), size());
+    pStore->beginPaint(cAll);
+    QPaintDevice* const pDevice = pStore->paintDevice();
+    // The memory shown, as Qt's raster backing stores hand it out (xcb's
+    // shared-memory image, Wayland's shm buffer, Windows' DIB section); its
+    // pixels are device pixels, so a scaled screen falls back as well.
+    QImage* const pTarget =
+        pDevice && pDevice->devType() == QInternal::Image ? static_cast<QImage*>(pDevice) : nullptr;
+    const bool bDrawn = pTarget && pTarget->devicePixelRatio() == 1.0 && step(*pTarget);
+    if (bDrawn && hasOverlay()) {
+        QPainter cPainter(pTarget);
+        paintOverlay(cPainter);
+    }
+    pStore->endPaint();
+    if (bDrawn)
+        pStore->flush(cAll);
+    return bDrawn;
 }

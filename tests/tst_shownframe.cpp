@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The frame drawn straight into a window's backing store shows the pixels
+// the copy through the widget's image shows: both are compared, on a real X
+// server (Xvfb, with shared memory), with a system of the same seed stepped
+// beside the window into an image of its own. The test runs itself on the
+// server as a window process ("--window direct|copy MODE").
+
+#include "ccolorscale.h"
+#include "cparticlesystem.h"
+#include "crandom.h"
+#include "qtsystem.h"
+#include "xserver.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QtTest>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const QSize kWindow(320, 240);
+const int kParticles = 3000; // few beside the pixels: the fill clears one by one
+const int kFrames = 40;
+
+// The saver's widget on no settings file, with its timer to stop.
+class CShownSystem : public QtSystem
+{
+public:
+    CShownSystem() : QtSystem(QString(), nullptr) {}
+    using QtWidget::stopTimer;
+};
+
+// The window process: shows the animation, steps the reference beside it on
+// a random sequence of its own, stops after kFrames frames with particles
+// and compares the window's pixels on the server with the reference's
+// image. Prints what it found; 0 when they match.
+int runWindow(int _iArgc, char** _pArgv, const bool& _bDirect, const int& _iMode)
+{
+    QApplication cApplication(_iArgc, _pArgv);
+    CShownSystem cWindow;
+    cWindow.setDrawDirect(_bDirect);
+    cWindow.setThreads(1);
+    cWindow.setGeometry(QRect(QPoint(0, 0), kWindow));
+    cWindow.show();
+    if (!QTest::qWaitForWindowExposed(&cWindow, 20000) || cWindow.size() != kWindow) {
+        std::printf("window not shown at %dx%d\n", kWindow.width(), kWindow.height());
+        return 1;
+    }
+    // Built while shown, so no resize relaunches the window's particles alone.
+    CParticleSystem cReference(kWindow);
+    cReference.setThreads(1);
+    cWindow.setMode(_iMode);
+    cReference.setMode(_iMode);
+    CRandom::srand(7);
+    cWindow.setParticle(kParticles);
+    CRandom::srand(7);
+    cReference.setParticle(kParticles);
+    unsigned iReference = CRandom::state();
+    int iFrames = 0;
+    QObject::connect(&cWindow, &QtWidget::drawEvent, [&] {
+        const unsigned iWindow = CRandom::state();
+        CRandom::srand(iReference);
+        cReference.step();
+        iReference = CRandom::state();
+        CRandom::srand(iWindow);
+        if (++iFrames == kFrames)
+            cWindow.stopTimer();
+    });
+    if (!QTest::qWaitFor([&] { return iFrames >= kFrames; }, 60000)) {
+        std::printf("only %d frames\n", iFrames);
+        return 1;
+    }
+    QTest::qWait(200); // the copy's paint, when there is one
+    const QImage cShown =
+        cWindow.screen()->grabWindow(cWindow.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage cExpected = cReference.getImage()->convertToFormat(QImage::Format_RGB32);
+    std::printf("direct %d\n", cWindow.drewDirect() ? 1 : 0);
+    if (cShown.size() != cExpected.size()) {
+        std::printf("shown %dx%d\n", cShown.width(), cShown.height());
+        return 1;
+    }
+    int iDiffer = 0;
+    int iLit = 0;
+    for (int y = 0; y < kWindow.height(); ++y)
+        for (int x = 0; x < kWindow.width(); ++x) {
+            iDiffer += cShown.pixel(x, y) != cExpected.pixel(x, y);
+            iLit += cExpected.pixel(x, y) != 0xFF000000u;
+        }
+    std::printf("lit %d\ndiffer %d\n", iLit, iDiffer);
+    return iDiffer == 0 && iLit > 0 ? 0 : 1;
+}
+
+} // namespace
+
+class TestShownFrame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void shownAsComputed_data();
+    void shownAsComputed();
+};
+
+void TestShownFrame::shownAsComputed_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("direct");
+    QTest::newRow("direct, Rotor") << "direct" << 3 << true;
+    QTest::newRow("direct, Fountain") << "direct" << 1 << true;
+    QTest::newRow("copy, Rotor") << "copy" << 3 << false;
+    // QUELMAR_NO_DIRECT below turns the direct path off for the process.
+    QTest::newRow("direct asked, turned off") << "off" << 3 << false;
+}
+
+void TestShownFrame::shownAsComputed()
+{
+    QFETCH(QString, path);
+    QFETCH(int, mode);
+    QFETCH(bool, direct);
+    CXServer cServer;
+    QVERIFY2(cServer.startXvfb(QSize(640, 480)), qPrintable(cServer.log()));
+    QProcess cWindow;
+    QProcessEnvironment cEnvironment = cServer.environment();
+    if (path == QLatin1String("off"))
+        cEnvironment.insert(QStringLiteral("QUELMAR_NO_DIRECT"), QStringLiteral("1"));
+    cWindow.setProcessEnvironment(cEnvironment);
+    cWindow.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--window"),
+                   path == QLatin1String("copy") ? path : QStringLiteral("direct"), QString::number(mode)});
+    QVERIFY(cWindow.waitForFinished(120000));
+    const QString sOut = QString::fromLocal8Bit(cWindow.readAllStandardOutput());
+    const QString sAll = sOut + QString::fromLocal8Bit(cWindow.readAllStandardError());
+    QVERIFY2(cWindow.exitStatus() == QProcess::NormalExit && cWindow.exitCode() == 0, qPrintable(sAll));
+    QVERIFY2(sOut.contains(QStringLiteral("direct %1\n").arg(direct ? 1 : 0)), qPrintable(sAll));
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--window") == 0)
+        return runWindow(argc, argv, std::strcmp(argv[2], "direct") == 0, std::atoi(argv[3]));
+    QCoreApplication cApplication(argc, argv);
+    TestShownFrame cTest;
+    return QTest::qExec(&cTest, argc, argv);
+}
+#include "tst_shownframe.moc"
