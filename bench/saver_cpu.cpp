@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The whole saver's cost as a user's machine pays it: "quelmar /s" on a real
-// X server (Xorg with the dummy driver, one 1920x1080 monitor), and the CPU
-// time the process takes over ten seconds of animation, painting included,
-// as a share of one core. Optional: --particles N --mode M --scale S, written
-// to the settings file of the program's private copy (defaults otherwise),
+// X server (Xorg with the dummy driver, one monitor, 1920x1080 unless
+// --size WxH), and the CPU time the process takes over ten seconds of
+// animation, painting included, as a share of one core, with the X server's
+// share beside it. Optional: --particles N --mode M --scale S, written to the
+// settings file of the program's private copy (defaults otherwise),
 // --seconds S, and --program PATH to measure another build of the program.
 
 #include "csettingsfile.h"
@@ -44,8 +45,23 @@ int main(int argc, char* argv[])
     const int iSeconds =
         option(QStringLiteral("--seconds")).isEmpty() ? 10 : option(QStringLiteral("--seconds")).toInt();
 
+    if (vArguments.contains(QStringLiteral("--help"))) {
+        std::printf("usage: saver-cpu [--size WxH] [--seconds S] [--program PATH]\n"
+                    "                 [--particles N [--mode M] [--scale S]]\n");
+        return 0;
+    }
+    QSize cSize(1920, 1080);
+    if (!option(QStringLiteral("--size")).isEmpty()) {
+        const QStringList vSize = option(QStringLiteral("--size")).split(QLatin1Char('x'));
+        cSize = vSize.size() == 2 ? QSize(vSize[0].toInt(), vSize[1].toInt()) : QSize();
+        if (cSize.isEmpty()) {
+            std::fprintf(stderr, "saver-cpu: --size takes WIDTHxHEIGHT\n");
+            return 2;
+        }
+    }
+
     CXServer cServer;
-    if (!cServer.startXorgDummy(1, QSize(1920, 1080))) {
+    if (!cServer.startXorgDummy(1, cSize)) {
         std::fprintf(stderr, "saver-cpu: cannot start Xorg with the dummy driver (root needed)\n%s\n",
                      qPrintable(cServer.log()));
         return 2;
@@ -77,8 +93,10 @@ int main(int argc, char* argv[])
     // Past start-up (settings, population, first frames).
     QThread::sleep(3);
     const long long iBefore = cpuTicks(pSaver->processId());
+    const long long iServerBefore = cpuTicks(cServer.serverPid());
     QThread::msleep(static_cast<unsigned long>(iSeconds) * 1000);
     const long long iAfter = cpuTicks(pSaver->processId());
+    const long long iServerAfter = cpuTicks(cServer.serverPid());
     if (iBefore < 0 || iAfter < 0 || pSaver->state() != QProcess::Running) {
         std::fprintf(stderr, "saver-cpu: the saver ended early\n%s\n",
                      pSaver->readAllStandardError().constData());
@@ -87,6 +105,12 @@ int main(int argc, char* argv[])
     const double dSeconds = static_cast<double>(iAfter - iBefore) / static_cast<double>(sysconf(_SC_CLK_TCK));
     std::printf("CPU time over %d s: %.2f s, %.1f %% of one core\n", iSeconds, dSeconds,
                 100.0 * dSeconds / iSeconds);
+    if (iServerBefore >= 0 && iServerAfter >= 0) {
+        const double dServer =
+            static_cast<double>(iServerAfter - iServerBefore) / static_cast<double>(sysconf(_SC_CLK_TCK));
+        std::printf("X server over %d s: %.2f s, %.1f %% of one core\n", iSeconds, dServer,
+                    100.0 * dServer / iSeconds);
+    }
     cServer.xdotool({QStringLiteral("key"), QStringLiteral("space")});
     pSaver->waitForFinished(10000);
     return 0;

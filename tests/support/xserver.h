@@ -46,6 +46,8 @@ public:
 
     bool isRunning() const { return !m_sDisplay.isEmpty(); }
     QString display() const { return m_sDisplay; } // ":N"
+    // The server's process (for its CPU time), 0 when none runs.
+    qint64 serverPid() const { return m_cServer.processId(); }
     // The test's environment with DISPLAY set and Qt on its xcb platform,
     // without OpenGL (QT_XCB_GL_INTEGRATION=none): the programs draw without
     // it, and the machine's GL driver must not decide whether a test passes.
