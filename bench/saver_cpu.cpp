@@ -111,6 +111,11 @@ int main(int argc, char* argv[])
         std::printf("X server over %d s: %.2f s, %.1f %% of one core\n", iSeconds, dServer,
                     100.0 * dServer / iSeconds);
     }
+    // The size the frames had: a mode the server refused leaves another.
+    for (const QString& sWindow : cServer.visibleWindows(pSaver->processId())) {
+        const QRect cWindow = cServer.geometry(sWindow);
+        std::printf("window %dx%d\n", cWindow.width(), cWindow.height());
+    }
     cServer.xdotool({QStringLiteral("key"), QStringLiteral("space")});
     pSaver->waitForFinished(10000);
     return 0;

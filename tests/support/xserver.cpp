@@ -15,17 +15,21 @@ QString modeName(const QSize& _cSize)
     return QStringLiteral("%1x%2").arg(_cSize.width()).arg(_cSize.height());
 }
 
-// A 60 Hz mode line for the size; the dummy driver only needs it to be
-// within the monitor's (wide) sync ranges.
+// A mode line for the size, 60 Hz where the dummy driver's pixel clock
+// (300 MHz at most) allows, else as fast as it allows (30 Hz at 3840x2160),
+// within the monitor's (wide) sync ranges. A mode it refuses would leave
+// another size.
 QString modeLine(const QSize& _cSize)
 {
     const int w = _cSize.width();
     const int h = _cSize.height();
     const int iHTotal = w + 160;
     const int iVTotal = h + 45;
+    const double dFrames = static_cast<double>(iHTotal) * iVTotal;
+    const int iRefresh = std::min(60, static_cast<int>(290e6 / dFrames));
     return QStringLiteral("Modeline \"%1\" %2 %3 %4 %5 %6 %7 %8 %9 %10")
         .arg(modeName(_cSize))
-        .arg(iHTotal * iVTotal * 60 / 1e6, 0, 'f', 3)
+        .arg(dFrames * iRefresh / 1e6, 0, 'f', 3)
         .arg(w)
         .arg(w + 16)
         .arg(w + 112)
