@@ -92,11 +92,14 @@ void QtWidget::slotTimer()
 
 bool QtWidget::stepDirect()
 {
-    // Only a window's own backing store is the widget's alone; one that is
-    // not exposed shows nothing to draw into; a pending paint (a resize, an
-    // expose) goes first, through the image.
+    // Only a window's own backing store is the widget's alone, and only
+    // while no child widget shows in it (the frame would cover it); one that
+    // is not exposed shows nothing to draw into.
     if (!m_bDirect || !isWindow() || !isVisible())
         return false;
+    for (const QObject* pChild : children())
+        if (pChild->isWidgetType() && static_cast<const QWidget*>(pChild)->isVisible())
+            return false;
     QBackingStore* const pStore = backingStore();
     const QWindow* const pWindow = windowHandle();
     if (!pStore || !pWindow || !pWindow->isExposed() || pStore->size() != size())

@@ -11,7 +11,7 @@ class QTimer;
 // computed straight into the memory the window system shows (its backing
 // store) and flushed, with no copy; otherwise, and wherever that memory is
 // not a 32-bit image of the widget's size (another backing store, a resize
-// in flight), the frame goes into an off-screen ARGB32 image the size of the
+// in flight, a child widget showing), the frame goes into an off-screen ARGB32 image the size of the
 // widget, which is then painted unscaled. The image object keeps its
 // address for the widget's life (particles hold a pointer to it); a resize
 // only replaces its contents.

@@ -34,12 +34,15 @@ public:
 // The window process: shows the animation, steps the reference beside it on
 // a random sequence of its own, stops after kFrames frames with particles
 // and compares the window's pixels on the server with the reference's
-// image. Prints what it found; 0 when they match.
-int runWindow(int _iArgc, char** _pArgv, const bool& _bDirect, const int& _iMode)
+// image. Prints what it found; 0 when they match. With _bChild a child
+// widget that paints nothing shows in the window.
+int runWindow(int _iArgc, char** _pArgv, const bool& _bDirect, const bool& _bChild, const int& _iMode)
 {
     QApplication cApplication(_iArgc, _pArgv);
     CShownSystem cWindow;
     cWindow.setDrawDirect(_bDirect);
+    if (_bChild)
+        (new QWidget(&cWindow))->setGeometry(10, 10, 20, 20);
     cWindow.setThreads(1);
     cWindow.setGeometry(QRect(QPoint(0, 0), kWindow));
     cWindow.show();
@@ -110,6 +113,8 @@ void TestShownFrame::shownAsComputed_data()
     QTest::newRow("direct, Rotor") << "direct" << 3 << true;
     QTest::newRow("direct, Fountain") << "direct" << 1 << true;
     QTest::newRow("copy, Rotor") << "copy" << 3 << false;
+    // The frame would cover a child widget: the copy paints it.
+    QTest::newRow("a child shows") << "child" << 3 << false;
     // QUELMAR_NO_DIRECT below turns the direct path off for the process.
     QTest::newRow("direct asked, turned off") << "off" << 3 << false;
 }
@@ -127,8 +132,8 @@ void TestShownFrame::shownAsComputed()
         cEnvironment.insert(QStringLiteral("QUELMAR_NO_DIRECT"), QStringLiteral("1"));
     cWindow.setProcessEnvironment(cEnvironment);
     cWindow.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--window"),
-                   path == QLatin1String("copy") ? path : QStringLiteral("direct"), QString::number(mode)});
+                  {QStringLiteral("--window"), path == QLatin1String("off") ? QStringLiteral("direct") : path,
+                   QString::number(mode)});
     QVERIFY(cWindow.waitForFinished(120000));
     const QString sOut = QString::fromLocal8Bit(cWindow.readAllStandardOutput());
     const QString sAll = sOut + QString::fromLocal8Bit(cWindow.readAllStandardError());
@@ -139,7 +144,8 @@ void TestShownFrame::shownAsComputed()
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--window") == 0)
-        return runWindow(argc, argv, std::strcmp(argv[2], "direct") == 0, std::atoi(argv[3]));
+        return runWindow(argc, argv, std::strcmp(argv[2], "copy") != 0, std::strcmp(argv[2], "child") == 0,
+                         std::atoi(argv[3]));
     QCoreApplication cApplication(argc, argv);
     TestShownFrame cTest;
     return QTest::qExec(&cTest, argc, argv);
