@@ -179,3 +179,16 @@ QLinearGradient CColorScale::gradient(const QRect& _cRect) const
 {
     return gradient(_cRect, m_iIndex);
 }
+
+QRgb CColorScale::mix(const double& _dValue) const
+{
+    int k = m_aFirst[static_cast<int>(_dValue * Buckets)];
+    while (!(m_aPosition[k] > _dValue))
+        ++k;
+    const double t = (_dValue - m_aPosition[k - 1]) / m_aWidth[k];
+    const int* const aLower = m_aLower[k];
+    const double* const aDelta = m_aDelta[k];
+    return 0xFF000000u | static_cast<QRgb>((aLower[0] + static_cast<int>(aDelta[0] * t)) & 0xFF) << 16 |
+           static_cast<QRgb>((aLower[1] + static_cast<int>(aDelta[1] * t)) & 0xFF) << 8 |
+           static_cast<QRgb>((aLower[2] + static_cast<int>(aDelta[2] * t)) & 0xFF);
+}

@@ -60,7 +60,9 @@ private:
     static constexpr QRgb Mixed = 1; // not opaque: no answer of a scale
 
     void prepareLookup();
-    QUELMAR_WALK_INLINE QRgb mix(const double& _dValue) const;
+    // Out of line, for every processor: the rare colour between two stops
+    // keeps the walk's loop small.
+    QRgb mix(const double& _dValue) const;
 
     int m_iIndex;
     StopList m_vStops;
@@ -92,17 +94,4 @@ QUELMAR_WALK_INLINE QRgb CColorScale::color(const double& _dValue) const
     // The first stop at 0 and the last at 1 put the value inside (0, 1).
     const QRgb iColor = m_pColorBuckets[static_cast<std::size_t>(_dValue * ColorBuckets)];
     return iColor != Mixed ? iColor : mix(_dValue);
-}
-
-QUELMAR_WALK_INLINE QRgb CColorScale::mix(const double& _dValue) const
-{
-    int k = m_aFirst[static_cast<int>(_dValue * Buckets)];
-    while (!(m_aPosition[k] > _dValue))
-        ++k;
-    const double t = (_dValue - m_aPosition[k - 1]) / m_aWidth[k];
-    const int* const aLower = m_aLower[k];
-    const double* const aDelta = m_aDelta[k];
-    return 0xFF000000u | static_cast<QRgb>((aLower[0] + static_cast<int>(aDelta[0] * t)) & 0xFF) << 16 |
-           static_cast<QRgb>((aLower[1] + static_cast<int>(aDelta[1] * t)) & 0xFF) << 8 |
-           static_cast<QRgb>((aLower[2] + static_cast<int>(aDelta[2] * t)) & 0xFF);
 }
