@@ -193,30 +193,25 @@ void TestWayland::coversEveryOutputAboveFullScreen()
 
 void TestWayland::pointerHidden()
 {
+    // The headless sway draws the pointer into the output's picture (grim
+    // shows it with and without -c): white and black where the pointer is,
+    // which the desktop's colour and the "Green" scale's particles never are.
     CWaylandSession cSession;
     QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
-    // One particle: the two shots differ by a pixel or two, unless the
-    // pointer is drawn.
-    CProgram cProgram(cSession.user(), saverSettings(1));
+    CProgram cProgram(
+        cSession.user(),
+        {{QStringLiteral("Particle"), 1000}, {QStringLiteral("Mode"), 3}, {QStringLiteral("Scale"), 3}});
     QVERIFY(cProgram.isValid());
-    QProcess* const pSaver = cSession.start(cProgram.path(), {QStringLiteral("/s")});
-    QVERIFY(waitUntil([&] {
-        return QFile::exists(cProgram.dir() + QStringLiteral("/Quelmar.ini")) &&
-               cProgram.setting(QStringLiteral("1F")) == QLatin1String("true");
-    }));
-    QTest::qWait(1000);
-    // The pointer over the first output.
     QVERIFY(cSession.pointer(QStringLiteral("move 200 200 wait 100 move 10 10")));
-    QTest::qWait(500);
-    QCOMPARE(pSaver->state(), QProcess::Running);
-    const QImage cWith = cSession.grab(kFirst, true);
-    const QImage cWithout = cSession.grab(kFirst);
-    QVERIFY(!cWith.isNull() && cWith.size() == cWithout.size());
-    int iDifferent = 0;
-    for (int y = 0; y < cWith.height(); ++y)
-        for (int x = 0; x < cWith.width(); ++x)
-            iDifferent += cWith.pixel(x, y) != cWithout.pixel(x, y);
-    QVERIFY2(iDifferent < 20, qPrintable(QString::number(iDifferent)));
+    QVERIFY(waitUntil([&] { return countPixels(cSession.grab(kFirst, true), isWhite) > 5; }));
+    QProcess* const pSaver = startSaver(cSession, cProgram);
+    QVERIFY(pSaver);
+    // Over the saver, and moved there once more.
+    QVERIFY(cSession.pointer(QStringLiteral("move 10 10")));
+    QTest::qWait(300);
+    const QImage cShot = cSession.grab(kFirst, true);
+    QCOMPARE(countPixels(cShot, isWhite), 0);
+    QVERIFY(countPixels(cShot, isGreen) > 0);
     ::kill(static_cast<pid_t>(pSaver->processId()), SIGTERM);
     const QString sProblem = endProblem(pSaver);
     QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
