@@ -116,6 +116,8 @@ class TestWayland : public QObject
 
 private slots:
     void coversEveryOutputAboveFullScreen();
+    void platformChosen_data();
+    void platformChosen();
     void pointerHidden();
     void ends_data();
     void ends();
@@ -189,6 +191,52 @@ void TestWayland::coversEveryOutputAboveFullScreen()
     QVERIFY(isFullScreen(cSession, QStringLiteral("foot")));
     // The user's window shows again where the saver was.
     QVERIFY(waitUntil([&] { return !covers(cSession.grab(kFirst), CWaylandSession::background(kFirst)); }));
+}
+
+void TestWayland::platformChosen_data()
+{
+    // The session's variables besides those of a sway session, and whether
+    // the saver then covers the outputs.
+    QTest::addColumn<QStringList>("variables");
+    QTest::addColumn<bool>("covering");
+    QTest::newRow("sway") << QStringList() << true;
+    // Qt 5 alone leaves a GNOME session's programs on xcb, which here has no
+    // server.
+    QTest::newRow("XDG_CURRENT_DESKTOP=GNOME")
+        << QStringList{QStringLiteral("XDG_CURRENT_DESKTOP=GNOME")} << true;
+    // The user's choice stands.
+    QTest::newRow("QT_QPA_PLATFORM=offscreen")
+        << QStringList{QStringLiteral("QT_QPA_PLATFORM=offscreen")} << false;
+}
+
+void TestWayland::platformChosen()
+{
+    QFETCH(QStringList, variables);
+    QFETCH(bool, covering);
+    CWaylandSession cSession;
+    QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
+    CProgram cProgram(cSession.user(), saverSettings());
+    QVERIFY(cProgram.isValid());
+    QProcessEnvironment cEnvironment = cSession.environment();
+    for (const QString& sVariable : variables)
+        cEnvironment.insert(sVariable.section(QLatin1Char('='), 0, 0),
+                            sVariable.section(QLatin1Char('='), 1));
+    QProcess* const pSaver = cSession.start(cProgram.path(), {QStringLiteral("/s")}, cEnvironment);
+    QVERIFY(
+        waitUntil([&] { return cProgram.setting(QStringLiteral("1F")) == QLatin1String("true"); }, kStartMs));
+    const auto coversBoth = [&] {
+        return covers(cSession.grab(kFirst), CWaylandSession::background(kFirst)) &&
+               covers(cSession.grab(kSecond), CWaylandSession::background(kSecond));
+    };
+    if (covering) {
+        QVERIFY(waitUntil(coversBoth, kStartMs));
+    } else {
+        QTest::qWait(2000);
+        QVERIFY(!coversBoth());
+    }
+    ::kill(static_cast<pid_t>(pSaver->processId()), SIGTERM);
+    const QString sProblem = endProblem(pSaver);
+    QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
 }
 
 void TestWayland::pointerHidden()

@@ -68,21 +68,37 @@ QRgb CWaylandSession::background(const QString& _sOutput)
     return 0xFF125634u;
 }
 
-bool CWaylandSession::startSway()
+bool CWaylandSession::prepare()
 {
     if (!m_cUser.isValid()) {
         m_sError = m_cUser.error();
         return false;
     }
     m_sRuntime = m_cUser.home() + QStringLiteral("/run");
-    // The user's own and no one else's, as sway wants it.
+    // The user's own and no one else's, as compositors want it.
     QFile::setPermissions(m_sRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    // Where the user can read it, whatever folder the checkout is in.
-    const QString sConfig = m_cUser.home() + QStringLiteral("/sway.conf");
-    if (!QFile::copy(QStringLiteral(QUELMAR_SWAY_CONFIG), sConfig) || !m_cUser.share(sConfig, false)) {
-        m_sError = QStringLiteral("cannot copy the sway configuration");
+    // Where the user can read them, whatever folder the checkout is in (CI's
+    // may be in root's home).
+    m_sPointer = m_cUser.home() + QStringLiteral("/quelmar-vpointer");
+    if (!QFile::copy(QStringLiteral(QUELMAR_VPOINTER), m_sPointer) || !m_cUser.share(m_sPointer, false) ||
+        !QFile::copy(QStringLiteral(QUELMAR_SWAY_CONFIG), swayConfig()) ||
+        !m_cUser.share(swayConfig(), false)) {
+        m_sError = QStringLiteral("cannot copy the test's files for the user");
         return false;
     }
+    return true;
+}
+
+QString CWaylandSession::swayConfig() const
+{
+    return m_cUser.home() + QStringLiteral("/sway.conf");
+}
+
+bool CWaylandSession::startSway()
+{
+    if (!prepare())
+        return false;
+    const QString sConfig = swayConfig();
     QProcessEnvironment cEnvironment = bareEnvironment(m_cUser);
     cEnvironment.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
     cEnvironment.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
@@ -94,7 +110,7 @@ bool CWaylandSession::startSway()
 
 bool CWaylandSession::startNestedSway()
 {
-    const QString sConfig = m_cUser.home() + QStringLiteral("/sway.conf");
+    const QString sConfig = swayConfig();
     m_cOuter = m_cClient;
     QProcessEnvironment cEnvironment = m_cClient;
     cEnvironment.remove(QStringLiteral("SWAYSOCK"));
@@ -108,12 +124,8 @@ bool CWaylandSession::startNestedSway()
 
 bool CWaylandSession::startWeston(const QSize& _cSize)
 {
-    if (!m_cUser.isValid()) {
-        m_sError = m_cUser.error();
+    if (!prepare())
         return false;
-    }
-    m_sRuntime = m_cUser.home() + QStringLiteral("/run");
-    QFile::setPermissions(m_sRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // --debug: weston-screenshooter may take screenshots.
     return startCompositor(QStringLiteral("weston"),
                            {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--use-pixman"),
@@ -227,7 +239,7 @@ int CWaylandSession::closeNestedOutput(const QString& _sOutput)
 bool CWaylandSession::pointer(const QString& _sSteps)
 {
     if (!m_pPointer) {
-        m_pPointer = start(QStringLiteral(QUELMAR_VPOINTER), {});
+        m_pPointer = start(m_sPointer, {});
         m_pPointer->setReadChannel(QProcess::StandardOutput);
     }
     m_pPointer->write(_sSteps.toLocal8Bit() + '\n');

@@ -67,12 +67,16 @@ public:
     QString error() const { return m_sError; }
 
 private:
+    // The user's runtime folder, and the files the user needs copied.
+    bool prepare();
+    QString swayConfig() const;
     bool startCompositor(const QString& _sProgram, const QStringList& _vArguments,
                          const QProcessEnvironment& _cEnvironment, const QString& _sLog);
     bool waitSocket(const QString& _sLog);
 
     CTestUser m_cUser;
     QString m_sRuntime;
+    QString m_sPointer;
     QProcessEnvironment m_cClient;
     QProcessEnvironment m_cOuter; // the outer sway's, with a nested one
     QList<QProcess*> m_vCompositors;
