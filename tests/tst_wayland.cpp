@@ -282,6 +282,7 @@ void TestWayland::ends_data()
     QTest::newRow("twelfth motion after the wheel")
         << (vEleven << QStringLiteral("wheel")) << QStringLiteral("move 10 0");
     QTest::newRow("SIGTERM") << QStringList() << QStringLiteral("SIGTERM");
+    QTest::newRow("SIGINT") << QStringList() << QStringLiteral("SIGINT");
     QTest::newRow("SIGHUP") << QStringList() << QStringLiteral("SIGHUP");
 }
 
@@ -304,7 +305,9 @@ void TestWayland::ends()
                                 {QStringLiteral("-s"), QStringLiteral("600"), QStringLiteral("x")});
         if (_sStep.startsWith(QLatin1String("SIG")))
             return ::kill(static_cast<pid_t>(pSaver->processId()),
-                          _sStep == QLatin1String("SIGTERM") ? SIGTERM : SIGHUP);
+                          _sStep == QLatin1String("SIGTERM")  ? SIGTERM
+                          : _sStep == QLatin1String("SIGINT") ? SIGINT
+                                                              : SIGHUP);
         return cSession.pointer(_sStep) ? 0 : -1;
     };
     for (const QString& sStep : before) {
