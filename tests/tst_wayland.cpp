@@ -17,7 +17,6 @@
 #include <QJsonObject>
 #include <QtTest>
 #include <csignal>
-#include <functional>
 #include <sys/types.h>
 
 namespace {
@@ -122,6 +121,7 @@ private slots:
     void ends_data();
     void ends();
     void outputAdded();
+    void outputRemoved_data();
     void outputRemoved();
     void startedBySwayidle();
     void westonFallback();
@@ -350,8 +350,19 @@ void TestWayland::outputAdded()
     QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("false"));
 }
 
+void TestWayland::outputRemoved_data()
+{
+    // The nested sway's output that goes, and the one that stays.
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("WL-1, the first window's") << QStringLiteral("WL-1") << QStringLiteral("WL-2");
+    QTest::newRow("WL-2") << QStringLiteral("WL-2") << QStringLiteral("WL-1");
+}
+
 void TestWayland::outputRemoved()
 {
+    QFETCH(QString, removed);
+    QFETCH(QString, kept);
     CWaylandSession cSession;
     QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
     QVERIFY2(cSession.startNestedSway(), qPrintable(cSession.error()));
@@ -366,12 +377,12 @@ void TestWayland::outputRemoved()
     };
     QVERIFY(waitUntil([&] { return animates(QStringLiteral("WL-1")) && animates(QStringLiteral("WL-2")); },
                       kStartMs));
-    QCOMPARE(cSession.closeNestedOutput(QStringLiteral("WL-2")), 0);
-    QVERIFY(waitUntil([&] { return cSession.grab(QStringLiteral("WL-2")).isNull(); }));
+    QCOMPARE(cSession.closeNestedOutput(removed), 0);
+    QVERIFY(waitUntil([&] { return cSession.grab(removed).isNull(); }));
     QTest::qWait(500);
     if (pSaver->state() != QProcess::Running)
         QFAIL(pSaver->readAllStandardError().constData());
-    QVERIFY(animates(QStringLiteral("WL-1")));
+    QVERIFY(animates(kept));
     QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("true"));
     ::kill(static_cast<pid_t>(pSaver->processId()), SIGTERM);
     const QString sProblem = endProblem(pSaver);
