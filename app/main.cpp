@@ -4,9 +4,32 @@
 #include "quelmar2f.h"
 #include "quelmar3f.h"
 #include "quitonsignal.h"
+#include "session.h"
 
 #include <QApplication>
 #include <cstdio>
+
+namespace {
+
+// Prepares the session for the way of running given by the first argument;
+// false, after one line on stderr, when it cannot run there: a preview or a
+// hack draws into another process's window, which only an X server has.
+bool prepareSession(const CCommandLine::EAction& _eAction, const QString& _sFirst)
+{
+    const bool bHack = _eAction == CCommandLine::EAction::Hack;
+    const platform::SessionRole eRole = bHack || _sFirst == QLatin1String("/p")
+                                            ? platform::SessionRole::Foreign
+                                        : _sFirst == QLatin1String("/s") ? platform::SessionRole::Saver
+                                                                         : platform::SessionRole::Dialog;
+    if (platform::prepareSession(eRole))
+        return true;
+    std::fprintf(stderr,
+                 "quelmar: %s needs an X server to draw into another window; this Wayland session has none\n",
+                 bHack ? "hack mode" : "/p");
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -19,6 +42,8 @@ int main(int argc, char* argv[])
     const CCommandLine::EAction eAction = cLine.parse(vLine);
     if (eAction != CCommandLine::EAction::Windows && eAction != CCommandLine::EAction::Hack)
         return printCommandLine(cLine, eAction);
+    if (!prepareSession(eAction, vLine.value(1).toLower()))
+        return 2;
 
     QApplication cApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quelmar Qt"));
