@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "display.h"
 #include "hackmode.h"
 #include "qtsaverscreens.h"
 #include "quelmar2f.h"
@@ -19,6 +20,18 @@ int main(int argc, char* argv[])
     const CCommandLine::EAction eAction = cLine.parse(vLine);
     if (eAction != CCommandLine::EAction::Windows && eAction != CCommandLine::EAction::Hack)
         return printCommandLine(cLine, eAction);
+
+    // Every other way of running needs a display: without one, say so in a
+    // line or two instead of Qt's abort.
+    const QString sFirstWord = argc < 2 ? QString() : QString::fromLocal8Bit(argv[1]).toLower();
+    const bool bEmbedded = eAction == CCommandLine::EAction::Hack || sFirstWord == QLatin1String("/p");
+    const platform::DisplayCheck cDisplay = platform::checkDisplay(
+        argc, argv, bEmbedded ? platform::DisplayUse::Embedded : platform::DisplayUse::OwnWindows);
+    if (cDisplay.status != 0) {
+        for (const QString& sLine : QString::fromStdString(cDisplay.message).split(QLatin1Char('\n')))
+            std::fprintf(stderr, "quelmar: %s\n", qPrintable(sLine));
+        return cDisplay.status;
+    }
 
     QApplication cApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quelmar Qt"));

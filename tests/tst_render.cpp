@@ -150,15 +150,16 @@ void TestRender::acceptedValues_data()
     QTest::addColumn<unsigned>("seed");
     QTest::addColumn<int>("threads");
 
-    QTest::newRow("lowest") << QStringList{"--size",      "1x1", "--mode", "-2147483648", "--scale",   "-1",
-                                           "--particles", "0",   "--seed", "0",           "--threads", "1"}
-                            << QSize(1, 1) << INT_MIN << -1 << 0 << 0u << 1;
-    QTest::newRow("highest") << QStringList{"--size",  "1000000x2",  "--mode",      "2147483647",
-                                            "--scale", "12",         "--particles", "10000000",
+    QTest::newRow("lowest") << QStringList{"--size",      "1x1", "--mode", "0", "--scale",   "0",
+                                           "--particles", "1",   "--seed", "0", "--threads", "1"}
+                            << QSize(1, 1) << 0 << 0 << 1 << 0u << 1;
+    QTest::newRow("highest") << QStringList{"--size",  "1000000x2",  "--mode",      "3",
+                                            "--scale", "11",         "--particles", "10000000",
                                             "--seed",  "4294967295", "--threads",   "64"}
-                             << QSize(1000000, 2) << INT_MAX << 12 << 10000000 << 4294967295u << 64;
-    QTest::newRow("--name=value") << QStringList{"--size=7x3", "--mode=7", "--seed=12"} << QSize(7, 3) << 7
-                                  << 1 << 100000 << 12u << QThread::idealThreadCount();
+                             << QSize(1000000, 2) << 3 << 11 << 10000000 << 4294967295u << 64;
+    QTest::newRow("--name=value and names")
+        << QStringList{"--size=7x3", "--mode=ring", "--scale=Waves", "--seed=12"} << QSize(7, 3) << 2 << 11
+        << 100000 << 12u << QThread::idealThreadCount();
 }
 
 void TestRender::acceptedValues()
@@ -227,6 +228,7 @@ void TestRender::badInput_data()
     row("size 16777216x1", {"--size", "16777216x1"});
     row("size too large to allocate", {"--size", "1000000x1000000"});
     row("particles -1", {"--particles", "-1"});
+    row("particles 0", {"--particles", "0"});
     row("particles 10000001", {"--particles", "10000001"});
     row("particles 1e3", {"--particles", "1e3"});
     row("frames 0", {"--frames", "0"});
@@ -237,6 +239,9 @@ void TestRender::badInput_data()
     row("mode abc", {"--mode", "abc"});
     row("mode 1.5", {"--mode", "1.5"});
     row("mode 2147483648", {"--mode", "2147483648"});
+    row("mode 4", {"--mode", "4"});
+    row("mode -1", {"--mode", "-1"});
+    row("scale 12", {"--scale", "12"});
     row("scale empty", {"--scale", ""});
     row("scale 0x1", {"--scale", "0x1"});
     row("no --out", {"{no-out}"});
@@ -293,7 +298,7 @@ void TestRender::failureKeepsTheOldFile()
     QVERIFY(cDir.isValid());
     const QString sOut = cDir.filePath(QStringLiteral("out.png"));
     QVERIFY(writeFile(sOut, "old"));
-    const CResult cResult = runTool({"--size", "1000000x1000000", "--particles", "0", "--out", sOut});
+    const CResult cResult = runTool({"--size", "1000000x1000000", "--particles", "1", "--out", sOut});
     QCOMPARE(cResult.iExit, 2);
     QCOMPARE(readFile(sOut), QByteArray("old"));
     QCOMPARE(entries(cDir.path()), QStringList{"out.png"});
