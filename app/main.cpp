@@ -63,6 +63,11 @@ int main(int argc, char* argv[])
             iResult = 2;
         } else {
             Quelmar2F cPreview(vArguments.at(2).toInt(nullptr, 10), nullptr);
+            if (!cPreview.embedded()) {
+                std::fprintf(stderr, "quelmar: /p %s: cannot draw into that window (an input-only window?)\n",
+                             qPrintable(vArguments.at(2)));
+                return 2;
+            }
             cPreview.show();
             iResult = cApplication.exec();
         }

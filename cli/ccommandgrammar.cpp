@@ -168,8 +168,8 @@ bool CCommandGrammar::readShared()
 {
     qint64 iValue = 0;
     if (isSet(kParticles)) {
-        if (!toNumber(value(kParticles), 1, CSettingsFile::MaxParticles, iValue))
-            return fail(QStringLiteral("--particles %1: not a whole number from 1 to %2")
+        if (!toNumber(value(kParticles), 0, CSettingsFile::MaxParticles, iValue))
+            return fail(QStringLiteral("--particles %1: not a whole number from 0 to %2")
                             .arg(value(kParticles))
                             .arg(CSettingsFile::MaxParticles));
         m_iParticles = static_cast<int>(iValue);
@@ -198,7 +198,7 @@ QString CCommandGrammar::helpText(const bool& _bDefaults)
     const auto fDefault = [&](const int& _iValue) {
         return _bDefaults ? QStringLiteral(" (default: %1)").arg(_iValue) : QString();
     };
-    return QStringLiteral("  --particles N     particle count, 1 to %1%2\n"
+    return QStringLiteral("  --particles N     particle count, 0 to %1%2\n"
                           "  --mode MODE       %3%4\n"
                           "  --scale SCALE     %5\n"
                           "  -h, --help        show this text\n"

@@ -12,7 +12,8 @@
 // "--name=value". Every option may come once; any other word is refused.
 // Both programs share --particles, --mode, --scale, -h/--help and --version;
 // each adds options of its own. The shared values are checked here against
-// the mode table, the colour scales and the settings file's largest count.
+// the mode table, the colour scales and the counts a settings file holds (0,
+// an empty image, to its largest).
 class CCommandGrammar
 {
 public:

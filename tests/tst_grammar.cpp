@@ -61,7 +61,7 @@ void TestGrammar::sameVerdicts_data()
     row("nothing shared", {}, true);
     row("particles 1", {"--particles", "1"}, true);
     row("particles 10000000", {"--particles", "10000000"}, true);
-    row("particles 0", {"--particles", "0"}, false);
+    row("particles 0", {"--particles", "0"}, true);
     row("particles 10000001", {"--particles", "10000001"}, false);
     row("particles -5", {"--particles", "-5"}, false);
     row("particles +5", {"--particles", "+5"}, false);

@@ -316,7 +316,7 @@ void TestHack::badLine_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("environment"); // XSCREENSAVER_WINDOW; null: unset
     const QString sNone;
-    QTest::newRow("particles 0") << QStringList{"--window-id", "HOST", "--particles", "0"} << sNone;
+    QTest::newRow("particles -1") << QStringList{"--window-id", "HOST", "--particles", "-1"} << sNone;
     QTest::newRow("particles too many")
         << QStringList{"--window-id", "HOST", "--particles", "10000001"} << sNone;
     QTest::newRow("particles text") << QStringList{"--window-id", "HOST", "--particles", "many"} << sNone;
@@ -330,6 +330,8 @@ void TestHack::badLine_data()
     QTest::newRow("window 0") << QStringList{"--window-id", "0"} << sNone;
     QTest::newRow("window 0x") << QStringList{"--window-id", "0x"} << sNone;
     QTest::newRow("window gone") << QStringList{"--window-id", "GONE"} << sNone;
+    QTest::newRow("window input-only") << QStringList{"--window-id", "INPUTONLY"} << sNone;
+    QTest::newRow("variable input-only") << QStringList{"--root"} << QStringLiteral("INPUTONLY");
     QTest::newRow("variable text") << QStringList{"--root"} << QStringLiteral("screen");
     QTest::newRow("variable gone") << QStringList{"--root"} << QStringLiteral("GONE");
     QTest::newRow("twice") << QStringList{"--window-id", "HOST", "--fps", "-fps"} << sNone;
@@ -348,6 +350,7 @@ void TestHack::badLine()
     const quint32 iGone = cRun.windows().createWindow(QRect(0, 0, 10, 10));
     cRun.windows().destroyWindow(iGone);
     cRun.name(QStringLiteral("GONE"), iGone);
+    cRun.name(QStringLiteral("INPUTONLY"), cRun.windows().createInputOnlyWindow(QRect(0, 0, 10, 10)));
     QProcess* pHack = cRun.start(arguments, environment);
     QCOMPARE(exitProblem(pHack, 2, 20000), QString());
     const QByteArray cError = pHack->readAllStandardError();

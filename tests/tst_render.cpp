@@ -151,8 +151,8 @@ void TestRender::acceptedValues_data()
     QTest::addColumn<int>("threads");
 
     QTest::newRow("lowest") << QStringList{"--size",      "1x1", "--mode", "0", "--scale",   "0",
-                                           "--particles", "1",   "--seed", "0", "--threads", "1"}
-                            << QSize(1, 1) << 0 << 0 << 1 << 0u << 1;
+                                           "--particles", "0",   "--seed", "0", "--threads", "1"}
+                            << QSize(1, 1) << 0 << 0 << 0 << 0u << 1;
     QTest::newRow("highest") << QStringList{"--size",  "1000000x2",  "--mode",      "3",
                                             "--scale", "11",         "--particles", "10000000",
                                             "--seed",  "4294967295", "--threads",   "64"}
@@ -228,7 +228,6 @@ void TestRender::badInput_data()
     row("size 16777216x1", {"--size", "16777216x1"});
     row("size too large to allocate", {"--size", "1000000x1000000"});
     row("particles -1", {"--particles", "-1"});
-    row("particles 0", {"--particles", "0"});
     row("particles 10000001", {"--particles", "10000001"});
     row("particles 1e3", {"--particles", "1e3"});
     row("frames 0", {"--frames", "0"});
@@ -298,7 +297,7 @@ void TestRender::failureKeepsTheOldFile()
     QVERIFY(cDir.isValid());
     const QString sOut = cDir.filePath(QStringLiteral("out.png"));
     QVERIFY(writeFile(sOut, "old"));
-    const CResult cResult = runTool({"--size", "1000000x1000000", "--particles", "1", "--out", sOut});
+    const CResult cResult = runTool({"--size", "1000000x1000000", "--particles", "0", "--out", sOut});
     QCOMPARE(cResult.iExit, 2);
     QCOMPARE(readFile(sOut), QByteArray("old"));
     QCOMPARE(entries(cDir.path()), QStringList{"out.png"});
@@ -476,7 +475,7 @@ void TestRender::imageAndStateMatchTheEngine_data()
     QTest::newRow("Rotor 320x200") << QSize(320, 200) << 3 << 1 << 1500 << 9u << 60;
     QTest::newRow("Dragon 120x90 Waves") << QSize(120, 90) << 0 << 11 << 1000 << 3u << 90;
     QTest::newRow("Ring 33x17") << QSize(33, 17) << 2 << 6 << 400 << 4294967295u << 40;
-    QTest::newRow("mode 7 1x1") << QSize(1, 1) << 7 << 3 << 20 << 0u << 5;
+    QTest::newRow("Fountain 1x1") << QSize(1, 1) << 1 << 3 << 20 << 0u << 5;
     QTest::newRow("no particles") << QSize(16, 9) << 0 << 0 << 0 << 1u << 1;
 }
 
