@@ -46,6 +46,14 @@ public:
     }
 
     bool isValid() const { return m_bValid; }
+    // Puts these keys into the settings file; written() then compares with it.
+    bool rewriteSettings(const QVariantMap& _vValues)
+    {
+        if (!m_cCopy.writeSettings(_vValues))
+            return false;
+        m_cSettings = readFile(m_cCopy.settingsPath());
+        return true;
+    }
     CXServer& server() { return m_cServer; }
     CXWindows& windows() { return *m_pWindows; }
     // The host window; 0 without one.
@@ -166,6 +174,7 @@ private slots:
     void rootWindow();
     void optionsOverrideSettings_data();
     void optionsOverrideSettings();
+    void onlyTheGivenCountIsBuilt();
     void fps_data();
     void fps();
     void badLine_data();
@@ -277,6 +286,27 @@ void TestHack::optionsOverrideSettings()
     const QImage cImage = cRun.waitPicture(iHost, green ? isGreen : isRed, 200);
     QVERIFY(countPixels(cImage, green ? isGreen : isRed) >= 200);
     QCOMPARE(countPixels(cImage, green ? isRed : isGreen), 0);
+    QCOMPARE(endOnSigterm(pHack), QString());
+    QCOMPARE(cRun.written(), QString());
+}
+
+void TestHack::onlyTheGivenCountIsBuilt()
+{
+    // The file asks for the most particles there are, about 800 MB of them;
+    // the line for 2000. The hack's peak memory shows which it built.
+    CHackRun cRun(QRect(0, 0, 320, 240));
+    QVERIFY(cRun.isValid());
+    QVERIFY(cRun.rewriteSettings({{QStringLiteral("Particle"), 10000000}}));
+    const quint32 iHost = cRun.host();
+    QProcess* pHack = cRun.start({"--window-id", "HOST", "--particles", "2000", "--scale", "green"});
+    QVERIFY(cRun.waitCovering(iHost) != 0);
+    QVERIFY(countPixels(cRun.waitPicture(iHost, isGreen, 200), isGreen) >= 200);
+    QFile cStatus(QStringLiteral("/proc/%1/status").arg(pHack->processId()));
+    QVERIFY(cStatus.open(QIODevice::ReadOnly));
+    const QRegularExpressionMatch cPeak = QRegularExpression(QStringLiteral("VmHWM:\\s+(\\d+) kB"))
+                                              .match(QString::fromLatin1(cStatus.readAll()));
+    QVERIFY(cPeak.hasMatch());
+    QVERIFY2(cPeak.captured(1).toLongLong() < 400 * 1024, qPrintable(cPeak.captured(0)));
     QCOMPARE(endOnSigterm(pHack), QString());
     QCOMPARE(cRun.written(), QString());
 }
