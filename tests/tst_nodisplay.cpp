@@ -10,6 +10,20 @@
 
 #include <QtTest>
 
+namespace {
+
+// A display no X server serves: neither its socket nor its lock file exists.
+QString unusedDisplay()
+{
+    for (int i = 900; i < 1000; ++i)
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(i)) &&
+            !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(i)))
+            return QStringLiteral(":%1").arg(i);
+    return QStringLiteral(":999");
+}
+
+} // namespace
+
 class TestNoDisplay : public QObject
 {
     Q_OBJECT
@@ -28,6 +42,7 @@ void TestNoDisplay::noDisplay_data()
     QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM; null: unset
     QTest::addColumn<QString>("named");    // what the message must name
     const QString sNone;
+    const QString sUnused = unusedDisplay();
     const QStringList vModes[] = {{"/s"},     {"/p", "4194305"},
                                   {},         {"/c:1234"},
                                   {"--root"}, {"--window-id", "0x400001", "--mode", "ring"}};
@@ -37,20 +52,20 @@ void TestNoDisplay::noDisplay_data()
         QTest::newRow(cMode + ", nothing set")
             << vModes[i] << sNone << sNone << sNone << QStringLiteral("DISPLAY is not set");
         QTest::newRow(cMode + ", no X server there")
-            << vModes[i] << QStringLiteral(":97") << sNone << QStringLiteral("xcb")
-            << QStringLiteral("no X server answers on DISPLAY=:97");
+            << vModes[i] << sUnused << sNone << QStringLiteral("xcb")
+            << QStringLiteral("no X server answers on DISPLAY=") + sUnused;
     }
     QTest::newRow("/s, Wayland socket missing")
         << QStringList{"/s"} << sNone << QStringLiteral("wayland-97") << sNone
         << QStringLiteral("no Wayland compositor listens on");
     QTest::newRow("/s, asked for Wayland, none")
-        << QStringList{"/s"} << QStringLiteral(":97") << sNone << QStringLiteral("wayland")
+        << QStringList{"/s"} << sUnused << sNone << QStringLiteral("wayland")
         << QStringLiteral("WAYLAND_DISPLAY is not set");
     QTest::newRow("-platform xcb over offscreen")
         << QStringList{"-platform", "xcb", "/s"} << sNone << sNone << QStringLiteral("offscreen")
         << QStringLiteral("DISPLAY is not set");
-    QTest::newRow("-display to nowhere") << QStringList{"-display", ":97", "/s"} << sNone << sNone
-                                         << QStringLiteral("xcb") << QStringLiteral("DISPLAY=:97");
+    QTest::newRow("-display to nowhere") << QStringList{"-display", sUnused, "/s"} << sNone << sNone
+                                         << QStringLiteral("xcb") << QStringLiteral("DISPLAY=") + sUnused;
 }
 
 void TestNoDisplay::noDisplay()
