@@ -65,6 +65,12 @@ CWinHost::~CWinHost()
     m_pProcess->waitForFinished(10000);
 }
 
+void CWinHost::kill()
+{
+    m_pProcess->kill();
+    m_pProcess->waitForFinished(10000);
+}
+
 QString CWinHost::command(const QString& _sLine, const int& _iTimeoutMs)
 {
     const QByteArray cName = _sLine.section(' ', 0, 0).toLatin1();

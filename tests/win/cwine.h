@@ -62,6 +62,8 @@ public:
     // Sends one command line and returns the host's answer, without the
     // command's name ("preview 1" gives "1"); empty when none came.
     QString command(const QString& _sLine, const int& _iTimeoutMs = 30000);
+    // Kills the host's process as a crash would, without a word to what it started.
+    void kill();
 
 private:
     QProcess* m_pProcess;
