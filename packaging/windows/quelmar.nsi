@@ -19,7 +19,9 @@ Unicode true
 Target amd64-unicode
 ManifestDPIAware true
 ManifestSupportedOS all
-SetCompressor /SOLID lzma
+; Not solid: the first page shows at once instead of after unpacking
+; everything.
+SetCompressor lzma
 
 !include MUI2.nsh
 !include LogicLib.nsh

@@ -48,6 +48,7 @@ private slots:
     void install_data();
     void install();
     void installedCopyKeepsSettingsInProfile();
+    void installInteractively();
     void uninstall_data();
     void uninstall();
 
@@ -200,6 +201,44 @@ void TestWinInstall::installedCopyKeepsSettingsInProfile()
     // Nothing beside the installed programs.
     QVERIFY(!QFileInfo::exists(systemFolder() + "/Quelmar.ini"));
     QVERIFY(!QFileInfo::exists(programFolder() + "/Quelmar.ini"));
+}
+
+void TestWinInstall::installInteractively()
+{
+    m_pWine->run("reg", {"delete", g_sDesktopKey, "/v", "SCRNSAVE.EXE", "/f"});
+    CWinHost cHost(*m_pWine);
+    QCOMPARE(cHost.command("start " + CWine::windowsPath(CWine::program(g_sSetup))), QString("1"));
+    static const QRegularExpression cWindow("^1 (-?\\d+),(-?\\d+),(-?\\d+),(-?\\d+)$");
+    QRegularExpressionMatch cMatch;
+    // The wizard, not a "Setup is loading" box before it.
+    QVERIFY(waitUntil(
+        [&] {
+            cMatch = cWindow.match(cHost.command("windows"));
+            return cMatch.hasMatch() && cMatch.captured(3).toInt() - cMatch.captured(1).toInt() > 400;
+        },
+        30000));
+    // Keys go where the pointer is.
+    const QPoint cCentre((cMatch.captured(1).toInt() + cMatch.captured(3).toInt()) / 2,
+                         (cMatch.captured(2).toInt() + cMatch.captured(4).toInt()) / 2);
+    QCOMPARE(m_cServer.xdotool({"mousemove", QString::number(cCentre.x()), QString::number(cCentre.y())}), 0);
+    QTest::qWait(2000);
+    // Return takes every page's default: Next, I Agree, Install with the
+    // options as they come, then Finish with "Open Screen Saver Settings".
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(m_cServer.xdotool({"key", "Return"}), 0);
+        QTest::qWait(2000);
+    }
+    // Ticked on the page: the current screen saver, written last.
+    QVERIFY(waitUntil(
+        [&] {
+            QMap<QString, QString> vDesktop;
+            return registryValues(g_sDesktopKey, &vDesktop) &&
+                   vDesktop.value("SCRNSAVE.EXE") == g_sInstalledSaver;
+        },
+        60000));
+    QTest::qWait(2000);
+    QCOMPARE(m_cServer.xdotool({"key", "Return"}), 0);
+    QCOMPARE(cHost.command("exit 30000"), QString("0"));
 }
 
 void TestWinInstall::uninstall_data()
