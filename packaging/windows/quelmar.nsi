@@ -81,6 +81,16 @@ Section "Quelmar Qt" SecProgram
   ${DisableX64FSRedirection}
   SetOutPath "$SYSDIR"
   File "/oname=Quelmar.scr" "${SCR}"
+  ; A copy put here by hand kept its settings beside it; the installed one
+  ; keeps each user's in their own folder: this user's old choices go there.
+  ${If} ${FileExists} "$SYSDIR\Quelmar.ini"
+    ${IfNot} ${FileExists} "$LOCALAPPDATA\Quelmar Qt\Quelmar.ini"
+      CreateDirectory "$LOCALAPPDATA\Quelmar Qt"
+      Rename "$SYSDIR\Quelmar.ini" "$LOCALAPPDATA\Quelmar Qt\Quelmar.ini"
+    ${EndIf}
+    Delete "$SYSDIR\Quelmar.ini"
+    Delete "$SYSDIR\Quelmar.ini.lock"
+  ${EndIf}
   ${GetSize} "$SYSDIR" "/M=Quelmar.scr /S=0K /G=0" $1 $2 $3
   ${EnableX64FSRedirection}
   SetOutPath "$INSTDIR"

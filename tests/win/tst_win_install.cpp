@@ -104,15 +104,22 @@ void TestWinInstall::install_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("currentSaver");
-    // The second installs over the first, as an update does.
-    QTest::newRow("/S") << QStringList{"/S"} << QString();
-    QTest::newRow("/S /INSTALLASSAVER") << QStringList{"/S", "/INSTALLASSAVER"} << g_sInstalledSaver;
+    QTest::addColumn<QVariantMap>("leftInSystemFolder");
+    // The first finds the settings of a copy once put into System32 by
+    // hand; the second installs over the first, as an update does.
+    QTest::newRow("/S") << QStringList{"/S"} << QString()
+                        << QVariantMap{{"Particle", 50000}, {"Mode", 2}, {"Scale", 4}};
+    QTest::newRow("/S /INSTALLASSAVER")
+        << QStringList{"/S", "/INSTALLASSAVER"} << g_sInstalledSaver << QVariantMap();
 }
 
 void TestWinInstall::install()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, currentSaver);
+    QFETCH(QVariantMap, leftInSystemFolder);
+    if (!leftInSystemFolder.isEmpty())
+        QVERIFY(writeSettings(systemFolder() + "/Quelmar.ini", leftInSystemFolder));
     QCOMPARE(runSetup(arguments), 0);
 
     // Where Screen Saver Settings looks, the 64-bit folder, and the rest in
@@ -143,6 +150,13 @@ void TestWinInstall::install()
     QMap<QString, QString> vDesktop;
     registryValues(g_sDesktopKey, &vDesktop);
     QCOMPARE(vDesktop.value("SCRNSAVE.EXE"), currentSaver);
+
+    // Old settings beside the saver become this user's, and leave the
+    // system folder: the installed saver would go on sharing them otherwise.
+    QVERIFY(!QFileInfo::exists(systemFolder() + "/Quelmar.ini"));
+    if (!leftInSystemFolder.isEmpty())
+        for (auto i = leftInSystemFolder.cbegin(); i != leftInSystemFolder.cend(); ++i)
+            QCOMPARE(settingText(profileSettings(), i.key()), i.value().toString());
 }
 
 void TestWinInstall::installedCopyKeepsSettingsInProfile()
@@ -173,7 +187,8 @@ void TestWinInstall::installedCopyKeepsSettingsInProfile()
         QCOMPARE(settingText(sIni, "1F"), QString("false"));
     }
 
-    // The dialog stores into the same file (a page up is 10000 particles).
+    // The dialog stores into the same file (a page up is 10000 particles),
+    // what it started from being the settings the setup moved there.
     {
         CWinHost cHost(*m_pWine);
         QCOMPARE(cHost.command("start " + g_sInstalledSaver + " /c"), QString("1"));
@@ -195,7 +210,7 @@ void TestWinInstall::installedCopyKeepsSettingsInProfile()
             QTest::qWait(200);
         }
         QCOMPARE(cHost.command("exit 10000"), QString("0"));
-        QCOMPARE(dialogKeys(sIni), QString("110000 3 1 false"));
+        QCOMPARE(dialogKeys(sIni), QString("60000 2 4 false"));
     }
 
     // Nothing beside the installed programs.
