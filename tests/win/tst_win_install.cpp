@@ -37,6 +37,18 @@ QString programFolder()
     return CWine::driveC() + QStringLiteral("/Program Files/Quelmar Qt");
 }
 
+// The one visible window of the program the host started ("windows"
+// answers "1 LEFT,TOP,RIGHT,BOTTOM"); empty when there is not one.
+QRect shownWindow(CWinHost& _cHost)
+{
+    static const QRegularExpression cWindow("^1 (-?\\d+),(-?\\d+),(-?\\d+),(-?\\d+)$");
+    const QRegularExpressionMatch cMatch = cWindow.match(_cHost.command("windows"));
+    if (!cMatch.hasMatch())
+        return QRect();
+    return QRect(QPoint(cMatch.captured(1).toInt(), cMatch.captured(2).toInt()),
+                 QPoint(cMatch.captured(3).toInt() - 1, cMatch.captured(4).toInt() - 1));
+}
+
 } // namespace
 
 class TestWinInstall : public CWineTest
@@ -67,6 +79,7 @@ void TestWinInstall::prefixIsFresh()
     // The prefix is the run's own: nothing of an earlier install in it.
     QVERIFY(!QFileInfo::exists(systemFolder() + "/Quelmar.scr"));
     QVERIFY(!registryValues(g_sUninstallKey));
+    QVERIFY(!profileSettings().isEmpty());
     QVERIFY(!QFileInfo::exists(profileSettings()));
 }
 
@@ -194,12 +207,8 @@ void TestWinInstall::installedCopyKeepsSettingsInProfile()
         QCOMPARE(cHost.command("start " + g_sInstalledSaver + " /c"), QString("1"));
         QVERIFY(waitUntil([&] { return readSetting(sIni, "3F").toBool(); }, 30000));
         // Keys go where the pointer is: over the shown dialog.
-        static const QRegularExpression cWindow("^1 (-?\\d+),(-?\\d+),(-?\\d+),(-?\\d+)$");
-        QRegularExpressionMatch cMatch;
-        QVERIFY(
-            waitUntil([&] { return (cMatch = cWindow.match(cHost.command("windows"))).hasMatch(); }, 30000));
-        const QRect cRect(QPoint(cMatch.captured(1).toInt(), cMatch.captured(2).toInt()),
-                          QPoint(cMatch.captured(3).toInt() - 1, cMatch.captured(4).toInt() - 1));
+        QRect cRect;
+        QVERIFY(waitUntil([&] { return !(cRect = shownWindow(cHost)).isEmpty(); }, 30000));
         QVERIFY(waitUntil([&] { return countPixels(m_cServer.grab().copy(cRect), isLit) > 1000; }, 10000));
         QCOMPARE(m_cServer.xdotool({"mousemove", QString::number(cRect.center().x()),
                                     QString::number(cRect.bottom() - 10)}),
@@ -223,19 +232,13 @@ void TestWinInstall::installInteractively()
     m_pWine->run("reg", {"delete", g_sDesktopKey, "/v", "SCRNSAVE.EXE", "/f"});
     CWinHost cHost(*m_pWine);
     QCOMPARE(cHost.command("start " + CWine::windowsPath(CWine::program(g_sSetup))), QString("1"));
-    static const QRegularExpression cWindow("^1 (-?\\d+),(-?\\d+),(-?\\d+),(-?\\d+)$");
-    QRegularExpressionMatch cMatch;
     // The wizard, not a "Setup is loading" box before it.
-    QVERIFY(waitUntil(
-        [&] {
-            cMatch = cWindow.match(cHost.command("windows"));
-            return cMatch.hasMatch() && cMatch.captured(3).toInt() - cMatch.captured(1).toInt() > 400;
-        },
-        30000));
+    QRect cRect;
+    QVERIFY(waitUntil([&] { return (cRect = shownWindow(cHost)).width() > 400; }, 30000));
     // Keys go where the pointer is.
-    const QPoint cCentre((cMatch.captured(1).toInt() + cMatch.captured(3).toInt()) / 2,
-                         (cMatch.captured(2).toInt() + cMatch.captured(4).toInt()) / 2);
-    QCOMPARE(m_cServer.xdotool({"mousemove", QString::number(cCentre.x()), QString::number(cCentre.y())}), 0);
+    QCOMPARE(m_cServer.xdotool(
+                 {"mousemove", QString::number(cRect.center().x()), QString::number(cRect.center().y())}),
+             0);
     QTest::qWait(2000);
     // Return takes every page's default: Next, I Agree, Install with the
     // options as they come, then Finish with "Open Screen Saver Settings".
