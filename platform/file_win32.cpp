@@ -90,6 +90,16 @@ std::wstring folderPath(const std::wstring& _sPath)
     if (iWritten == 0 || iWritten >= iLength)
         return std::wstring();
     sFull.resize(iWritten);
+    // Screen Saver Settings may start the saver by its short (8.3) name.
+    const DWORD iLong = GetLongPathNameW(sFull.c_str(), nullptr, 0);
+    if (iLong > 0) {
+        std::wstring sLong(iLong, L'\0');
+        const DWORD iLongWritten = GetLongPathNameW(sFull.c_str(), &sLong[0], iLong);
+        if (iLongWritten > 0 && iLongWritten < iLong) {
+            sLong.resize(iLongWritten);
+            sFull = sLong;
+        }
+    }
     for (wchar_t& c : sFull)
         if (c == L'/')
             c = L'\\';
