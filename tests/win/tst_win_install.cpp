@@ -12,6 +12,7 @@
 #include "pixels.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
@@ -61,6 +62,8 @@ private slots:
     void install();
     void installedCopyKeepsSettingsInProfile();
     void installInteractively();
+    void copyInSystemFolder_data();
+    void copyInSystemFolder();
     void uninstall_data();
     void uninstall();
 
@@ -257,6 +260,46 @@ void TestWinInstall::installInteractively()
     QTest::qWait(2000);
     QCOMPARE(m_cServer.xdotool({"key", "Return"}), 0);
     QCOMPARE(cHost.command("exit 30000"), QString("0"));
+}
+
+void TestWinInstall::copyInSystemFolder_data()
+{
+    // Folders Wine lets everyone write: only their names keep the settings
+    // out of them. The path as Windows spells it, and inside drive C:.
+    QTest::addColumn<QString>("windowsFolder");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("Windows folder") << "C:\\windows"
+                                    << "windows";
+    QTest::newRow("Program Files") << "C:\\Program Files\\Other"
+                                   << "Program Files/Other";
+    QTest::newRow("Program Files (x86)") << "C:\\Program Files (x86)\\Other"
+                                         << "Program Files (x86)/Other";
+    QTest::newRow("another case") << "C:\\PROGRAM FILES\\OTHER"
+                                  << "Program Files/Other";
+}
+
+void TestWinInstall::copyInSystemFolder()
+{
+    QFETCH(QString, windowsFolder);
+    QFETCH(QString, folder);
+    const QString sFolder = CWine::driveC() + '/' + folder;
+    QVERIFY(QDir().mkpath(sFolder));
+    QFile::remove(sFolder + "/Quelmar.scr");
+    QVERIFY(QFile::copy(CWine::program("Quelmar.scr"), sFolder + "/Quelmar.scr"));
+    const QString sIni = profileSettings();
+    QFile::remove(sIni);
+
+    QProcess* pSaver = m_pWine->start(windowsFolder + "\\Quelmar.scr", {"/s"});
+    QVERIFY(waitUntil([&] { return readSetting(sIni, "1F").toBool(); }, 30000));
+    QImage cFirst;
+    QVERIFY(waitUntil([&] { return countPixels(cFirst = m_cServer.grab(), isLit) > 1000; }, 10000));
+    QVERIFY(waitUntil([&] { return m_cServer.grab() != cFirst; }, 5000));
+    QCOMPARE(m_cServer.xdotool({"key", "a"}), 0);
+    QVERIFY(pSaver->waitForFinished(10000));
+    QCOMPARE(pSaver->exitCode(), 0);
+    QCOMPARE(settingText(sIni, "1F"), QString("false"));
+    QVERIFY(!QFileInfo::exists(sFolder + "/Quelmar.ini"));
+    QVERIFY(QFile::remove(sFolder + "/Quelmar.scr"));
 }
 
 void TestWinInstall::uninstall_data()
