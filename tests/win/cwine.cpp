@@ -32,6 +32,11 @@ QString CWine::program(const QString& _sName)
     return QStringLiteral(QUELMAR_WINDOWS_DIR "/") + _sName;
 }
 
+QString CWine::driveC()
+{
+    return QStringLiteral(QUELMAR_WINEPREFIX "/drive_c");
+}
+
 QString CWine::windowsPath(const QString& _sPath)
 {
     return QStringLiteral("Z:") + QDir(_sPath).absolutePath().replace(QLatin1Char('/'), QLatin1Char('\\'));

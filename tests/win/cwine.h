@@ -29,6 +29,8 @@ public:
 
     // A program of the Windows build.
     static QString program(const QString& _sName);
+    // The Linux path of the prefix's drive C:, where installers put things.
+    static QString driveC();
     // The path a Windows program sees for a Linux path (Wine's drive Z:).
     static QString windowsPath(const QString& _sPath);
 
