@@ -83,7 +83,9 @@ private slots:
     void hostilePaths_data();
     void hostilePaths();
     void sameBytesAsQSettings();
+    void readsWhatQSettingsReads_data();
     void readsWhatQSettingsReads();
+    void loadsOddFile();
     void keepsKeysItDoesNotKnow();
     void readCreatesNothing();
     void storedCount_data();
@@ -311,23 +313,48 @@ void TestSettingsFile::sameBytesAsQSettings()
     QCOMPARE(readFile(sOurs), QByteArray("[General]\n2F=false\n3F=false\nMode=2\nParticle=9\nScale=5\n"));
 }
 
+void TestSettingsFile::readsWhatQSettingsReads_data()
+{
+    // Odd but valid INI, and garbage: every key and value as QSettings
+    // itself reads them from a file.
+    QTest::addColumn<QByteArray>("cText");
+    QTest::newRow("comments, sections, escapes, lists, CRLF")
+        << QByteArray("; a comment\r\n[General]\r\nParticle = 250 \r\nMode=\"2\"\r\n"
+                      "Scale=1,2\r\n1F=yes\r\nname=caf%U00E9\r\n[Other]\r\nx=@Invalid()\r\n"
+                      "y=a\\tb\r\n");
+    QTest::newRow("quotes keep spaces and commas") << QByteArray("Particle=\" 12 , 3 \"\nMode= \"1\" \n");
+    QTest::newRow("comment after a value") << QByteArray("Particle=5 ; five\nMode=\"x;y\"\n");
+    QTest::newRow("escaped line end") << QByteArray("Mode=1\\\n2\nScale=3\\\r\n4\n");
+    QTest::newRow("unterminated quote") << QByteArray("Mode=\"1\nScale=2\nParticle=4\n");
+    QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf[General]\nParticle=9\n");
+    QTest::newRow("key escapes") << QByteArray("%55nit=1\nsub\\key=2\n%zz=3\nPart%69cle=4\n");
+    QTest::newRow("sections") << QByteArray("[%General]\nx=1\n[general]\nMode=2\n[Other\ny=1\n[ A ]\nz=2\n");
+    QTest::newRow("hex and octal escapes") << QByteArray("v=\\x41\\101\\t end\\q\\ \nw=\\x\n");
+    QTest::newRow("@ values") << QByteArray("a=@@at\nb=@ByteArray(xy)\nc=@String(s)\nd=@x,@@y\ne=@@p,q\n");
+    QTest::newRow("key twice") << QByteArray("Particle=1\nParticle=2\n[General]\nParticle=3\n");
+    QTest::newRow("lines without a key") << QByteArray("garbage\n=5\n  \n\nParticle=3\n");
+    QTest::newRow("Latin-1 bytes") << QByteArray("name=caf\xe9\n");
+    QTest::newRow("spaces and tabs") << QByteArray("  Particle  =  7  \n\tMode\t=\t2\t\nScale=\n");
+    QTest::newRow("binary garbage") << QByteArray("\x01\x02=\xff\xfe\n\0Particle=8\n", 20);
+}
+
 void TestSettingsFile::readsWhatQSettingsReads()
 {
-    // Odd but valid INI: comments, other sections, escapes, lists, quoting,
-    // Windows line ends; every value as QSettings itself reads it.
-    QVERIFY(
-        writeFile(m_sPath, QByteArray("; a comment\r\n[General]\r\nParticle = 250 \r\nMode=\"2\"\r\n"
-                                      "Scale=1,2\r\n1F=yes\r\nname=caf%U00E9\r\n[Other]\r\nx=@Invalid()\r\n"
-                                      "y=a\\tb\r\n")));
+    QFETCH(QByteArray, cText);
+    QVERIFY(writeFile(m_sPath, cText));
     QVariantMap vOurs;
     QVERIFY(CSettingsFile(m_sPath).read(vOurs));
     QSettings cSettings(m_sPath, QSettings::IniFormat);
     QVariantMap vTheirs;
     for (const QString& sKey : cSettings.allKeys())
-        vTheirs.insert(sKey, cSettings.value(sKey));
+        if (!sKey.isEmpty())
+            vTheirs.insert(sKey, cSettings.value(sKey));
     QCOMPARE(vOurs, vTheirs);
-    QCOMPARE(vOurs.value(QStringLiteral("Particle")).toInt(), 250);
+}
 
+void TestSettingsFile::loadsOddFile()
+{
+    QVERIFY(writeFile(m_sPath, "[General]\r\nParticle = 250 \r\nMode=\"2\"\r\nScale=1,2\r\n1F=yes\r\n"));
     QtSystem cSystem(m_sPath, nullptr);
     QCOMPARE(cSystem.getParticle(), 250);
     QCOMPARE(cSystem.getMode(), 2);
