@@ -80,8 +80,10 @@ bool isLeftover(const QString& _sName, const QString& _sFile)
     const QString sRest = _sName.mid(sBase.size());
     if (sRest.startsWith(QLatin1String("work-")))
         return true;
+    // Six random letters and digits; a word ("backup") is a user's file.
     static const QRegularExpression cSaveFile(QStringLiteral("^[A-Za-z0-9]{6}$"));
-    return cSaveFile.match(sRest).hasMatch();
+    static const QRegularExpression cWord(QStringLiteral("^[A-Za-z][a-z]{5}$"));
+    return cSaveFile.match(sRest).hasMatch() && !cWord.match(sRest).hasMatch();
 }
 
 void clearLeftovers(const QString& _sFolder, const QString& _sFile)

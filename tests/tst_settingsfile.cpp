@@ -88,6 +88,9 @@ private slots:
     void loadsOddFile();
     void keepsKeysItDoesNotKnow();
     void readCreatesNothing();
+    void unreadableIsNoFile_data();
+    void unreadableIsNoFile();
+    void killedWritersFilesCleared();
     void storedCount_data();
     void storedCount();
     void loadReadsWideNumbers_data();
@@ -390,6 +393,55 @@ void TestSettingsFile::readCreatesNothing()
     }
     QCOMPARE(entries(m_pDir->path()), QStringList{QStringLiteral("Quelmar.ini")});
     QCOMPARE(readFile(m_sPath), kContent);
+}
+
+void TestSettingsFile::unreadableIsNoFile_data()
+{
+    QTest::addColumn<QByteArray>("cContent");
+    QTest::addColumn<int>("iMode");
+    QTest::newRow("larger than 1 MB") << kContent + QByteArray(CSettingsFile::MaxBytes, '\n') << 0644;
+    QTest::newRow("not readable") << kContent << 0200;
+}
+
+// A file that cannot be read is no file: the defaults, never zeros.
+void TestSettingsFile::unreadableIsNoFile()
+{
+    QFETCH(QByteArray, cContent);
+    QFETCH(int, iMode);
+    if (iMode == 0200 && ::geteuid() == 0)
+        QSKIP("root reads every file");
+    QVERIFY(writeFile(m_sPath, cContent));
+    QCOMPARE(::chmod(QFile::encodeName(m_sPath).constData(), static_cast<mode_t>(iMode)), 0);
+    QtSystem cSystem(m_sPath, nullptr);
+    QCOMPARE(cSystem.getParticle(), CSettingsFile::DefaultParticle);
+    QCOMPARE(cSystem.getMode(), CSettingsFile::DefaultMode);
+    QCOMPARE(cSystem.getScale(), CSettingsFile::DefaultScale);
+    // Nor is it written over.
+    cSystem.set1F(true);
+    QVERIFY(::chmod(QFile::encodeName(m_sPath).constData(), 0644) == 0);
+    QCOMPARE(readFile(m_sPath), cContent);
+}
+
+// What writers killed in mid-write left beside the file: working copies
+// with what QSettings made beside them, and the temporary file of a rename.
+// The next writer clears them; names of no writer's stay.
+void TestSettingsFile::killedWritersFilesCleared()
+{
+    QVERIFY(writeFile(m_sPath, kContent));
+    const QStringList vLeft = {QStringLiteral("Quelmar.ini.work-0123456789abcdef"),
+                               QStringLiteral("Quelmar.ini.work-0123456789abcdef.lock"),
+                               QStringLiteral("Quelmar.ini.work-0123456789abcdef.Xy12Zw"),
+                               QStringLiteral("Quelmar.ini.Ab12Cd")};
+    const QStringList vKept = {QStringLiteral("Other.ini.Ab12Cd"), QStringLiteral("Quelmar.ini"),
+                               QStringLiteral("Quelmar.ini.Backup"), QStringLiteral("Quelmar.ini.bak"),
+                               QStringLiteral("Quelmar.ini.old.1")};
+    for (const QString& sName : vLeft + vKept)
+        if (sName != QLatin1String("Quelmar.ini"))
+            QVERIFY(writeFile(m_pDir->filePath(sName), "x"));
+    QtSystem cSystem(m_sPath, nullptr);
+    cSystem.set1F(true);
+    QCOMPARE(settingText(m_sPath, QStringLiteral("1F")), QStringLiteral("true"));
+    QCOMPARE(entries(m_pDir->path()), vKept);
 }
 
 void TestSettingsFile::storedCount_data()
