@@ -387,10 +387,28 @@ void TestSettingsFile::readCreatesNothing()
         QVERIFY(!cSystem.get3F());
     }
     QVERIFY(writeFile(m_sPath, kContent));
+    // Not even for a moment, as a preview's poll once a second would: a
+    // folder's time changes with every name made or removed in it.
+    QTemporaryDir cTemporary;
+    QVERIFY(cTemporary.isValid());
+    const bool bHadTemporary = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray cOldTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(cTemporary.path()));
+    QVERIFY(age(cTemporary.path(), 60));
+    QVERIFY(age(m_pDir->path(), 60));
+    const QDateTime cTemporaryTime = QFileInfo(cTemporary.path()).lastModified();
+    const QDateTime cFolderTime = QFileInfo(m_pDir->path()).lastModified();
     {
         QtSystem cSystem(m_sPath, nullptr);
         QVERIFY(!cSystem.get1F());
+        QVERIFY(!cSystem.get3F());
     }
+    if (bHadTemporary)
+        qputenv("TMPDIR", cOldTemporary);
+    else
+        qunsetenv("TMPDIR");
+    QCOMPARE(QFileInfo(cTemporary.path()).lastModified(), cTemporaryTime);
+    QCOMPARE(QFileInfo(m_pDir->path()).lastModified(), cFolderTime);
     QCOMPARE(entries(m_pDir->path()), QStringList{QStringLiteral("Quelmar.ini")});
     QCOMPARE(readFile(m_sPath), kContent);
 }
