@@ -251,14 +251,26 @@ void TestSettingsMachine::twoWritersInReadOnlyFolder()
     const QString sFolder = QFileInfo(cRun.settingsPath()).absolutePath();
     QVERIFY(cRun.user().share(sFolder, false));
 
-    std::atomic<bool> bStop(false);
-    std::atomic<int> iReads(0);
-    std::atomic<int> iOther(0);
-    std::thread cReader([&] {
-        while (!bStop) {
-            if (readFile(cRun.settingsPath()) != kGreen)
-                ++iOther;
-            ++iReads;
+    // Reads without pause until the test ends, however it ends.
+    struct CReader
+    {
+        std::atomic<bool> m_bStop{false};
+        std::atomic<int> m_iReads{0};
+        std::atomic<int> m_iOther{0};
+        std::thread m_cThread;
+        ~CReader()
+        {
+            m_bStop = true;
+            if (m_cThread.joinable())
+                m_cThread.join();
+        }
+    } cReader;
+    const QString sPath = cRun.settingsPath();
+    cReader.m_cThread = std::thread([&cReader, sPath] {
+        while (!cReader.m_bStop) {
+            if (readFile(sPath) != kGreen)
+                ++cReader.m_iOther;
+            ++cReader.m_iReads;
         }
     });
 
@@ -266,8 +278,13 @@ void TestSettingsMachine::twoWritersInReadOnlyFolder()
     QVERIFY(cWindows.isValid());
     const quint32 iHost = cWindows.createWindow(QRect(0, 0, 320, 240));
     const QStringList vPreview = {QStringLiteral("/p"), QString::number(iHost)};
+    // LeakSanitizer cannot work under ptrace.
+    QStringList vSlowVariables;
+    if (qEnvironmentVariableIsSet("ASAN_OPTIONS"))
+        vSlowVariables.append(QStringLiteral("ASAN_OPTIONS=") + qEnvironmentVariable("ASAN_OPTIONS") +
+                              QStringLiteral(":detect_leaks=0"));
     QProcess* pSlow = cRun.start(
-        vPreview, QStringList(),
+        vPreview, vSlowVariables,
         {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
          QStringLiteral("/dev/null"), QStringLiteral("-P"), cRun.settingsPath(), QStringLiteral("-e"),
          QStringLiteral("trace=open,openat"), QStringLiteral("-e"),
@@ -292,10 +309,10 @@ void TestSettingsMachine::twoWritersInReadOnlyFolder()
     cWindows.destroyWindow(iHost);
     QCOMPARE(exitProblem(pSlow), QString());
     QCOMPARE(exitProblem(pFast), QString());
-    bStop = true;
-    cReader.join();
-    QVERIFY(iReads > 100);
-    QCOMPARE(iOther.load(), 0);
+    cReader.m_bStop = true;
+    cReader.m_cThread.join();
+    QVERIFY(cReader.m_iReads > 100);
+    QCOMPARE(cReader.m_iOther.load(), 0);
     QCOMPARE(entries(sFolder), QStringList{QStringLiteral("Quelmar.ini")});
     const QString sReason = QStringLiteral("only ever replaced whole; the run-state flag 2F is not recorded");
     readErrors();
