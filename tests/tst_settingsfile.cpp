@@ -338,7 +338,7 @@ void TestSettingsFile::readsWhatQSettingsReads_data()
     QTest::newRow("lines without a key") << QByteArray("garbage\n=5\n  \n\nParticle=3\n");
     QTest::newRow("Latin-1 bytes") << QByteArray("name=caf\xe9\n");
     QTest::newRow("spaces and tabs") << QByteArray("  Particle  =  7  \n\tMode\t=\t2\t\nScale=\n");
-    QTest::newRow("binary garbage") << QByteArray("\x01\x02=\xff\xfe\n\0Particle=8\n", 20);
+    QTest::newRow("binary garbage") << QByteArray("\x01\x02=\xff\xfe\n\0Particle=8\n", 18);
 }
 
 void TestSettingsFile::readsWhatQSettingsReads()
