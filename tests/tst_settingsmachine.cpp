@@ -164,7 +164,6 @@ void TestSettingsMachine::temporaryFolder()
 
     QTemporaryDir cPlace;
     QVERIFY(cPlace.isValid());
-    QVERIFY(cRun.user().share(cPlace.path(), false));
     std::unique_ptr<CFullFolder> pFull;
     QString sPath = cPlace.filePath(QStringLiteral("nowhere"));
     if (sTmpDir == QLatin1String("file")) {
@@ -178,6 +177,7 @@ void TestSettingsMachine::temporaryFolder()
         QVERIFY(pFull->isFull());
         sPath = pFull->path();
     }
+    QVERIFY(cRun.user().share(cPlace.path(), false));
 
     QProcess* pSaver = cRun.start({QStringLiteral("/s")}, {QStringLiteral("TMPDIR=") + sPath});
     QVERIFY2(QTest::qWaitFor([&] { return countPixels(cRun.server().grab(), isGreen) >= 1000; }, 20000),
@@ -191,6 +191,7 @@ void TestSettingsMachine::temporaryFolder()
     QCOMPARE(entries(cRun.copyDir()),
              (QStringList{QStringLiteral("Quelmar.ini"), QStringLiteral("quelmar")}));
     QCOMPARE(QString::fromLocal8Bit(pSaver->readAllStandardError()), QString());
+    cRun.user().share(cPlace.path(), true);
 }
 
 void TestSettingsMachine::staleLockOfAnotherUser_data()
