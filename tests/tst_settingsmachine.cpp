@@ -17,6 +17,7 @@
 #include <QLockFile>
 #include <QtTest>
 #include <atomic>
+#include <csignal>
 #include <memory>
 #include <sys/stat.h>
 #include <thread>
@@ -142,6 +143,7 @@ private slots:
     void staleLockOfAnotherUser_data();
     void staleLockOfAnotherUser();
     void twoWritersInReadOnlyFolder();
+    void killedWriterCleared();
 };
 
 void TestSettingsMachine::temporaryFolder_data()
@@ -320,6 +322,63 @@ void TestSettingsMachine::twoWritersInReadOnlyFolder()
     QVERIFY2(sSlow.contains(sReason), qPrintable(sSlow));
     QVERIFY2(sFast.contains(sReason), qPrintable(sFast));
     cRun.user().share(sFolder, true);
+}
+
+// A saver killed in the middle of its flag's write (held up by strace at
+// its first rename, when its working copy, QSettings' files and its lock
+// are all there) leaves them behind; the next saver's write clears them.
+void TestSettingsMachine::killedWriterCleared()
+{
+    CMachine cRun;
+    QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
+    QVERIFY(cRun.writeSettingsFile(kGreen));
+    QStringList vVariables;
+    if (qEnvironmentVariableIsSet("ASAN_OPTIONS"))
+        vVariables.append(QStringLiteral("ASAN_OPTIONS=") + qEnvironmentVariable("ASAN_OPTIONS") +
+                          QStringLiteral(":detect_leaks=0"));
+    QProcess* pKilled = cRun.start({QStringLiteral("/s")}, vVariables,
+                                   {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"),
+                                    QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                                    QStringLiteral("trace=rename,renameat,renameat2"), QStringLiteral("-e"),
+                                    QStringLiteral("inject=rename,renameat,renameat2:delay_enter=60000000"),
+                                    QStringLiteral("--")});
+    QStringList vHalfway;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     vHalfway = entries(cRun.copyDir());
+                     return vHalfway.filter(QStringLiteral("Quelmar.ini.work-")).size() >= 2;
+                 },
+                 30000),
+             qPrintable(vHalfway.join(QLatin1Char(' '))));
+    QVERIFY(vHalfway.contains(QStringLiteral("Quelmar.ini.lock")));
+    // The saver itself, strace's child.
+    QFile cChildren(QStringLiteral("/proc/%1/task/%1/children").arg(pKilled->processId()));
+    QVERIFY(cChildren.open(QIODevice::ReadOnly));
+    const qint64 iSaver = cChildren.readAll().trimmed().toLongLong();
+    QVERIFY(iSaver > 0);
+    // Killed before strace goes: the kill is pending when strace lets go
+    // of it, so it never gets to its rename.
+    QCOMPARE(::kill(static_cast<pid_t>(iSaver), SIGKILL), 0);
+    pKilled->kill();
+    QVERIFY(pKilled->waitForFinished(20000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            QFile cStat(QStringLiteral("/proc/%1/stat").arg(iSaver));
+            return !cStat.open(QIODevice::ReadOnly) || cStat.readAll().contains(") Z ");
+        },
+        20000));
+    QCOMPARE(readFile(cRun.settingsPath()), kGreen);
+
+    QProcess* pNext = cRun.start({QStringLiteral("/s")});
+    QVERIFY2(
+        QTest::qWaitFor(
+            [&] { return settingText(cRun.settingsPath(), QStringLiteral("1F")) == QLatin1String("true"); },
+            20000),
+        pNext->readAllStandardError().constData());
+    QCOMPARE(entries(cRun.copyDir()),
+             (QStringList{QStringLiteral("Quelmar.ini"), QStringLiteral("quelmar")}));
+    pNext->terminate();
+    QCOMPARE(exitProblem(pNext), QString());
 }
 
 QTEST_GUILESS_MAIN(TestSettingsMachine)
