@@ -99,8 +99,8 @@ QString CCommandLine::helpText()
            QStringLiteral("Options not given come from the settings file; the hack writes nothing.\n"
                           "Each option may also be written with one dash (-root).\n"
                           "\n"
-                          "Settings: Quelmar.ini beside the program when it is there or the folder is\n"
-                          "writable, else in the user's configuration folder (~/.config/Quelmar Qt).\n"
+                          "Settings: Quelmar.ini in the user's configuration folder (~/.config/Quelmar Qt)\n"
+                          "for an installed copy, beside the program for a copy in a folder of your own.\n"
                           "Exit status: 0 done, 1 no screen to run on, 2 bad arguments or a window\n"
                           "that cannot hold the saver, 3 no display to reach.\n");
 }
