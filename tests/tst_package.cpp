@@ -208,7 +208,7 @@ void TestPackage::manPage()
     QCOMPARE(
         run(m_cRoot.filePath(QStringLiteral("usr/bin/quelmar-render")), {QStringLiteral("--help")}, &cHelp),
         0);
-    const QRegularExpression cLimit(QStringLiteral("each side 1 to (\\d+)"));
+    const QRegularExpression cLimit(QStringLiteral("each\\s+side\\s+1\\s+to\\s+(\\d+)"));
     const QString sLimit = cLimit.match(QString::fromLocal8Bit(cHelp)).captured(1);
     QVERIFY2(!sLimit.isEmpty(), cHelp.constData());
     QCOMPARE(cLimit.match(sPage).captured(1), sLimit);
