@@ -7,9 +7,10 @@
 // The Unix screen-saver options, as XScreenSaver and MATE pass them to a
 // "hack": --root or --window-id ID picks the window to draw into, --particles,
 // --mode, --scale and --fps override the settings file; --help and --version
-// print and end. Each option also has the single-dash form. A command line
-// with none of these words keeps the Windows dispatch (/s, /p, dialog).
-// Qt's own options (-platform, -display, ...) are passed over.
+// (or -h) print and end. Each option also has the single-dash form. A
+// command line with none of these words keeps the Windows dispatch (/s, /p,
+// dialog). Qt's own options (-platform, -display, ...) are passed over. The
+// words are read by CCommandGrammar, as quelmar-render reads its own.
 class CCommandLine
 {
 public:

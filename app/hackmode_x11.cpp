@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "csettingsfile.h"
 #include "hackhost.h"
 #include "hackmode.h"
 #include "qthackwindow.h"
@@ -16,15 +17,18 @@ int runHack(const CCommandLine& _cLine)
         std::fprintf(stderr, "quelmar: window 0x%lx: no such window\n", static_cast<unsigned long>(iHost));
         return 2;
     }
-    QtHackWindow cWindow(defaultSettingsPath(), _cLine.fps(), nullptr);
+    // The file's settings with the line's over them, before anything is built.
+    CSettingsFile::CValues cValues = CSettingsFile(defaultSettingsPath()).settings();
     if (_cLine.mode() >= 0)
-        cWindow.setMode(_cLine.mode());
+        cValues.m_iMode = _cLine.mode();
     if (_cLine.particles() >= 0)
-        cWindow.setParticle(_cLine.particles());
+        cValues.m_iParticle = _cLine.particles();
     if (_cLine.scale() >= 0)
-        cWindow.setScale(_cLine.scale());
+        cValues.m_iScale = _cLine.scale();
+    QtHackWindow cWindow(cValues, _cLine.fps(), nullptr);
     if (!cWindow.embed(iHost)) {
-        std::fprintf(stderr, "quelmar: window 0x%lx: no such window\n", static_cast<unsigned long>(iHost));
+        std::fprintf(stderr, "quelmar: window 0x%lx: cannot draw into it (an input-only window?)\n",
+                     static_cast<unsigned long>(iHost));
         return 2;
     }
     cWindow.show();

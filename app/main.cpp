@@ -1,12 +1,31 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "display.h"
 #include "hackmode.h"
 #include "qtsaverscreens.h"
 #include "quelmar2f.h"
 #include "quelmar3f.h"
 #include "quitonsignal.h"
+#include "session.h"
 
 #include <QApplication>
 #include <cstdio>
+
+namespace {
+
+// Prepares the session for the way of running; false, after one line on
+// stderr, when it cannot run there: a preview or a hack draws into another
+// process's window, which only an X server has.
+bool prepareSession(const platform::SessionRole& _eRole, const bool& _bHack)
+{
+    if (platform::prepareSession(_eRole))
+        return true;
+    std::fprintf(stderr,
+                 "quelmar: %s needs an X server to draw into another window; this Wayland session has none\n",
+                 _bHack ? "hack mode" : "/p");
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -19,6 +38,22 @@ int main(int argc, char* argv[])
     const CCommandLine::EAction eAction = cLine.parse(vLine);
     if (eAction != CCommandLine::EAction::Windows && eAction != CCommandLine::EAction::Hack)
         return printCommandLine(cLine, eAction);
+    const bool bHack = eAction == CCommandLine::EAction::Hack;
+    const QString sFirstWord = vLine.value(1).toLower();
+    const platform::SessionRole eRole = bHack || sFirstWord == QLatin1String("/p")
+                                            ? platform::SessionRole::Foreign
+                                        : sFirstWord == QLatin1String("/s") ? platform::SessionRole::Saver
+                                                                            : platform::SessionRole::Dialog;
+    if (!prepareSession(eRole, bHack))
+        return 2;
+    // Every way of running needs a display: without one, say so in a line
+    // or two instead of Qt's abort.
+    const platform::DisplayCheck cDisplay = platform::checkDisplay(argc, argv);
+    if (cDisplay.status != 0) {
+        for (const QString& sLine : QString::fromStdString(cDisplay.message).split(QLatin1Char('\n')))
+            std::fprintf(stderr, "quelmar: %s\n", qPrintable(sLine));
+        return cDisplay.status;
+    }
 
     QApplication cApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quelmar Qt"));
@@ -50,6 +85,11 @@ int main(int argc, char* argv[])
             iResult = 2;
         } else {
             Quelmar2F cPreview(vArguments.at(2).toInt(nullptr, 10), nullptr);
+            if (!cPreview.embedded()) {
+                std::fprintf(stderr, "quelmar: /p %s: cannot draw into that window (an input-only window?)\n",
+                             qPrintable(vArguments.at(2)));
+                return 2;
+            }
             cPreview.show();
             iResult = cApplication.exec();
         }

@@ -6,9 +6,13 @@
 #include <QCoreApplication>
 #include <QPainter>
 
-QtHackWindow::QtHackWindow(const QString& _sFileName, const bool& _bFps, QWidget* parent)
-    : QtSystem(_sFileName, parent), m_bFps(_bFps)
+QtHackWindow::QtHackWindow(const CSettingsFile::CValues& _cValues, const bool& _bFps, QWidget* parent)
+    : QtSystem(QString(), parent), m_bFps(_bFps)
 {
+    // Mode first, while the population is empty: the count is built once.
+    setMode(_cValues.m_iMode);
+    setScale(_cValues.m_iScale);
+    setParticle(_cValues.m_iParticle);
     // The daemon's own window shows through nowhere, and the pointer is
     // the daemon's business.
     setAttribute(Qt::WA_TransparentForMouseEvents);

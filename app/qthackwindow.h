@@ -18,7 +18,9 @@ class QtHackWindow : public QtSystem, public QAbstractNativeEventFilter
     Q_OBJECT
 
 public:
-    QtHackWindow(const QString& _sFileName, const bool& _bFps, QWidget* parent = nullptr);
+    // Builds the population of _cValues at once: the file's count is never
+    // built first when the command line asks for another.
+    QtHackWindow(const CSettingsFile::CValues& _cValues, const bool& _bFps, QWidget* parent = nullptr);
     ~QtHackWindow() override;
 
     // Makes the window a child of _iHost covering it. False when _iHost

@@ -2,6 +2,7 @@
 #include "qtsaverscreens.h"
 
 #include "quelmar1f.h"
+#include "session.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -39,6 +40,7 @@ void QtSaverScreens::show(const CWindow& _cWindow)
     // Without a window manager a full-screen window stays on the first
     // screen unless it is told its screen before it is shown.
     pWindow->winId();
+    platform::placeSaverWindow(pWindow->windowHandle(), pScreen);
     pWindow->windowHandle()->setScreen(pScreen);
     pWindow->setGeometry(pScreen->availableGeometry());
     pWindow->showFullScreen();

@@ -11,7 +11,8 @@ class Quelmar1F;
 // as long as the saver runs, also when monitors come, go or change.
 //
 // - At the start every window is built (each loading the settings) before
-//   any is shown; each is then shown full screen on its screen.
+//   any is shown; each is then shown full screen on its screen (on Wayland
+//   as an overlay surface on its output, see platform/session.h).
 // - A screen added later gets a window of its own, built and shown the same
 //   way (the same settings file, the movement counter that all windows
 //   share, "1F" written true by its construction as by every window's).

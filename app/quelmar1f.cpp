@@ -2,6 +2,7 @@
 #include "quelmar1f.h"
 
 #include "platform.h"
+#include "session.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -29,7 +30,7 @@ Quelmar1F::~Quelmar1F()
 void Quelmar1F::announce()
 {
     set1F(true);
-    setCursor(QCursor(Qt::BlankCursor));
+    setCursor(platform::hiddenCursor());
     platform::announceScreenSaver(true);
 }
 

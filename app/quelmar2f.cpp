@@ -6,8 +6,12 @@
 
 Quelmar2F::Quelmar2F(const int& _iHost, QWidget* parent) : QtSystem(parent), m_iHost(nativeHandle(_iHost))
 {
+    // Embedded before the flag is written: a host that cannot hold the
+    // preview leaves no trace in the settings file.
+    m_bEmbedded = platform::setParent(winId(), m_iHost);
+    if (!m_bEmbedded)
+        return;
     set2F(true);
-    platform::setParent(winId(), m_iHost);
     platform::Rect cRect;
     if (!platform::getClientRect(m_iHost, cRect)) {
         // The host went away after main() looked at it: nothing to draw into.
@@ -23,7 +27,8 @@ Quelmar2F::Quelmar2F(const int& _iHost, QWidget* parent) : QtSystem(parent), m_i
 
 Quelmar2F::~Quelmar2F()
 {
-    set2F(false);
+    if (m_bEmbedded)
+        set2F(false);
 }
 
 bool Quelmar2F::isHost(const int& _iHost)
@@ -40,6 +45,13 @@ platform::NativeHandle Quelmar2F::nativeHandle(const int& _iHost)
 
 void Quelmar2F::slotTimer()
 {
+    // A host whose process was killed may go without a destroy message
+    // reaching us (Wine); the preview would live on unseen, "2F" true.
+    platform::Rect cRect;
+    if (!platform::getClientRect(m_iHost, cRect)) {
+        close();
+        return;
+    }
     if (get1F()) {
         close();
         return;

@@ -8,7 +8,8 @@
 // native window becomes a child of the host's window and covers its client
 // area. It marks its run with the flag "2F" and closes itself when the host
 // goes away or asks it to close, and, polled once a second, as soon as a
-// full-screen saver ("1F") or the settings dialog ("3F") has started.
+// full-screen saver ("1F") or the settings dialog ("3F") has started, or the
+// host's window is found gone.
 class Quelmar2F : public QtSystem
 {
     Q_OBJECT
@@ -21,6 +22,9 @@ public:
     // True when _iHost names a window to embed in; checked before building a
     // preview, whose construction already writes the settings file.
     static bool isHost(const int& _iHost);
+    // False when the host would not take the preview as its child (an X11
+    // InputOnly window): nothing is shown and no flag is written.
+    bool embedded() const { return m_bEmbedded; }
 
 protected:
     bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
@@ -33,4 +37,5 @@ private:
     static platform::NativeHandle nativeHandle(const int& _iHost);
 
     platform::NativeHandle m_iHost;
+    bool m_bEmbedded = false;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "quelmar3f.h"
 
+#include "cmodetable.h"
 #include "qtcomboboxscale.h"
 #include "qtsystem.h"
 
@@ -94,10 +95,8 @@ Quelmar3F::Quelmar3F(const QString* _pFileName, QWidget* parent)
 
     QLabel* pModeLabel = new QLabel(QStringLiteral("Mode:"), pControlsBox);
     QComboBox* pModeBox = new QComboBox(pControlsBox);
-    pModeBox->addItem(QStringLiteral("Dragon"));
-    pModeBox->addItem(QStringLiteral("Fountain"));
-    pModeBox->addItem(QStringLiteral("Ring"));
-    pModeBox->addItem(QStringLiteral("Rotor"));
+    for (int iMode = 0; iMode < CModeTable::Count; ++iMode)
+        pModeBox->addItem(CModeTable::name(iMode));
     pModeBox->setCurrentIndex(m_pSystem->getMode());
     connect(pModeBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &Quelmar3F::slotComboBoxMode);

@@ -12,6 +12,7 @@
 // frame whose other passes run untimed, so the system goes on animating
 // normally instead of, say, accelerating the same particles a hundred times.
 
+#include "cmodetable.h"
 #include "cparticlesystem.h"
 #include "crandom.h"
 #include "qtwidget.h"
@@ -127,8 +128,7 @@ void benchFrame(benchmark::State& _cState, const int& _iMode, const int& _iParti
 
 const char* modeName(const int& _iMode)
 {
-    static const char* const s_aNames[] = {"Dragon", "Fountain", "Ring", "Rotor"};
-    return s_aNames[_iMode];
+    return CModeTable::Names[static_cast<std::size_t>(_iMode)];
 }
 
 const char* passName(const EPass& _ePass)

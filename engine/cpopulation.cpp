@@ -130,7 +130,7 @@ constexpr std::array<CPopulation::CKind, kModeKinds> kKinds = kindsOf(std::make_
 std::size_t rowFor(const int& _iMode)
 {
     const bool bListed = _iMode >= 0 && _iMode < static_cast<int>(kModeKinds);
-    return bListed ? static_cast<std::size_t>(_iMode) : 1;
+    return static_cast<std::size_t>(bListed ? _iMode : CModeTable::Fallback);
 }
 
 #ifdef QUELMAR_AVX2_WALK

@@ -3,10 +3,7 @@
 
 #include "ccolorscale.h"
 #include "cdrawnpixels.h"
-#include "cparticle1.h"
-#include "cparticle2.h"
-#include "cparticle3.h"
-#include "cparticle4.h"
+#include "cmodetable.h"
 #include "cpopulation.h"
 
 #include <QtGlobal>
@@ -29,8 +26,8 @@
 // not through a library container's functions. A test checks the AVX2
 // object for shared code all the same.
 
-// The mode table: mode index to particle kind.
-using CModeKinds = std::tuple<CParticle4, CParticle1, CParticle2, CParticle3>;
+// Mode index to particle kind, as the mode table has it.
+using CModeKinds = CModeTable::CKinds;
 constexpr std::size_t kModeKinds = std::tuple_size_v<CModeKinds>;
 
 // The walks as cpopulation_avx2.cpp builds them, in mode order; only for a

@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "csettingsfile.h"
 
+#include "cinitext.h"
 #include "file.h"
+#include "process.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
-#include <QTemporaryDir>
+#include <QSysInfo>
 #include <QThread>
 
 namespace {
@@ -62,55 +66,130 @@ bool readRegular(const QString& _sPath, QByteArray& _cBytes, QString& _sReason)
     return true;
 }
 
-// QSettings on a private copy of _pBytes (none: no file yet). _fChange, when
-// given, may change it; _pResult then receives the file QSettings wrote
-// (empty when it wrote none), _pValues every key and value.
-bool withCopy(const QByteArray* _pBytes, const std::function<void(QSettings&, const bool&)>& _fChange,
-              QByteArray* _pResult, QVariantMap* _pValues, QString& _sReason)
+// The names a writer leaves beside the file while it works: its working
+// copy for QSettings ("Quelmar.ini.work-..." with QSettings' own files
+// beside it), and the temporary file QSaveFile renames over the target,
+// ours or another copy's ("Quelmar.ini.XXXXXX"). Under the lock no writer
+// is at work, so any of them found then was left by a writer that was
+// killed.
+bool isLeftover(const QString& _sName, const QString& _sFile)
 {
-    QTemporaryDir cDir;
-    if (!cDir.isValid()) {
-        _sReason = QStringLiteral("no temporary folder: %1").arg(cDir.errorString());
+    const QString sBase = _sFile + QLatin1Char('.');
+    if (!_sName.startsWith(sBase))
         return false;
-    }
-    const QString sCopy = cDir.filePath(QStringLiteral("Quelmar.ini"));
-    if (_pBytes) {
+    const QString sRest = _sName.mid(sBase.size());
+    if (sRest.startsWith(QLatin1String("work-")))
+        return true;
+    // Six random letters and digits; a word ("backup") is a user's file.
+    static const QRegularExpression cSaveFile(QStringLiteral("^[A-Za-z0-9]{6}$"));
+    static const QRegularExpression cWord(QStringLiteral("^[A-Za-z][a-z]{5}$"));
+    return cSaveFile.match(sRest).hasMatch() && !cWord.match(sRest).hasMatch();
+}
+
+void clearLeftovers(const QString& _sFolder, const QString& _sFile)
+{
+    const QDir cDir(_sFolder);
+    for (const QString& sName : cDir.entryList({_sFile + QStringLiteral(".*")},
+                                               QDir::Files | QDir::System | QDir::Hidden | QDir::NoSymLinks))
+        if (isLeftover(sName, _sFile))
+            QFile::remove(cDir.filePath(sName));
+}
+
+// Hands QSettings a working copy of _pBytes (none: no file yet) beside the
+// target, in _sFolder, for _fChange; _cResult receives the file QSettings
+// wrote (empty when it wrote none). The copy is never in the temporary
+// folder, which may be full, missing or not writable.
+bool changeCopy(const QString& _sFolder, const QString& _sFile, const QByteArray* _pBytes,
+                const std::function<void(QSettings&, const bool&)>& _fChange, QByteArray& _cResult,
+                QString& _sReason)
+{
+    // A name of its own each time: QSettings keeps what it read of a file
+    // by name and trusts it while size and time look the same.
+    const QString sCopy =
+        QDir(_sFolder).filePath(QStringLiteral("%1.work-%2")
+                                    .arg(_sFile)
+                                    .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+    struct CRemove
+    {
+        const QString& m_sPath;
+        ~CRemove() { QFile::remove(m_sPath); }
+    } cRemove{sCopy};
+    {
         QFile cFile(sCopy);
-        if (!cFile.open(QIODevice::WriteOnly) || cFile.write(*_pBytes) != _pBytes->size() || !cFile.flush()) {
-            _sReason = QStringLiteral("temporary copy: %1").arg(cFile.errorString());
+        if (!cFile.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+            (_pBytes && cFile.write(*_pBytes) != _pBytes->size()) || !cFile.flush()) {
+            _sReason = QStringLiteral("working copy: %1").arg(cFile.errorString());
             return false;
         }
     }
     {
         QSettings cSettings(sCopy, QSettings::IniFormat);
-        if (_fChange) {
-            _fChange(cSettings, _pBytes == nullptr);
-            cSettings.sync();
-            if (cSettings.status() != QSettings::NoError) {
-                _sReason = QStringLiteral("temporary copy could not be written");
-                return false;
-            }
-        }
-        if (_pValues) {
-            // A garbage line can yield an empty key, which QSettings will
-            // not look up.
-            for (const QString& sKey : cSettings.allKeys())
-                if (!sKey.isEmpty())
-                    _pValues->insert(sKey, cSettings.value(sKey));
+        _fChange(cSettings, _pBytes == nullptr);
+        cSettings.sync();
+        if (cSettings.status() != QSettings::NoError) {
+            _sReason = QStringLiteral("working copy could not be written");
+            return false;
         }
     }
-    if (_pResult) {
-        _pResult->clear();
-        QFile cFile(sCopy);
-        if (cFile.exists()) {
-            if (!cFile.open(QIODevice::ReadOnly)) {
-                _sReason = QStringLiteral("temporary copy: %1").arg(cFile.errorString());
-                return false;
-            }
-            *_pResult = cFile.readAll();
-        }
+    QByteArray cResult;
+    QString sReason;
+    if (!readRegular(sCopy, cResult, sReason)) {
+        _sReason = QStringLiteral("working copy: %1").arg(sReason);
+        return false;
     }
+    _cResult = cResult;
     return true;
+}
+
+// A lock QLockFile cannot remove: one of another user's (QLockFile opens a
+// lock for writing before it removes it), left by a process that is gone
+// or older than StaleLockMs. Removed, when the folder lets us, under
+// QLockFile's own ".rmlock", and only while it is still the lock that was
+// judged. True when it went.
+bool removeStaleLock(const QString& _sLockPath)
+{
+    const auto look = [&](QByteArray& _cContent) {
+        const QFileInfo cInfo(_sLockPath);
+        QString sReason;
+        if (!readRegular(_sLockPath, _cContent, sReason))
+            _cContent.clear();
+        return QStringLiteral("%1 %2 %3")
+            .arg(cInfo.lastModified().toMSecsSinceEpoch())
+            .arg(cInfo.size())
+            .arg(cInfo.ownerId());
+    };
+    const QFileInfo cInfo(_sLockPath);
+    if (cInfo.isSymLink() || !cInfo.isFile())
+        return false;
+    QByteArray cContent;
+    const QString sLook = look(cContent);
+    bool bStale =
+        qAbs(cInfo.lastModified().msecsTo(QDateTime::currentDateTimeUtc())) > CSettingsFile::StaleLockMs;
+    // QLockFile's lines: process id, program, host.
+    const QList<QByteArray> vLines = cContent.split('\n');
+    bool bOk = false;
+    const qulonglong iPid = vLines.value(0).trimmed().toULongLong(&bOk);
+    const QByteArray cHost = vLines.value(2).trimmed();
+    if (bOk && iPid > 0 && (cHost.isEmpty() || cHost == QSysInfo::machineHostName().toUtf8())) {
+        platform::ProcessIdentity cHolder;
+        cHolder.id = iPid;
+        if (platform::processState(cHolder) == platform::ProcessState::Gone)
+            bStale = true;
+    }
+    if (!bStale)
+        return false;
+    const QString sRemoval = _sLockPath + QStringLiteral(".rmlock");
+    QLockFile cRemoval(sRemoval);
+    if (!cRemoval.tryLock(0)) {
+        // A removal that was killed: it would have taken a moment.
+        const QFileInfo cOld(sRemoval);
+        if (cOld.isFile() && !cOld.isSymLink() &&
+            qAbs(cOld.lastModified().msecsTo(QDateTime::currentDateTimeUtc())) > CSettingsFile::StaleLockMs)
+            QFile::remove(sRemoval);
+        return false;
+    }
+    QByteArray cNow;
+    return look(cNow) == sLook && cNow == cContent && QFile::remove(_sLockPath);
 }
 
 // Takes _cLock within _iMs milliseconds. Short, jittered waits between the
@@ -144,6 +223,8 @@ ELock lockWithin(QLockFile& _cLock, const QString& _sLockPath, const int& _iMs, 
             _sReason = QStringLiteral("cannot create %1").arg(_sLockPath);
             return ELock::Failed;
         }
+        if (removeStaleLock(_sLockPath))
+            continue;
         if (cDeadline.hasExpired()) {
             _sReason = QStringLiteral("%1 stayed locked").arg(_sLockPath);
             return ELock::Failed;
@@ -173,17 +254,13 @@ bool CSettingsFile::read(QVariantMap& _vValues) const
     _vValues.clear();
     if (!exists())
         return false;
+    // Parsed in memory: a read needs no other file, and a file that cannot
+    // be read is no file, never one of zeros.
     QByteArray cBytes;
     QString sReason;
-    if (!readRegular(m_sPath, cBytes, sReason)) {
-        // Gone, or replaced by something else, since it was looked at.
-        if (!exists())
-            return false;
-        return true;
-    }
-    QVariantMap vValues;
-    if (withCopy(&cBytes, nullptr, nullptr, &vValues, sReason))
-        _vValues = vValues;
+    if (!readRegular(m_sPath, cBytes, sReason))
+        return false;
+    _vValues = CIniText::parse(cBytes);
     return true;
 }
 
@@ -224,13 +301,15 @@ bool CSettingsFile::update(const std::function<void(QSettings&, const bool&)>& _
     case ELock::Failed:
         return fail(sReason);
     case ELock::NoRoom:
-        // A file the user may write in a folder he may not (an installed
-        // copy with its settings beside it): no writer can lock there, so
-        // the file is written in place, unlocked.
-        if (!(kindOf(sTarget) == EKind::Regular && QFileInfo(sTarget).isWritable()))
-            return fail(sReason);
-        break;
+        // A folder the user may not write: no lock, no file to rename over
+        // the target. Rewriting the file in place would show other readers
+        // an empty or half-written file, so the change is not made.
+        return fail(QStringLiteral("the folder %1 cannot be written, and the file is only ever replaced "
+                                   "whole")
+                        .arg(QFileInfo(lockPath()).absolutePath()));
     }
+    const QString sFile = QFileInfo(sTarget).fileName();
+    clearLeftovers(sFolder, sFile);
 
     const EKind eKind = kindOf(sTarget);
     if (eKind == EKind::Other)
@@ -239,7 +318,7 @@ bool CSettingsFile::update(const std::function<void(QSettings&, const bool&)>& _
     if (eKind == EKind::Regular && !readRegular(sTarget, cOld, sReason))
         return fail(sReason);
     QByteArray cNew;
-    if (!withCopy(eKind == EKind::Regular ? &cOld : nullptr, _fChange, &cNew, nullptr, sReason))
+    if (!changeCopy(sFolder, sFile, eKind == EKind::Regular ? &cOld : nullptr, _fChange, cNew, sReason))
         return fail(sReason);
     // QSettings wrote nothing: there was nothing to change.
     if (cNew.isEmpty() && eKind == EKind::Missing)
@@ -251,9 +330,7 @@ bool CSettingsFile::update(const std::function<void(QSettings&, const bool&)>& _
     if (kindOf(sTarget) == EKind::Other)
         return fail(QStringLiteral("it is not a regular file"));
     QSaveFile cFile(sTarget);
-    // No temporary file fits in a folder the user may not write: then the
-    // file itself is rewritten.
-    cFile.setDirectWriteFallback(true);
+    cFile.setDirectWriteFallback(false);
     if (!cFile.open(QIODevice::WriteOnly))
         return fail(cFile.errorString());
     if (cFile.write(cNew) != cNew.size()) {

@@ -9,23 +9,28 @@ class QSettings;
 
 // The settings file "Quelmar.ini": QSettings' INI format, byte for byte what
 // QSettings writes and reads (other copies of the program share the file),
-// reached in a way that never blocks and never replaces what is not a file.
+// reached in a way that never blocks, never replaces what is not a file and
+// needs nothing of the machine but the settings folder itself.
 //
 // - Only a regular file, or a link to one, is a settings file. Anything else
 //   at the path (a FIFO, a device, a folder, a link to one of those, a link
 //   to nothing) reads as no file and is never written or replaced.
+// - A read takes no lock and creates no file anywhere: the text is parsed
+//   in memory as QSettings parses it (CIniText). A file that cannot be read
+//   reads as no file.
 // - A write takes the same lock file QSettings takes ("Quelmar.ini.lock"),
 //   but gives up after LockWaitMs instead of waiting for ever: the write is
 //   lost, as any failed write is, and the program goes on. A lock path that
 //   is not a regular file cannot be locked; a lock left by a process that is
-//   gone, or unreadable and older than StaleLockMs, is removed.
-// - QSettings itself works on a private copy in the temporary folder, so its
-//   own opening and locking never touch the real path. The result goes back
-//   whole: a temporary file beside the target, renamed over it. A link is
-//   written through to its target and stays a link. A missing folder is
-//   made; in a folder the user may not write, a file he may write is
-//   rewritten in place, without the lock no writer could take there.
-// - A read takes no lock and creates no file anywhere near the settings.
+//   gone, or older than StaleLockMs, is removed, whoever made it, when the
+//   folder lets us.
+// - Under the lock QSettings makes the change on a working copy beside the
+//   target, and the result goes back whole: a temporary file beside the
+//   target, renamed over it. What a writer that was killed left there is
+//   cleared by the next one. A link is written through to its target and
+//   stays a link. A missing folder is made. In a folder the user may not
+//   write there is neither lock nor rename: the write is not made, and its
+//   reason says so.
 class CSettingsFile
 {
 public:
@@ -84,8 +89,10 @@ public:
     // key, and false when the process recorded beside it no longer runs.
     bool flag(const char* _pFlag) const;
     // Writes a flag and who wrote it; a new file begins with _cNewFile's
-    // three settings.
-    void setFlag(const char* _pFlag, const bool& _bValue, const CValues& _cNewFile);
+    // three settings. False (with the reason in *_pError, when given) when
+    // the file could not be written.
+    bool setFlag(const char* _pFlag, const bool& _bValue, const CValues& _cNewFile,
+                 QString* _pError = nullptr);
 
     QString path() const { return m_sPath; }
     QString lockPath() const;

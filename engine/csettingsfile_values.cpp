@@ -89,26 +89,29 @@ bool CSettingsFile::flag(const char* _pFlag) const
     return vValues.value(QLatin1String(_pFlag)).toBool() && writerRuns(vValues, _pFlag);
 }
 
-void CSettingsFile::setFlag(const char* _pFlag, const bool& _bValue, const CValues& _cNewFile)
+bool CSettingsFile::setFlag(const char* _pFlag, const bool& _bValue, const CValues& _cNewFile,
+                            QString* _pError)
 {
-    update([&](QSettings& _cSettings, const bool& _bNew) {
-        if (_bNew)
-            store(_cSettings, _cNewFile);
-        _cSettings.setValue(QLatin1String(_pFlag), _bValue);
-        // Who set it, so that a reader can tell a flag left by a process
-        // that was killed; a flag withdrawn needs no record.
-        const QString sId = writerIdKey(_pFlag);
-        const QString sStart = writerStartKey(_pFlag);
-        if (_bValue) {
-            const platform::ProcessIdentity cSelf = platform::currentProcess();
-            _cSettings.setValue(sId, static_cast<qulonglong>(cSelf.id));
-            if (cSelf.start != 0)
-                _cSettings.setValue(sStart, static_cast<qulonglong>(cSelf.start));
-            else
+    return update(
+        [&](QSettings& _cSettings, const bool& _bNew) {
+            if (_bNew)
+                store(_cSettings, _cNewFile);
+            _cSettings.setValue(QLatin1String(_pFlag), _bValue);
+            // Who set it, so that a reader can tell a flag left by a process
+            // that was killed; a flag withdrawn needs no record.
+            const QString sId = writerIdKey(_pFlag);
+            const QString sStart = writerStartKey(_pFlag);
+            if (_bValue) {
+                const platform::ProcessIdentity cSelf = platform::currentProcess();
+                _cSettings.setValue(sId, static_cast<qulonglong>(cSelf.id));
+                if (cSelf.start != 0)
+                    _cSettings.setValue(sStart, static_cast<qulonglong>(cSelf.start));
+                else
+                    _cSettings.remove(sStart);
+            } else {
+                _cSettings.remove(sId);
                 _cSettings.remove(sStart);
-        } else {
-            _cSettings.remove(sId);
-            _cSettings.remove(sStart);
-        }
-    });
+            }
+        },
+        _pError);
 }

@@ -8,6 +8,8 @@
 
 #include "csettingsfile.h"
 
+#include <cstdio>
+
 void QtSystem::loadSettings()
 {
     if (m_sFileName.isEmpty())
@@ -35,8 +37,17 @@ bool QtSystem::readFlag(const char* _pFlag) const
 
 void QtSystem::writeFlag(const char* _pFlag, const bool& _bValue)
 {
-    if (!m_sFileName.isEmpty())
-        CSettingsFile(m_sFileName).setFlag(_pFlag, _bValue, values());
+    if (m_sFileName.isEmpty())
+        return;
+    QString sError;
+    // The program goes on without the flag, but another process may wait
+    // for it (a preview for the saver's "1F"): say why, once.
+    static bool s_bSaid = false;
+    if (!CSettingsFile(m_sFileName).setFlag(_pFlag, _bValue, values(), &sError) && !s_bSaid) {
+        s_bSaid = true;
+        std::fprintf(stderr, "quelmar: %s; the run-state flag %s is not recorded\n", qPrintable(sError),
+                     _pFlag);
+    }
 }
 
 bool QtSystem::get1F() const

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settingslocation.h"
 
+#include "csettingsfile.h"
 #include "file.h"
 
 #include <QCoreApplication>
@@ -11,9 +12,16 @@ QString defaultSettingsPath()
 {
     const QString sDir = QCoreApplication::applicationDirPath();
     const QString sBeside = sDir + QStringLiteral("/Quelmar.ini");
-    // A copy of the program in a folder of its own keeps its settings with it.
-    if (QFileInfo::exists(sBeside) || !platform::isInstallFolder(sDir.toUtf8().constData()))
+    if (!platform::isInstallFolder(QFile::encodeName(sDir).constData()))
         return sBeside;
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
-           QStringLiteral("/Quelmar.ini");
+    const QString sOwn =
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/Quelmar.ini");
+    // Earlier versions kept the settings beside an installed copy too. Such
+    // a file is the user's only when he may write it (root's file in
+    // /usr/bin is no other user's); its flags are long stale.
+    const CSettingsFile cOld(sBeside);
+    CSettingsFile cOwn(sOwn);
+    if (cOld.exists() && QFileInfo(sBeside).isWritable() && !cOwn.exists() && !QFileInfo::exists(sOwn))
+        cOwn.storeSettings(cOld.settings());
+    return sOwn;
 }

@@ -6,9 +6,14 @@
 // Where the settings file of this copy of the program lives. Every window,
 // tool and helper that reads or writes the file asks here, so they all agree.
 //
-// "Quelmar.ini" beside the executable when that file exists or the folder
-// is not an install folder (platform::isInstallFolder: a portable copy);
-// otherwise "Quelmar.ini" in the user's
-// configuration folder (QStandardPaths::AppConfigLocation), which the first
-// write creates. Needs the application object and its name.
+// A portable copy (platform::isInstallFolder says its folder is not an
+// install folder: a build folder, a copy in a folder of the user's own)
+// keeps "Quelmar.ini" beside the executable. An installed copy keeps each
+// user's "Quelmar.ini" in that user's configuration folder
+// (QStandardPaths::AppConfigLocation), whoever runs it, root included, and
+// never writes beside itself. A "Quelmar.ini" an older version left beside an
+// installed copy is taken as the user's own only when the user may write
+// it: its three settings are copied once into the user's file, while that
+// file does not exist yet; otherwise it is ignored. Needs the application
+// object and its name.
 QString defaultSettingsPath();

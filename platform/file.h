@@ -30,7 +30,8 @@ SameFile sameFile(const char* _pA, const char* _pB);
 // Whether a copy of the program whose executable lies in _pDir is an
 // installed copy, which keeps each user's settings in that user's own
 // configuration folder instead of beside itself: a folder where the system
-// keeps its programs, or one this user cannot write.
+// keeps its programs (whoever may write it: root may write /usr/bin), or
+// one this user cannot write. On POSIX also one that is not his own.
 bool isInstallFolder(const char* _pDir);
 
 } // namespace platform

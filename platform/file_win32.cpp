@@ -8,7 +8,10 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -74,9 +77,110 @@ SameFile sameFile(const char* _pA, const char* _pB)
                : SameFile::No;
 }
 
+namespace {
+
+// The full path with backslashes and without a trailing one, for comparing.
+std::wstring folderPath(const std::wstring& _sPath)
+{
+    const DWORD iLength = GetFullPathNameW(_sPath.c_str(), 0, nullptr, nullptr);
+    if (iLength == 0)
+        return std::wstring();
+    std::wstring sFull(iLength, L'\0');
+    const DWORD iWritten = GetFullPathNameW(_sPath.c_str(), iLength, &sFull[0], nullptr);
+    if (iWritten == 0 || iWritten >= iLength)
+        return std::wstring();
+    sFull.resize(iWritten);
+    // Screen Saver Settings may start the saver by its short (8.3) name.
+    const DWORD iLong = GetLongPathNameW(sFull.c_str(), nullptr, 0);
+    if (iLong > 0) {
+        std::wstring sLong(iLong, L'\0');
+        const DWORD iLongWritten = GetLongPathNameW(sFull.c_str(), &sLong[0], iLong);
+        if (iLongWritten > 0 && iLongWritten < iLong) {
+            sLong.resize(iLongWritten);
+            sFull = sLong;
+        }
+    }
+    for (wchar_t& c : sFull)
+        if (c == L'/')
+            c = L'\\';
+    while (sFull.size() > 3 && sFull.back() == L'\\')
+        sFull.pop_back();
+    return sFull;
+}
+
+// Whether _sPath is _sRoot or lies inside it (case does not matter).
+bool isWithin(const std::wstring& _sPath, const std::wstring& _sRoot)
+{
+    if (_sRoot.empty() || _sPath.size() < _sRoot.size())
+        return false;
+    const int iRoot = static_cast<int>(_sRoot.size());
+    return CompareStringOrdinal(_sPath.c_str(), iRoot, _sRoot.c_str(), iRoot, TRUE) == CSTR_EQUAL &&
+           (_sPath.size() == _sRoot.size() || _sPath[_sRoot.size()] == L'\\');
+}
+
+// The folders where Windows keeps itself and its programs. Asked each time:
+// a screen saver asks once per process.
+std::vector<std::wstring> systemFolders()
+{
+    std::vector<std::wstring> vFolders;
+    wchar_t aPath[MAX_PATH];
+    if (const UINT iLength = GetWindowsDirectoryW(aPath, MAX_PATH); iLength > 0 && iLength < MAX_PATH)
+        vFolders.push_back(folderPath(aPath));
+    if (const UINT iLength = GetSystemDirectoryW(aPath, MAX_PATH); iLength > 0 && iLength < MAX_PATH)
+        vFolders.push_back(folderPath(aPath));
+    if (const UINT iLength = GetSystemWow64DirectoryW(aPath, MAX_PATH); iLength > 0 && iLength < MAX_PATH)
+        vFolders.push_back(folderPath(aPath));
+    for (const KNOWNFOLDERID& cId :
+         {FOLDERID_Windows, FOLDERID_System, FOLDERID_SystemX86, FOLDERID_ProgramFiles,
+          FOLDERID_ProgramFilesX86, FOLDERID_ProgramFilesX64}) {
+        PWSTR pPath = nullptr;
+        if (SUCCEEDED(SHGetKnownFolderPath(cId, 0, nullptr, &pPath)))
+            vFolders.push_back(folderPath(pPath));
+        CoTaskMemFree(pPath);
+    }
+    return vFolders;
+}
+
+// Creates and deletes a file of a name no one else uses: the only sure way
+// to know whether this user may write here. Attributes and the C run-time's
+// access() look at the read-only flag, which Windows ignores for folders,
+// and not at the folder's access list.
+bool canCreateFileIn(const std::wstring& _sFolder)
+{
+    static LONG s_iCount = 0;
+    const std::wstring sPrefix = _sFolder + (_sFolder.back() == L'\\' ? L"" : L"\\") + L"Quelmar-write-test-";
+    for (int iTry = 0; iTry < 8; ++iTry) {
+        const std::wstring sName = sPrefix + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                   std::to_wstring(GetTickCount64()) + L"-" +
+                                   std::to_wstring(InterlockedIncrement(&s_iCount)) + L".tmp";
+        // Deleted when closed, also when the process dies first.
+        HANDLE hFile = CreateFileW(
+            sName.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (hFile != INVALID_HANDLE_VALUE) {
+            CloseHandle(hFile);
+            return true;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS)
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
 bool isInstallFolder(const char* _pDir)
 {
-    return _waccess(widen(_pDir).c_str(), 2) != 0;
+    const std::wstring sDir = folderPath(widen(_pDir));
+    if (sDir.empty())
+        return true;
+    // Also where this user could write (an administrator, or Wine, where
+    // everyone may write to System32): settings kept there would be shared
+    // by every user and left behind by the uninstaller.
+    for (const std::wstring& sFolder : systemFolders())
+        if (isWithin(sDir, sFolder))
+            return true;
+    return !canCreateFileIn(sDir);
 }
 
 } // namespace platform

@@ -33,7 +33,8 @@ enum class HostMessage
 void announceScreenSaver(const bool& _bRunning);
 
 // Makes the native window _iChild a child of _iHost. False when _iHost names
-// no window. A Win32 child learns of its host's end by its own WM_DESTROY; an
+// no window or one that cannot hold a child that draws (an X11 InputOnly
+// window). A Win32 child learns of its host's end by its own WM_DESTROY; an
 // X11 child hears nothing of its parent, so on X11 this also watches _iHost
 // and closes _iChild's window (as a window manager does) when _iHost goes.
 bool setParent(const NativeHandle& _iChild, const NativeHandle& _iHost);

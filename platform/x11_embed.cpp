@@ -73,6 +73,16 @@ bool setParent(const NativeHandle& _iChild, const NativeHandle& _iHost)
         std::free(pError);
         return false;
     }
+    // Qt reparents without looking at the answer; a window the server will
+    // not reparent into (an InputOnly one: BadMatch) would leave ours a
+    // stray top-level window. Asked here first, and the answer read.
+    pError = xcb_request_check(
+        pConnection,
+        xcb_reparent_window_checked(pConnection, static_cast<xcb_window_t>(pChild->winId()), iHost, 0, 0));
+    if (pError) {
+        std::free(pError);
+        return false;
+    }
     QWindow* pHost = QWindow::fromWinId(iHost);
     pChild->setParent(pHost);
     // Qt also makes the child a QObject child of its parent window. The

@@ -79,7 +79,7 @@ void TestCommandLine::values_data()
         << QStringList{"--mode", "dragon", "--scale", "Waves"} << -1 << 0 << 11 << false;
     QTest::newRow("= and one dash") << QStringList{"-particles=250", "--mode=fountain", "-scale=BLUE", "-fps"}
                                     << 250 << 1 << 0 << true;
-    QTest::newRow("0 particles") << QStringList{"--particles", "0"} << -2 << -1 << -1 << false;
+    QTest::newRow("0 particles") << QStringList{"--particles", "0"} << 0 << -1 << -1 << false;
     QTest::newRow("too many") << QStringList{"--particles", "10000001"} << -2 << -1 << -1 << false;
     QTest::newRow("sign") << QStringList{"--particles", "-5"} << -2 << -1 << -1 << false;
     QTest::newRow("fraction") << QStringList{"--particles", "1.5"} << -2 << -1 << -1 << false;

@@ -80,9 +80,13 @@ std::unique_ptr<CRender> render(const QSize& _cSize, const int& _iMode, const in
 {
     CRenderOptions cOptions;
     if (!cOptions.parse(QStringList{QStringLiteral("quelmar-render")} +
-                        renderArguments(_cSize, _iMode, _iScale, _iParticles, _iSeed, _iFrames, _iThreads) +
+                        renderArguments(_cSize, 0, 0, _iParticles, _iSeed, _iFrames, _iThreads) +
                         QStringList{QStringLiteral("--out"), QStringLiteral("unused.png")}))
         return nullptr;
+    // The line takes the tables' ranges only; a stray index, as a settings
+    // file may hold one, is set on the options.
+    cOptions.setMode(_iMode);
+    cOptions.setScale(_iScale);
     auto pRender = std::make_unique<CRender>(cOptions);
     if (!pRender->simulate())
         return nullptr;

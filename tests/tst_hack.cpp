@@ -46,6 +46,14 @@ public:
     }
 
     bool isValid() const { return m_bValid; }
+    // Puts these keys into the settings file; written() then compares with it.
+    bool rewriteSettings(const QVariantMap& _vValues)
+    {
+        if (!m_cCopy.writeSettings(_vValues))
+            return false;
+        m_cSettings = readFile(m_cCopy.settingsPath());
+        return true;
+    }
     CXServer& server() { return m_cServer; }
     CXWindows& windows() { return *m_pWindows; }
     // The host window; 0 without one.
@@ -166,6 +174,7 @@ private slots:
     void rootWindow();
     void optionsOverrideSettings_data();
     void optionsOverrideSettings();
+    void onlyTheGivenCountIsBuilt();
     void fps_data();
     void fps();
     void badLine_data();
@@ -281,6 +290,27 @@ void TestHack::optionsOverrideSettings()
     QCOMPARE(cRun.written(), QString());
 }
 
+void TestHack::onlyTheGivenCountIsBuilt()
+{
+    // The file asks for the most particles there are, about 800 MB of them;
+    // the line for 2000. The hack's peak memory shows which it built.
+    CHackRun cRun(QRect(0, 0, 320, 240));
+    QVERIFY(cRun.isValid());
+    QVERIFY(cRun.rewriteSettings({{QStringLiteral("Particle"), 10000000}}));
+    const quint32 iHost = cRun.host();
+    QProcess* pHack = cRun.start({"--window-id", "HOST", "--particles", "2000", "--scale", "green"});
+    QVERIFY(cRun.waitCovering(iHost) != 0);
+    QVERIFY(countPixels(cRun.waitPicture(iHost, isGreen, 200), isGreen) >= 200);
+    QFile cStatus(QStringLiteral("/proc/%1/status").arg(pHack->processId()));
+    QVERIFY(cStatus.open(QIODevice::ReadOnly));
+    const QRegularExpressionMatch cPeak = QRegularExpression(QStringLiteral("VmHWM:\\s+(\\d+) kB"))
+                                              .match(QString::fromLatin1(cStatus.readAll()));
+    QVERIFY(cPeak.hasMatch());
+    QVERIFY2(cPeak.captured(1).toLongLong() < 400 * 1024, qPrintable(cPeak.captured(0)));
+    QCOMPARE(endOnSigterm(pHack), QString());
+    QCOMPARE(cRun.written(), QString());
+}
+
 void TestHack::fps_data()
 {
     QTest::addColumn<bool>("fps");
@@ -316,7 +346,7 @@ void TestHack::badLine_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("environment"); // XSCREENSAVER_WINDOW; null: unset
     const QString sNone;
-    QTest::newRow("particles 0") << QStringList{"--window-id", "HOST", "--particles", "0"} << sNone;
+    QTest::newRow("particles -1") << QStringList{"--window-id", "HOST", "--particles", "-1"} << sNone;
     QTest::newRow("particles too many")
         << QStringList{"--window-id", "HOST", "--particles", "10000001"} << sNone;
     QTest::newRow("particles text") << QStringList{"--window-id", "HOST", "--particles", "many"} << sNone;
@@ -330,6 +360,8 @@ void TestHack::badLine_data()
     QTest::newRow("window 0") << QStringList{"--window-id", "0"} << sNone;
     QTest::newRow("window 0x") << QStringList{"--window-id", "0x"} << sNone;
     QTest::newRow("window gone") << QStringList{"--window-id", "GONE"} << sNone;
+    QTest::newRow("window input-only") << QStringList{"--window-id", "INPUTONLY"} << sNone;
+    QTest::newRow("variable input-only") << QStringList{"--root"} << QStringLiteral("INPUTONLY");
     QTest::newRow("variable text") << QStringList{"--root"} << QStringLiteral("screen");
     QTest::newRow("variable gone") << QStringList{"--root"} << QStringLiteral("GONE");
     QTest::newRow("twice") << QStringList{"--window-id", "HOST", "--fps", "-fps"} << sNone;
@@ -348,6 +380,7 @@ void TestHack::badLine()
     const quint32 iGone = cRun.windows().createWindow(QRect(0, 0, 10, 10));
     cRun.windows().destroyWindow(iGone);
     cRun.name(QStringLiteral("GONE"), iGone);
+    cRun.name(QStringLiteral("INPUTONLY"), cRun.windows().createInputOnlyWindow(QRect(0, 0, 10, 10)));
     QProcess* pHack = cRun.start(arguments, environment);
     QCOMPARE(exitProblem(pHack, 2, 20000), QString());
     const QByteArray cError = pHack->readAllStandardError();

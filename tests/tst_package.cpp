@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -38,12 +39,17 @@ private slots:
     void initTestCase();
     void contents_data();
     void contents();
+    void noDevelopmentTools();
     void fields();
     void lintian();
     void descriptions_data();
     void descriptions();
+    void hackDescription();
     void manPage();
+    void icon_data();
     void icon();
+    void purgeRemovesOldSettings_data();
+    void purgeRemovesOldSettings();
     void programRuns();
 
 private:
@@ -69,7 +75,6 @@ void TestPackage::contents_data()
     QTest::addColumn<QString>("link"); // the target, for a symbolic link
     QTest::newRow("quelmar") << "usr/bin/quelmar" << QString();
     QTest::newRow("quelmar-render") << "usr/bin/quelmar-render" << QString();
-    QTest::newRow("quelmar-host") << "usr/bin/quelmar-host" << QString();
     QTest::newRow("hack") << "usr/libexec/xscreensaver/quelmar"
                           << "../../bin/quelmar";
     QTest::newRow("hack settings") << "usr/share/xscreensaver/config/quelmar.xml" << QString();
@@ -78,8 +83,6 @@ void TestPackage::contents_data()
     QTest::newRow("man page") << "usr/share/man/man6/quelmar.6.gz" << QString();
     QTest::newRow("man quelmar-render") << "usr/share/man/man6/quelmar-render.6.gz"
                                         << "quelmar.6.gz";
-    QTest::newRow("man quelmar-host") << "usr/share/man/man6/quelmar-host.6.gz"
-                                      << "quelmar.6.gz";
     QTest::newRow("copyright") << "usr/share/doc/quelmar/copyright" << QString();
     QTest::newRow("changelog") << "usr/share/doc/quelmar/changelog.Debian.gz" << QString();
 }
@@ -99,6 +102,15 @@ void TestPackage::contents()
         QVERIFY(cFile.isExecutable());
 }
 
+// quelmar-host stands in for a control panel while developing; a user has
+// his desktop's.
+void TestPackage::noDevelopmentTools()
+{
+    QByteArray cList;
+    QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), m_sDeb}, &cList), 0);
+    QVERIFY2(!cList.contains("quelmar-host"), cList.constData());
+}
+
 void TestPackage::fields()
 {
     QByteArray cFields;
@@ -111,18 +123,25 @@ void TestPackage::fields()
     QVERIFY(sFields.contains(QStringLiteral("Package: quelmar\n")));
     QVERIFY(sFields.contains(QStringLiteral("Version: %1\n").arg(kVersion)));
     // From the binaries (dpkg-shlibdeps), not from a list of ours.
-    for (const char* pLibrary : {"libc6 (>=", "libqt5widgets5 (>=", "libqt5x11extras5 (>=", "libxcb1"})
+    for (const char* pLibrary : {"libc6 (>=", "libqt5widgets5 (>=", "libqt5x11extras5 (>=", "libxcb1",
+                                 "liblayershellqtinterface5 (>="})
         QVERIFY2(sFields.contains(QLatin1String(pLibrary)), qPrintable(sFields));
+    // Plugins Qt loads by name on Wayland, which no binary links.
+    for (const char* pPlugin : {"qtwayland5", "layer-shell-qt"})
+        QVERIFY2(sFields.contains(QLatin1String(pPlugin)), qPrintable(sFields));
 }
 
 void TestPackage::lintian()
 {
     QByteArray cOutput;
-    // Exit status 1 only with errors, which the output shows.
-    run(QStringLiteral("lintian"), {QStringLiteral("--no-cfg"), m_sDeb}, &cOutput);
+    // Exit status 1 only with errors, which the output shows. With the
+    // informational tags, among them the hardening ones (bindnow, fortify).
+    run(QStringLiteral("lintian"), {QStringLiteral("--no-cfg"), QStringLiteral("--display-info"), m_sDeb},
+        &cOutput);
     QStringList vFindings;
     for (const QString& sLine : QString::fromLocal8Bit(cOutput).split(QLatin1Char('\n')))
-        if (sLine.startsWith(QLatin1String("E: ")) || sLine.startsWith(QLatin1String("W: ")))
+        if (sLine.startsWith(QLatin1String("E: ")) || sLine.startsWith(QLatin1String("W: ")) ||
+            sLine.contains(QLatin1String("hardening")))
             vFindings.append(sLine);
     // A package that is not (yet) in Debian has no bug to close.
     QCOMPARE(vFindings.join(QLatin1Char('\n')),
@@ -151,6 +170,21 @@ void TestPackage::descriptions()
     QCOMPARE(cOutput, QByteArray());
 }
 
+// As the stock hacks' descriptions end: who wrote it, and when.
+void TestPackage::hackDescription()
+{
+    QFile cFile(m_cRoot.filePath(QStringLiteral("usr/share/xscreensaver/config/quelmar.xml")));
+    QVERIFY(cFile.open(QIODevice::ReadOnly));
+    const QString sXml = QString::fromLatin1(cFile.readAll());
+    const QRegularExpression cDescription(QStringLiteral("<_description>([^<]*)</_description>"));
+    const QStringList vLines =
+        cDescription.match(sXml).captured(1).trimmed().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(vLines.size() >= 2);
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^Written by [^;]+; \\d{4}\\.$")).match(vLines.last()).hasMatch(),
+        qPrintable(vLines.last()));
+}
+
 void TestPackage::manPage()
 {
     QProcess cMan;
@@ -164,16 +198,85 @@ void TestPackage::manPage()
     QCOMPARE(cMan.exitCode(), 0);
     QCOMPARE(cMan.readAllStandardError(), QByteArray());
     const QString sPage = QString::fromUtf8(cMan.readAllStandardOutput());
-    for (const char* pText :
-         {"QUELMAR(6)", "--window-id", "--particles", "XSCREENSAVER_WINDOW", "quelmar-render", "quelmar-host",
-          "--program", "Quelmar.ini", "EXIT STATUS", "Quelmar Qt " QUELMAR_VERSION})
+    for (const char* pText : {"QUELMAR(6)", "--window-id", "--particles", "XSCREENSAVER_WINDOW",
+                              "quelmar-render", "Quelmar.ini", "EXIT STATUS", "Quelmar Qt " QUELMAR_VERSION})
         QVERIFY2(sPage.contains(QLatin1String(pText)), pText);
+    QVERIFY(!sPage.contains(QLatin1String("quelmar-host")));
+
+    // The image size limit is the tool's own, as its --help states it.
+    QByteArray cHelp;
+    QCOMPARE(
+        run(m_cRoot.filePath(QStringLiteral("usr/bin/quelmar-render")), {QStringLiteral("--help")}, &cHelp),
+        0);
+    const QRegularExpression cLimit(QStringLiteral("each\\s+side\\s+1\\s+to\\s+(\\d+)"));
+    const QString sLimit = cLimit.match(QString::fromLocal8Bit(cHelp)).captured(1);
+    QVERIFY2(!sLimit.isEmpty(), cHelp.constData());
+    QCOMPARE(cLimit.match(sPage).captured(1), sLimit);
 }
 
+void TestPackage::icon_data()
+{
+    // The sizes a menu, a panel and a settings list show it at.
+    QTest::addColumn<int>("iSize");
+    for (const int iSize : {16, 24, 32, 48, 128})
+        QTest::addRow("%d px", iSize) << iSize;
+}
+
+// The icon stands on any background (its corners transparent) and still
+// shows its bright disc when a desktop scales it down.
 void TestPackage::icon()
 {
+    QFETCH(int, iSize);
     const QImage cIcon(m_cRoot.filePath(QStringLiteral("usr/share/icons/hicolor/128x128/apps/quelmar.png")));
     QCOMPARE(cIcon.size(), QSize(128, 128));
+    const QImage cScaled = cIcon.scaled(iSize, iSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                               .convertToFormat(QImage::Format_ARGB32);
+    for (const QPoint& cCorner :
+         {QPoint(0, 0), QPoint(iSize - 1, 0), QPoint(0, iSize - 1), QPoint(iSize - 1, iSize - 1)})
+        QCOMPARE(qAlpha(cScaled.pixel(cCorner)), 0);
+    const QRgb iCentre = cScaled.pixel(iSize / 2, iSize / 2);
+    QVERIFY2(qAlpha(iCentre) >= 160 && qMax(qRed(iCentre), qMax(qGreen(iCentre), qBlue(iCentre))) >= 160,
+             qPrintable(QString::number(iCentre, 16)));
+}
+
+void TestPackage::purgeRemovesOldSettings_data()
+{
+    QTest::addColumn<QString>("sAction");
+    QTest::addColumn<QStringList>("vLeft");
+    const QStringList vAll = {QStringLiteral("Quelmar.ini"), QStringLiteral("Quelmar.ini.Ab12Cd"),
+                              QStringLiteral("Quelmar.ini.lock"), QStringLiteral("other.ini")};
+    QTest::newRow("purge") << "purge" << QStringList{QStringLiteral("other.ini")};
+    QTest::newRow("remove") << "remove" << vAll;
+    QTest::newRow("upgrade") << "upgrade" << vAll;
+}
+
+// What older versions left beside the program goes with a purge, and only
+// then: the package's postrm run on a copy of the installed layout
+// (DPKG_ROOT, as dpkg passes it).
+void TestPackage::purgeRemovesOldSettings()
+{
+    QFETCH(QString, sAction);
+    QFETCH(QStringList, vLeft);
+    QTemporaryDir cControl;
+    QTemporaryDir cRoot;
+    QVERIFY(cControl.isValid() && cRoot.isValid());
+    QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-e"), m_sDeb, cControl.path()}), 0);
+    QVERIFY(QDir().mkpath(cRoot.filePath(QStringLiteral("usr/bin"))));
+    for (const char* pName : {"Quelmar.ini", "Quelmar.ini.Ab12Cd", "Quelmar.ini.lock", "other.ini"}) {
+        QFile cFile(cRoot.filePath(QStringLiteral("usr/bin/") + QLatin1String(pName)));
+        QVERIFY(cFile.open(QIODevice::WriteOnly));
+    }
+    QProcess cScript;
+    QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
+    cEnvironment.insert(QStringLiteral("DPKG_ROOT"), cRoot.path());
+    cScript.setProcessEnvironment(cEnvironment);
+    cScript.start(cControl.filePath(QStringLiteral("postrm")), {sAction});
+    QVERIFY(cScript.waitForFinished(20000));
+    QCOMPARE(cScript.exitCode(), 0);
+    QStringList vFound =
+        QDir(cRoot.filePath(QStringLiteral("usr/bin"))).entryList(QDir::Files | QDir::Hidden);
+    vFound.sort();
+    QCOMPARE(vFound, vLeft);
 }
 
 void TestPackage::programRuns()

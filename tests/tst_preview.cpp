@@ -394,6 +394,8 @@ void TestPreview::refusesBadHandle_data()
     // Filled in below with the ids of things that are not (any more) windows.
     QTest::newRow("closed window") << QStringList{QStringLiteral("/p"), QStringLiteral("closed")};
     QTest::newRow("pixmap") << QStringList{QStringLiteral("/p"), QStringLiteral("pixmap")};
+    // A window, but one the server will not take ours into.
+    QTest::newRow("input-only window") << QStringList{QStringLiteral("/p"), QStringLiteral("input-only")};
 }
 
 void TestPreview::refusesBadHandle()
@@ -405,6 +407,8 @@ void TestPreview::refusesBadHandle()
         vArguments[1] = QString::number(iWindow);
     } else if (vArguments.value(1) == QLatin1String("pixmap")) {
         vArguments[1] = QString::number(m_pClient->createPixmap());
+    } else if (vArguments.value(1) == QLatin1String("input-only")) {
+        vArguments[1] = QString::number(m_pClient->createInputOnlyWindow(QRect(0, 0, 50, 50)));
     }
 
     QProcess* pPreview = m_pServer->start(m_pProgram->path(), vArguments);

@@ -151,15 +151,16 @@ void TestRender::acceptedValues_data()
     QTest::addColumn<unsigned>("seed");
     QTest::addColumn<int>("threads");
 
-    QTest::newRow("lowest") << QStringList{"--size",      "1x1", "--mode", "-2147483648", "--scale",   "-1",
-                                           "--particles", "0",   "--seed", "0",           "--threads", "1"}
-                            << QSize(1, 1) << INT_MIN << -1 << 0 << 0u << 1;
-    QTest::newRow("highest") << QStringList{"--size",  "1000000x2",  "--mode",      "2147483647",
-                                            "--scale", "12",         "--particles", "10000000",
+    QTest::newRow("lowest") << QStringList{"--size",      "1x1", "--mode", "0", "--scale",   "0",
+                                           "--particles", "0",   "--seed", "0", "--threads", "1"}
+                            << QSize(1, 1) << 0 << 0 << 0 << 0u << 1;
+    QTest::newRow("highest") << QStringList{"--size",  "1000000x2",  "--mode",      "3",
+                                            "--scale", "11",         "--particles", "10000000",
                                             "--seed",  "4294967295", "--threads",   "64"}
-                             << QSize(1000000, 2) << INT_MAX << 12 << 10000000 << 4294967295u << 64;
-    QTest::newRow("--name=value") << QStringList{"--size=7x3", "--mode=7", "--seed=12"} << QSize(7, 3) << 7
-                                  << 1 << 100000 << 12u << QThread::idealThreadCount();
+                             << QSize(1000000, 2) << 3 << 11 << 10000000 << 4294967295u << 64;
+    QTest::newRow("--name=value and names")
+        << QStringList{"--size=7x3", "--mode=ring", "--scale=Waves", "--seed=12"} << QSize(7, 3) << 2 << 11
+        << 100000 << 12u << QThread::idealThreadCount();
 }
 
 void TestRender::acceptedValues()
@@ -238,6 +239,9 @@ void TestRender::badInput_data()
     row("mode abc", {"--mode", "abc"});
     row("mode 1.5", {"--mode", "1.5"});
     row("mode 2147483648", {"--mode", "2147483648"});
+    row("mode 4", {"--mode", "4"});
+    row("mode -1", {"--mode", "-1"});
+    row("scale 12", {"--scale", "12"});
     row("scale empty", {"--scale", ""});
     row("scale 0x1", {"--scale", "0x1"});
     row("no --out", {"{no-out}"});
@@ -472,7 +476,7 @@ void TestRender::imageAndStateMatchTheEngine_data()
     QTest::newRow("Rotor 320x200") << QSize(320, 200) << 3 << 1 << 1500 << 9u << 60;
     QTest::newRow("Dragon 120x90 Waves") << QSize(120, 90) << 0 << 11 << 1000 << 3u << 90;
     QTest::newRow("Ring 33x17") << QSize(33, 17) << 2 << 6 << 400 << 4294967295u << 40;
-    QTest::newRow("mode 7 1x1") << QSize(1, 1) << 7 << 3 << 20 << 0u << 5;
+    QTest::newRow("Fountain 1x1") << QSize(1, 1) << 1 << 3 << 20 << 0u << 5;
     QTest::newRow("no particles") << QSize(16, 9) << 0 << 0 << 0 << 1u << 1;
 }
 

@@ -83,9 +83,14 @@ private slots:
     void hostilePaths_data();
     void hostilePaths();
     void sameBytesAsQSettings();
+    void readsWhatQSettingsReads_data();
     void readsWhatQSettingsReads();
+    void loadsOddFile();
     void keepsKeysItDoesNotKnow();
     void readCreatesNothing();
+    void unreadableIsNoFile_data();
+    void unreadableIsNoFile();
+    void killedWritersFilesCleared();
     void storedCount_data();
     void storedCount();
     void loadReadsWideNumbers_data();
@@ -311,23 +316,48 @@ void TestSettingsFile::sameBytesAsQSettings()
     QCOMPARE(readFile(sOurs), QByteArray("[General]\n2F=false\n3F=false\nMode=2\nParticle=9\nScale=5\n"));
 }
 
+void TestSettingsFile::readsWhatQSettingsReads_data()
+{
+    // Odd but valid INI, and garbage: every key and value as QSettings
+    // itself reads them from a file.
+    QTest::addColumn<QByteArray>("cText");
+    QTest::newRow("comments, sections, escapes, lists, CRLF")
+        << QByteArray("; a comment\r\n[General]\r\nParticle = 250 \r\nMode=\"2\"\r\n"
+                      "Scale=1,2\r\n1F=yes\r\nname=caf%U00E9\r\n[Other]\r\nx=@Invalid()\r\n"
+                      "y=a\\tb\r\n");
+    QTest::newRow("quotes keep spaces and commas") << QByteArray("Particle=\" 12 , 3 \"\nMode= \"1\" \n");
+    QTest::newRow("comment after a value") << QByteArray("Particle=5 ; five\nMode=\"x;y\"\n");
+    QTest::newRow("escaped line end") << QByteArray("Mode=1\\\n2\nScale=3\\\r\n4\n");
+    QTest::newRow("unterminated quote") << QByteArray("Mode=\"1\nScale=2\nParticle=4\n");
+    QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf[General]\nParticle=9\n");
+    QTest::newRow("key escapes") << QByteArray("%55nit=1\nsub\\key=2\n%zz=3\nPart%69cle=4\n");
+    QTest::newRow("sections") << QByteArray("[%General]\nx=1\n[general]\nMode=2\n[Other\ny=1\n[ A ]\nz=2\n");
+    QTest::newRow("hex and octal escapes") << QByteArray("v=\\x41\\101\\t end\\q\\ \nw=\\x\n");
+    QTest::newRow("@ values") << QByteArray("a=@@at\nb=@ByteArray(xy)\nc=@String(s)\nd=@x,@@y\ne=@@p,q\n");
+    QTest::newRow("key twice") << QByteArray("Particle=1\nParticle=2\n[General]\nParticle=3\n");
+    QTest::newRow("lines without a key") << QByteArray("garbage\n=5\n  \n\nParticle=3\n");
+    QTest::newRow("Latin-1 bytes") << QByteArray("name=caf\xe9\n");
+    QTest::newRow("spaces and tabs") << QByteArray("  Particle  =  7  \n\tMode\t=\t2\t\nScale=\n");
+    QTest::newRow("binary garbage") << QByteArray("\x01\x02=\xff\xfe\n\0Particle=8\n", 18);
+}
+
 void TestSettingsFile::readsWhatQSettingsReads()
 {
-    // Odd but valid INI: comments, other sections, escapes, lists, quoting,
-    // Windows line ends; every value as QSettings itself reads it.
-    QVERIFY(
-        writeFile(m_sPath, QByteArray("; a comment\r\n[General]\r\nParticle = 250 \r\nMode=\"2\"\r\n"
-                                      "Scale=1,2\r\n1F=yes\r\nname=caf%U00E9\r\n[Other]\r\nx=@Invalid()\r\n"
-                                      "y=a\\tb\r\n")));
+    QFETCH(QByteArray, cText);
+    QVERIFY(writeFile(m_sPath, cText));
     QVariantMap vOurs;
     QVERIFY(CSettingsFile(m_sPath).read(vOurs));
     QSettings cSettings(m_sPath, QSettings::IniFormat);
     QVariantMap vTheirs;
     for (const QString& sKey : cSettings.allKeys())
-        vTheirs.insert(sKey, cSettings.value(sKey));
+        if (!sKey.isEmpty())
+            vTheirs.insert(sKey, cSettings.value(sKey));
     QCOMPARE(vOurs, vTheirs);
-    QCOMPARE(vOurs.value(QStringLiteral("Particle")).toInt(), 250);
+}
 
+void TestSettingsFile::loadsOddFile()
+{
+    QVERIFY(writeFile(m_sPath, "[General]\r\nParticle = 250 \r\nMode=\"2\"\r\nScale=1,2\r\n1F=yes\r\n"));
     QtSystem cSystem(m_sPath, nullptr);
     QCOMPARE(cSystem.getParticle(), 250);
     QCOMPARE(cSystem.getMode(), 2);
@@ -357,12 +387,79 @@ void TestSettingsFile::readCreatesNothing()
         QVERIFY(!cSystem.get3F());
     }
     QVERIFY(writeFile(m_sPath, kContent));
+    // Not even for a moment, as a preview's poll once a second would: a
+    // folder's time changes with every name made or removed in it.
+    QTemporaryDir cTemporary;
+    QVERIFY(cTemporary.isValid());
+    const bool bHadTemporary = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray cOldTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(cTemporary.path()));
+    QVERIFY(age(cTemporary.path(), 60));
+    QVERIFY(age(m_pDir->path(), 60));
+    const QDateTime cTemporaryTime = QFileInfo(cTemporary.path()).lastModified();
+    const QDateTime cFolderTime = QFileInfo(m_pDir->path()).lastModified();
     {
         QtSystem cSystem(m_sPath, nullptr);
         QVERIFY(!cSystem.get1F());
+        QVERIFY(!cSystem.get3F());
     }
+    if (bHadTemporary)
+        qputenv("TMPDIR", cOldTemporary);
+    else
+        qunsetenv("TMPDIR");
+    QCOMPARE(QFileInfo(cTemporary.path()).lastModified(), cTemporaryTime);
+    QCOMPARE(QFileInfo(m_pDir->path()).lastModified(), cFolderTime);
     QCOMPARE(entries(m_pDir->path()), QStringList{QStringLiteral("Quelmar.ini")});
     QCOMPARE(readFile(m_sPath), kContent);
+}
+
+void TestSettingsFile::unreadableIsNoFile_data()
+{
+    QTest::addColumn<QByteArray>("cContent");
+    QTest::addColumn<int>("iMode");
+    QTest::newRow("larger than 1 MB") << kContent + QByteArray(CSettingsFile::MaxBytes, '\n') << 0644;
+    QTest::newRow("not readable") << kContent << 0200;
+}
+
+// A file that cannot be read is no file: the defaults, never zeros.
+void TestSettingsFile::unreadableIsNoFile()
+{
+    QFETCH(QByteArray, cContent);
+    QFETCH(int, iMode);
+    if (iMode == 0200 && ::geteuid() == 0)
+        QSKIP("root reads every file");
+    QVERIFY(writeFile(m_sPath, cContent));
+    QCOMPARE(::chmod(QFile::encodeName(m_sPath).constData(), static_cast<mode_t>(iMode)), 0);
+    QtSystem cSystem(m_sPath, nullptr);
+    QCOMPARE(cSystem.getParticle(), CSettingsFile::DefaultParticle);
+    QCOMPARE(cSystem.getMode(), CSettingsFile::DefaultMode);
+    QCOMPARE(cSystem.getScale(), CSettingsFile::DefaultScale);
+    // Nor is it written over.
+    cSystem.set1F(true);
+    QVERIFY(::chmod(QFile::encodeName(m_sPath).constData(), 0644) == 0);
+    QCOMPARE(readFile(m_sPath), cContent);
+}
+
+// What writers killed in mid-write left beside the file: working copies
+// with what QSettings made beside them, and the temporary file of a rename.
+// The next writer clears them; names of no writer's stay.
+void TestSettingsFile::killedWritersFilesCleared()
+{
+    QVERIFY(writeFile(m_sPath, kContent));
+    const QStringList vLeft = {QStringLiteral("Quelmar.ini.work-0123456789abcdef"),
+                               QStringLiteral("Quelmar.ini.work-0123456789abcdef.lock"),
+                               QStringLiteral("Quelmar.ini.work-0123456789abcdef.Xy12Zw"),
+                               QStringLiteral("Quelmar.ini.Ab12Cd")};
+    const QStringList vKept = {QStringLiteral("Other.ini.Ab12Cd"), QStringLiteral("Quelmar.ini"),
+                               QStringLiteral("Quelmar.ini.Backup"), QStringLiteral("Quelmar.ini.bak"),
+                               QStringLiteral("Quelmar.ini.old.1")};
+    for (const QString& sName : vLeft + vKept)
+        if (sName != QLatin1String("Quelmar.ini"))
+            QVERIFY(writeFile(m_pDir->filePath(sName), "x"));
+    QtSystem cSystem(m_sPath, nullptr);
+    cSystem.set1F(true);
+    QCOMPARE(settingText(m_sPath, QStringLiteral("1F")), QStringLiteral("true"));
+    QCOMPARE(entries(m_pDir->path()), vKept);
 }
 
 void TestSettingsFile::storedCount_data()

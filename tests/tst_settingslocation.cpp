@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Where the settings live once the program sits in a folder its user cannot
-// write, as after installation: the program runs as a user without
-// privileges (see CTestUser) on a private X server, driven with xdotool.
+// Where the settings live once the program is installed: the installed
+// layout reproduced (<folder>/usr/bin/quelmar, a folder only root may
+// write), the program run by root and by a user without privileges (see
+// CTestUser), each with a home of his own, on a private X server, driven
+// with xdotool. Each keeps his own file; nothing appears beside the program.
 
 #include "files.h"
 #include "pixels.h"
@@ -13,27 +15,37 @@
 #include <QDir>
 #include <QtTest>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// The program in a folder the test user cannot write, an X server, and the
-// program started as that user.
+// The program installed as <folder>/usr/bin/quelmar, an X server, and the
+// program started as the test user or as the test's own user ("root").
 class CInstalled
 {
 public:
     // _cBeside: a settings file to put beside the program first; none when empty.
     explicit CInstalled(const QByteArray& _cBeside = QByteArray())
     {
-        if (!_cBeside.isEmpty() && !writeFile(m_cCopy.settingsPath(), _cBeside))
+        m_sBin = m_cRoot.path() + QStringLiteral("/usr/bin");
+        if (!m_cRoot.isValid() || !m_cOwnHome.isValid() || !QDir().mkpath(m_sBin) ||
+            !QFile::copy(QStringLiteral(QUELMAR_EXECUTABLE), m_sBin + QStringLiteral("/quelmar")))
             return;
-        m_bValid = m_cUser.isValid() && m_cCopy.isValid() && m_cUser.share(m_cCopy.dir(), false) &&
-                   m_cUser.share(m_cCopy.path(), false) && m_cServer.startXvfb(QSize(800, 600));
+        if (!_cBeside.isEmpty() && !writeFile(besidePath(), _cBeside))
+            return;
+        m_bValid = m_cUser.isValid();
+        for (const QString& sPath : {m_cRoot.path(), m_cRoot.path() + QStringLiteral("/usr"), m_sBin,
+                                     m_sBin + QStringLiteral("/quelmar")})
+            m_bValid = m_bValid && m_cUser.share(sPath, false);
+        m_bValid = m_bValid && m_cServer.startXvfb(QSize(800, 600));
     }
     ~CInstalled()
     {
-        // Without root the folder was made read-only: writable again, so
-        // that it can be removed.
-        m_cUser.share(m_cCopy.dir(), true);
+        // Without root the folders were made read-only: writable again, so
+        // that they can be removed.
+        for (const QString& sPath : {m_cRoot.path(), m_cRoot.path() + QStringLiteral("/usr"), m_sBin})
+            m_cUser.share(sPath, true);
     }
 
     bool isValid() const { return m_bValid; }
@@ -41,15 +53,34 @@ public:
 
     CXServer& server() { return m_cServer; }
     CTestUser& user() { return m_cUser; }
-    QString besidePath() const { return m_cCopy.settingsPath(); }
+    QString besidePath() const { return m_sBin + QStringLiteral("/Quelmar.ini"); }
+    QString binDir() const { return m_sBin; }
     QString configPath() const { return m_cUser.configHome() + QStringLiteral("/Quelmar Qt/Quelmar.ini"); }
-    QString copyDir() const { return m_cCopy.dir(); }
+    // The test's own user's file (root's, in CI).
+    QString ownConfigPath() const
+    {
+        return m_cOwnHome.path() + QStringLiteral("/.config/Quelmar Qt/Quelmar.ini");
+    }
 
     QProcess* start(const QStringList& _vArguments)
     {
         QProcess* pProcess = new CChildProcess;
         m_vProcesses.emplace_back(pProcess);
-        m_cUser.start(pProcess, m_cCopy.path(), _vArguments, m_cServer.environment());
+        m_cUser.start(pProcess, m_sBin + QStringLiteral("/quelmar"), _vArguments, m_cServer.environment());
+        return pProcess;
+    }
+
+    // As the test's own user, with a home of the test's.
+    QProcess* startOwn(const QStringList& _vArguments)
+    {
+        QProcess* pProcess = new CChildProcess;
+        m_vProcesses.emplace_back(pProcess);
+        QProcessEnvironment cEnvironment = m_cServer.environment();
+        cEnvironment.insert(QStringLiteral("HOME"), m_cOwnHome.path());
+        cEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                            m_cOwnHome.path() + QStringLiteral("/.config"));
+        pProcess->setProcessEnvironment(cEnvironment);
+        pProcess->start(m_sBin + QStringLiteral("/quelmar"), _vArguments);
         return pProcess;
     }
 
@@ -70,7 +101,9 @@ public:
 
 private:
     CTestUser m_cUser;
-    CProgramCopy m_cCopy;
+    QTemporaryDir m_cRoot;
+    QTemporaryDir m_cOwnHome;
+    QString m_sBin;
     CXServer m_cServer;
     std::vector<std::unique_ptr<QProcess>> m_vProcesses;
     bool m_bValid = false;
@@ -89,19 +122,25 @@ QString waitDialog(CInstalled& _cRun, QProcess* _pDialog, const QString& _sFile)
     return vWindows.size() == 1 ? vWindows.first() : QString();
 }
 
-// Starts the dialog and, once it shows (and has written its flag to
-// _sFile), moves the slider to its end (500,000 particles) and presses
-// Return (OK, the default button). Empty when the dialog then ended with
-// status 0; else what went wrong.
+// Once the dialog _pDialog shows (and has written its flag to _sFile),
+// types _vKeys into it. Empty when the dialog then ended with status 0;
+// else what went wrong.
+QString typeIntoDialog(CInstalled& _cRun, QProcess* _pDialog, const QString& _sFile,
+                       const QStringList& _vKeys)
+{
+    const QString sDialog = waitDialog(_cRun, _pDialog, _sFile);
+    if (sDialog.isEmpty())
+        return QStringLiteral("no dialog: ") + QString::fromLocal8Bit(_pDialog->readAllStandardError());
+    if (!_cRun.type(sDialog, _vKeys))
+        return QStringLiteral("the keys could not be typed");
+    return exitProblem(_pDialog);
+}
+
+// Starts the user's dialog, moves the slider to its end (500,000 particles)
+// and presses Return (OK, the default button).
 QString storeMostParticles(CInstalled& _cRun, const QString& _sFile)
 {
-    QProcess* pDialog = _cRun.start({});
-    const QString sDialog = waitDialog(_cRun, pDialog, _sFile);
-    if (sDialog.isEmpty())
-        return QStringLiteral("no dialog: ") + QString::fromLocal8Bit(pDialog->readAllStandardError());
-    if (!_cRun.type(sDialog, {QStringLiteral("End"), QStringLiteral("Return")}))
-        return QStringLiteral("the keys could not be typed");
-    return exitProblem(pDialog);
+    return typeIntoDialog(_cRun, _cRun.start({}), _sFile, {QStringLiteral("End"), QStringLiteral("Return")});
 }
 
 } // namespace
@@ -112,13 +151,15 @@ class TestSettingsLocation : public QObject
 
 private slots:
     void configFolder();
-    void fileBesideKept();
+    void rootRunsFirst();
+    void oldFileBeside_data();
+    void oldFileBeside();
     void unwritableFile();
 };
 
-// Nothing beside the program, a folder the user cannot write: the dialog's
-// OK stores into the user's configuration folder, the saver reads it from
-// there, and the dialog's flag there still ends a running preview.
+// Nothing beside the program: the dialog's OK stores into the user's
+// configuration folder, the saver reads it from there, and the dialog's
+// flag there still ends a running preview.
 void TestSettingsLocation::configFolder()
 {
     CInstalled cRun;
@@ -127,7 +168,7 @@ void TestSettingsLocation::configFolder()
     QCOMPARE(storeMostParticles(cRun, cRun.configPath()), QString());
     QCOMPARE(settingText(cRun.configPath(), QStringLiteral("Particle")), QStringLiteral("500000"));
     QCOMPARE(settingText(cRun.configPath(), QStringLiteral("3F")), QStringLiteral("false"));
-    QVERIFY(!QFile::exists(cRun.besidePath()));
+    QCOMPARE(entries(cRun.binDir()), QStringList{QStringLiteral("quelmar")});
 
     // The saver takes its settings from there: "Green" particles.
     QVERIFY(writeSettings(cRun.configPath(),
@@ -156,29 +197,100 @@ void TestSettingsLocation::configFolder()
     QVERIFY(!sSecond.isEmpty());
     QVERIFY(cRun.type(sSecond, {QStringLiteral("Escape")}));
     QCOMPARE(exitProblem(pSecond), QString());
-    QVERIFY(!QFile::exists(cRun.besidePath()));
+    QCOMPARE(entries(cRun.binDir()), QStringList{QStringLiteral("quelmar")});
 }
 
-// A Quelmar.ini beside the program that the user may write is used, even
-// though the folder is not writable.
-void TestSettingsLocation::fileBesideKept()
+// Root, who may write the program's folder, runs the dialog and the saver
+// first: they keep root's settings in root's own folder, and the user's
+// dialog then starts from the defaults and stores into the user's.
+void TestSettingsLocation::rootRunsFirst()
 {
-    CInstalled cRun("[General]\nParticle=300\n");
+    if (::geteuid() != 0)
+        QSKIP("the program's folder is root's only when the test runs as root");
+    CInstalled cRun;
     QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
-    QVERIFY(cRun.user().share(cRun.besidePath(), true));
-    QCOMPARE(storeMostParticles(cRun, cRun.besidePath()), QString());
-    QCOMPARE(settingText(cRun.besidePath(), QStringLiteral("Particle")), QStringLiteral("500000"));
-    QVERIFY(QDir(cRun.user().configHome()).isEmpty());
+
+    QCOMPARE(typeIntoDialog(cRun, cRun.startOwn({}), cRun.ownConfigPath(),
+                            {QStringLiteral("End"), QStringLiteral("Return")}),
+             QString());
+    QCOMPARE(settingText(cRun.ownConfigPath(), QStringLiteral("Particle")), QStringLiteral("500000"));
+    QProcess* pSaver = cRun.startOwn({QStringLiteral("/s")});
+    QVERIFY(QTest::qWaitFor(
+        [&] { return settingText(cRun.ownConfigPath(), QStringLiteral("1F")) == QLatin1String("true"); },
+        20000));
+    pSaver->terminate();
+    QCOMPARE(exitProblem(pSaver), QString());
+    QCOMPARE(entries(cRun.binDir()), QStringList{QStringLiteral("quelmar")});
+    const QByteArray cRoot = readFile(cRun.ownConfigPath());
+
+    // The user's OK without a change stores the defaults he was shown.
+    QCOMPARE(typeIntoDialog(cRun, cRun.start({}), cRun.configPath(), {QStringLiteral("Return")}), QString());
+    QCOMPARE(settingText(cRun.configPath(), QStringLiteral("Particle")), QStringLiteral("100000"));
+    QCOMPARE(readFile(cRun.ownConfigPath()), cRoot);
+    QCOMPARE(entries(cRun.binDir()), QStringList{QStringLiteral("quelmar")});
 }
 
-// A Quelmar.ini beside the program that the user cannot write: OK says so
-// in a message box and the dialog stays open; nothing is stored.
+void TestSettingsLocation::oldFileBeside_data()
+{
+    // A Quelmar.ini an older version left beside the installed program: its
+    // owner and mode, and whether the user's settings are taken from it.
+    QTest::addColumn<bool>("bRoots");
+    QTest::addColumn<int>("iMode");
+    QTest::addColumn<bool>("bTaken");
+    QTest::newRow("root's, rw-r--r--") << true << 0644 << false;
+    QTest::newRow("root's, rw-rw-rw-") << true << 0666 << true;
+    QTest::newRow("root's, rw-------") << true << 0600 << false;
+    QTest::newRow("user's, rw-r--r--") << false << 0644 << true;
+    QTest::newRow("user's, r--r--r--") << false << 0444 << false;
+}
+
+// A file beside the program is never written, nor are its flags read; the
+// user's own file starts from its settings only when the user may write it,
+// and only once.
+void TestSettingsLocation::oldFileBeside()
+{
+    QFETCH(bool, bRoots);
+    QFETCH(int, iMode);
+    QFETCH(bool, bTaken);
+    if (bRoots && ::geteuid() != 0)
+        QSKIP("a file of another user's needs root");
+    CInstalled cRun("[General]\n1F=true\n3F=true\nMode=0\nParticle=300\nScale=3\n");
+    QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
+    QVERIFY(cRun.user().share(cRun.besidePath(), !bRoots));
+    QCOMPARE(::chmod(QFile::encodeName(cRun.besidePath()).constData(), static_cast<mode_t>(iMode)), 0);
+    const QByteArray cOld = readFile(cRun.besidePath());
+
+    // OK without a change stores what the dialog was given.
+    QCOMPARE(typeIntoDialog(cRun, cRun.start({}), cRun.configPath(), {QStringLiteral("Return")}), QString());
+    QCOMPARE(dialogKeys(cRun.configPath()),
+             bTaken ? QStringLiteral("300 0 3 false") : QStringLiteral("100000 3 1 false"));
+    QCOMPARE(settingText(cRun.configPath(), QStringLiteral("1F")), QString());
+    QCOMPARE(readFile(cRun.besidePath()), cOld);
+    QCOMPARE(entries(cRun.binDir()), (QStringList{QStringLiteral("Quelmar.ini"), QStringLiteral("quelmar")}));
+
+    // Once: from now on the user's file is his settings.
+    if (bTaken) {
+        QVERIFY(writeFile(cRun.besidePath(), "[General]\nParticle=400\n"));
+        QCOMPARE(typeIntoDialog(cRun, cRun.start({}), cRun.configPath(), {QStringLiteral("Return")}),
+                 QString());
+        QCOMPARE(settingText(cRun.configPath(), QStringLiteral("Particle")), QStringLiteral("300"));
+    }
+}
+
+// The user's settings file in a folder he cannot write (he may write the
+// file): no write can replace it whole there, so OK says so in a message
+// box and the dialog stays open; nothing is stored, and the dialog's flag,
+// lost too, is reported on its standard error.
 void TestSettingsLocation::unwritableFile()
 {
-    CInstalled cRun("[General]\nParticle=300\n");
+    CInstalled cRun;
     QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
-    QVERIFY(cRun.user().share(cRun.besidePath(), false));
-    const QByteArray cBefore = readFile(cRun.besidePath());
+    const QString sFolder = QFileInfo(cRun.configPath()).absolutePath();
+    QVERIFY(QDir().mkpath(sFolder));
+    QVERIFY(writeFile(cRun.configPath(), "[General]\nParticle=300\n"));
+    QVERIFY(cRun.user().share(cRun.configPath(), true));
+    QVERIFY(cRun.user().share(sFolder, false));
+    const QByteArray cBefore = readFile(cRun.configPath());
     QProcess* pDialog = cRun.start({});
     QStringList vWindows;
     QVERIFY(QTest::qWaitFor([&] { return (vWindows = cRun.windows(pDialog)).size() == 1; }, 20000));
@@ -186,15 +298,20 @@ void TestSettingsLocation::unwritableFile()
     // The message box beside the dialog.
     QVERIFY(QTest::qWaitFor([&] { return cRun.windows(pDialog).size() == 2; }, 20000));
     QCOMPARE(pDialog->state(), QProcess::Running);
-    QCOMPARE(readFile(cRun.besidePath()), cBefore);
+    QCOMPARE(readFile(cRun.configPath()), cBefore);
     // Its OK closes the box alone; Escape then cancels the dialog.
     QVERIFY(cRun.type(cRun.windows(pDialog).last(), {QStringLiteral("Return")}));
     QVERIFY(QTest::qWaitFor([&] { return cRun.windows(pDialog).size() == 1; }, 20000));
     QCOMPARE(pDialog->state(), QProcess::Running);
     QVERIFY(cRun.type(cRun.windows(pDialog).first(), {QStringLiteral("Escape")}));
     QCOMPARE(exitProblem(pDialog), QString());
-    QCOMPARE(readFile(cRun.besidePath()), cBefore);
-    QVERIFY(QDir(cRun.user().configHome()).isEmpty());
+    QCOMPARE(readFile(cRun.configPath()), cBefore);
+    QCOMPARE(entries(sFolder), QStringList{QStringLiteral("Quelmar.ini")});
+    const QString sError = QString::fromLocal8Bit(pDialog->readAllStandardError());
+    QVERIFY2(
+        sError.contains(QStringLiteral("only ever replaced whole; the run-state flag 3F is not recorded")),
+        qPrintable(sError));
+    cRun.user().share(sFolder, true);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsLocation)

@@ -138,8 +138,8 @@ public:
             sWritten += QStringLiteral("the settings file; ");
         if (tree(m_cUser.configHome()) != m_vConfig)
             sWritten += tree(m_cUser.configHome()).join(QLatin1Char(' ')) + QStringLiteral("; ");
-        const QStringList vBin = QDir(m_cPackage.path() + QStringLiteral("/usr/bin")).entryList(QDir::Files);
-        if (vBin.size() != 3)
+        const QStringList vBin = entries(m_cPackage.path() + QStringLiteral("/usr/bin"));
+        if (vBin != QStringList{QStringLiteral("quelmar"), QStringLiteral("quelmar-render")})
             sWritten += vBin.join(QLatin1Char(' '));
         return sWritten;
     }

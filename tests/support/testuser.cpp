@@ -37,9 +37,10 @@ CTestUser::CTestUser()
         m_iGid = ::getegid();
     }
     const QString sHome = m_cHome.path();
+    // The runtime folder must be the user's alone, or Qt complains.
     if (!m_cHome.isValid() || !QDir().mkpath(configHome()) ||
-        !QDir().mkpath(sHome + QStringLiteral("/run")) || !changeMode(sHome + QStringLiteral("/run"), 0700) ||
-        !share(sHome, true) || !share(configHome(), true) || !share(sHome + QStringLiteral("/run"), true)) {
+        !QDir().mkpath(sHome + QStringLiteral("/run")) || !share(sHome, true) || !share(configHome(), true) ||
+        !share(sHome + QStringLiteral("/run"), true) || !changeMode(sHome + QStringLiteral("/run"), 0700)) {
         m_sError = QStringLiteral("cannot make a home folder for the test user");
         return;
     }
@@ -59,9 +60,32 @@ bool CTestUser::share(const QString& _sPath, const bool& _bOwn) const
     return changeMode(_sPath, bEnter ? 0555 : 0444);
 }
 
+QString CTestUser::readableCopy(const QString& _sPath) const
+{
+    const QString sDir = home() + QStringLiteral("/shared");
+    const QString sCopy = sDir + QLatin1Char('/') + QFileInfo(_sPath).fileName();
+    if (QFileInfo::exists(sCopy))
+        return sCopy;
+    if (!QDir().mkpath(sDir) || !QFile::copy(_sPath, sCopy) || !share(sDir, false) || !share(sCopy, false))
+        return _sPath;
+    return sCopy;
+}
+
 QProcessEnvironment CTestUser::environment(const QProcessEnvironment& _cBase) const
 {
     QProcessEnvironment cEnvironment = _cBase;
+    // The sanitizers' suppression files lie in the checkout, which may be
+    // in a folder the user cannot enter (root's home): he reads copies.
+    for (const QString& sName : {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("LSAN_OPTIONS"),
+                                 QStringLiteral("UBSAN_OPTIONS"), QStringLiteral("TSAN_OPTIONS")}) {
+        if (!cEnvironment.contains(sName))
+            continue;
+        QStringList vOptions = cEnvironment.value(sName).split(QLatin1Char(':'));
+        for (QString& sOption : vOptions)
+            if (sOption.startsWith(QLatin1String("suppressions=")))
+                sOption = QStringLiteral("suppressions=") + readableCopy(sOption.mid(13));
+        cEnvironment.insert(sName, vOptions.join(QLatin1Char(':')));
+    }
     cEnvironment.insert(QStringLiteral("HOME"), home());
     cEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
     cEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home() + QStringLiteral("/run"));

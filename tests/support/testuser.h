@@ -26,7 +26,12 @@ public:
     // _bOwn false, readable but not writable for the user.
     bool share(const QString& _sPath, const bool& _bOwn) const;
 
-    // _cBase with the user's folders set.
+    // A copy of _sPath (a file of the test's) in the user's home, where he
+    // can read it; _sPath itself when it cannot be made.
+    QString readableCopy(const QString& _sPath) const;
+
+    // _cBase with the user's folders set, and the sanitizers' suppression
+    // files it names replaced by copies the user can read.
     QProcessEnvironment environment(const QProcessEnvironment& _cBase) const;
     // Starts _sProgram as the user, in _pProcess, with _cEnvironment.
     void start(QProcess* _pProcess, const QString& _sProgram, const QStringList& _vArguments,

@@ -45,6 +45,18 @@ std::uint32_t CXWindows::createWindow(const QRect& _cGeometry, const std::uint32
     return iWindow;
 }
 
+std::uint32_t CXWindows::createInputOnlyWindow(const QRect& _cGeometry)
+{
+    const xcb_window_t iWindow = xcb_generate_id(m_pConnection);
+    xcb_create_window(m_pConnection, 0, iWindow, m_pScreen->root, static_cast<int16_t>(_cGeometry.x()),
+                      static_cast<int16_t>(_cGeometry.y()), static_cast<uint16_t>(_cGeometry.width()),
+                      static_cast<uint16_t>(_cGeometry.height()), 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(m_pConnection, iWindow);
+    sync();
+    return iWindow;
+}
+
 std::uint32_t CXWindows::createPixmap()
 {
     const xcb_pixmap_t iPixmap = xcb_generate_id(m_pConnection);

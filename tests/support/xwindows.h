@@ -27,6 +27,9 @@ public:
     // root window; _cGeometry is the area inside the border.
     std::uint32_t createWindow(const QRect& _cGeometry, const std::uint32_t& _iColour = 0xFFFFFF,
                                const int& _iBorder = 0);
+    // A mapped InputOnly window on the root window: a window nothing can be
+    // drawn in, which the server refuses as the parent of one that draws.
+    std::uint32_t createInputOnlyWindow(const QRect& _cGeometry);
     // A small pixmap: an id of something that is not a window.
     std::uint32_t createPixmap();
     void resize(const std::uint32_t& _iWindow, const QSize& _cSize);

@@ -32,6 +32,11 @@ QString CWine::program(const QString& _sName)
     return QStringLiteral(QUELMAR_WINDOWS_DIR "/") + _sName;
 }
 
+QString CWine::driveC()
+{
+    return QStringLiteral(QUELMAR_WINEPREFIX "/drive_c");
+}
+
 QString CWine::windowsPath(const QString& _sPath)
 {
     return QStringLiteral("Z:") + QDir(_sPath).absolutePath().replace(QLatin1Char('/'), QLatin1Char('\\'));
@@ -62,6 +67,12 @@ CWinHost::~CWinHost()
 {
     // End of input: the host terminates a saver still running and ends.
     m_pProcess->closeWriteChannel();
+    m_pProcess->waitForFinished(10000);
+}
+
+void CWinHost::kill()
+{
+    m_pProcess->kill();
     m_pProcess->waitForFinished(10000);
 }
 

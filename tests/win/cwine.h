@@ -29,6 +29,8 @@ public:
 
     // A program of the Windows build.
     static QString program(const QString& _sName);
+    // The Linux path of the prefix's drive C:, where installers put things.
+    static QString driveC();
     // The path a Windows program sees for a Linux path (Wine's drive Z:).
     static QString windowsPath(const QString& _sPath);
 
@@ -62,6 +64,8 @@ public:
     // Sends one command line and returns the host's answer, without the
     // command's name ("preview 1" gives "1"); empty when none came.
     QString command(const QString& _sLine, const int& _iTimeoutMs = 30000);
+    // Kills the host's process as a crash would, without a word to what it started.
+    void kill();
 
 private:
     QProcess* m_pProcess;

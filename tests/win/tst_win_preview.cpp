@@ -11,16 +11,24 @@
 
 #include "cwine.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTest>
 
 class TestWinPreview : public CWineTest
 {
     Q_OBJECT
 
+private:
+    // Whether a process of the copy in _sDir still runs.
+    static bool copyRuns(const QString& _sDir);
+
 private slots:
     void resources();
     void childAndEnd_data();
     void childAndEnd();
+    void endsWhenHostIsKilled();
 };
 
 void TestWinPreview::resources()
@@ -72,6 +80,40 @@ void TestWinPreview::childAndEnd()
     // The flags are polled once a second.
     QCOMPARE(cHost.command("exit 5000"), QString("0"));
     QCOMPARE(readSetting(sIni, "2F").toString(), QString("false"));
+}
+
+void TestWinPreview::endsWhenHostIsKilled()
+{
+    // A killed host's windows go without a WM_DESTROY reaching the preview,
+    // which then finds the host gone at its next poll.
+    CScreenSaverCopy cCopy;
+    QVERIFY(cCopy.isValid() && cCopy.writeSettings({{"Particle", 20000}, {"Mode", 3}, {"Scale", 1}}));
+    const QString sIni = cCopy.settingsPath();
+    CWinHost cHost(*m_pWine);
+    QCOMPARE(cHost.command("preview " + CWine::windowsPath(cCopy.path())), QString("1"));
+    QCOMPARE(cHost.command("child 30000"), QString("1"));
+    QVERIFY(waitUntil([&] { return readSetting(sIni, "2F").toBool(); }, 20000));
+    QVERIFY(copyRuns(cCopy.dir()));
+
+    cHost.kill();
+    QElapsedTimer cTimer;
+    cTimer.start();
+    QVERIFY(waitUntil([&] { return readSetting(sIni, "2F").toString() == QLatin1String("false"); }, 5000));
+    QVERIFY2(cTimer.elapsed() <= 2000, qPrintable(QString::number(cTimer.elapsed())));
+    QVERIFY(waitUntil([&] { return !copyRuns(cCopy.dir()); }, 5000));
+}
+
+bool TestWinPreview::copyRuns(const QString& _sDir)
+{
+    // Wine shows a Windows program's path in its process's command line; the
+    // copy's folder has a name of its own.
+    const QByteArray cName = QFileInfo(_sDir).fileName().toLocal8Bit();
+    for (const QString& sPid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile cFile(QStringLiteral("/proc/") + sPid + QStringLiteral("/cmdline"));
+        if (cFile.open(QIODevice::ReadOnly) && cFile.readAll().contains(cName))
+            return true;
+    }
+    return false;
 }
 
 QTEST_GUILESS_MAIN(TestWinPreview)

@@ -6,8 +6,9 @@
 #include <QStringList>
 
 // The command line of quelmar-render, checked in full before anything runs:
-// every value in range, every option known and given at most once. A line
-// that fails leaves a one-line reason in error().
+// every value in range, every option known and given at most once. The
+// options it shares with quelmar are read by the same grammar
+// (CCommandGrammar). A line that fails leaves a one-line reason in error().
 class CRenderOptions
 {
 public:
@@ -23,8 +24,14 @@ public:
     bool parse(const QStringList& _vArguments);
     QString error() const { return m_sError; }
     bool helpRequested() const { return m_bHelp; }
+    bool versionRequested() const { return m_bVersion; }
     // The usage text with every option and its default.
     static QString helpText();
+
+    // Any index, also one outside the mode table or the colour scales: what a
+    // stray value in a settings file animates can be rendered too.
+    void setMode(const int& _iMode) { m_iMode = _iMode; }
+    void setScale(const int& _iScale) { m_iScale = _iScale; }
 
     QSize size() const { return m_cSize; }
     int mode() const { return m_iMode; }
@@ -52,4 +59,5 @@ private:
     QString m_sStatePath;
     QString m_sError;
     bool m_bHelp;
+    bool m_bVersion;
 };

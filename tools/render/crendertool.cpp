@@ -3,6 +3,7 @@
 
 #include "crender.h"
 #include "crenderoptions.h"
+#include "quelmarversion.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -42,6 +43,10 @@ int CRenderTool::run(int _iArgc, char** _pArgv)
     }
     if (cOptions.helpRequested()) {
         std::fputs(qPrintable(CRenderOptions::helpText()), stdout);
+        return 0;
+    }
+    if (cOptions.versionRequested()) {
+        std::puts("quelmar-render " QUELMAR_VERSION);
         return 0;
     }
     CRender cRender(cOptions);

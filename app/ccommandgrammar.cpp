@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ccommandgrammar.h"
+
+#include "ccolorscale.h"
+#include "cmodetable.h"
+#include "csettingsfile.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString kParticles = QStringLiteral("particles");
+const QString kMode = QStringLiteral("mode");
+const QString kScale = QStringLiteral("scale");
+const QString kHelp = QStringLiteral("help");
+const QString kVersion = QStringLiteral("version");
+
+// "--name" and "-name" are one option; "name" (with any "=value") is
+// returned, else empty.
+QString optionName(const QString& _sArgument)
+{
+    if (_sArgument.startsWith(QLatin1String("--")))
+        return _sArgument.mid(2);
+    if (_sArgument.startsWith(QLatin1Char('-')))
+        return _sArgument.mid(1);
+    return QString();
+}
+
+// QApplication takes these out when it is built; they may still be here
+// because the line is read before that. The value-taking ones come first.
+int qtOptionLength(const QString& _sArgument)
+{
+    static const QStringList vWithValue = {QStringLiteral("platform"),
+                                           QStringLiteral("platformpluginpath"),
+                                           QStringLiteral("platformtheme"),
+                                           QStringLiteral("plugin"),
+                                           QStringLiteral("display"),
+                                           QStringLiteral("geometry"),
+                                           QStringLiteral("qwindowgeometry"),
+                                           QStringLiteral("qwindowtitle"),
+                                           QStringLiteral("qwindowicon"),
+                                           QStringLiteral("title"),
+                                           QStringLiteral("name"),
+                                           QStringLiteral("style"),
+                                           QStringLiteral("stylesheet"),
+                                           QStringLiteral("session"),
+                                           QStringLiteral("visual")};
+    static const QStringList vFlags = {QStringLiteral("reverse"), QStringLiteral("nograb"),
+                                       QStringLiteral("dograb"), QStringLiteral("sync"),
+                                       QStringLiteral("widgetcount")};
+    const QString sName = optionName(_sArgument);
+    if (sName.isEmpty())
+        return 0;
+    if (vWithValue.contains(sName))
+        return 2;
+    if (vFlags.contains(sName) || vWithValue.contains(sName.section(QLatin1Char('='), 0, 0)))
+        return 1;
+    return 0;
+}
+
+QString scaleChoices()
+{
+    QString sText;
+    for (int i = 0; i < CColorScale::Count; ++i)
+        sText += (i ? QStringLiteral(", ") : QString()) + CColorScale::name(i).toLower();
+    return sText + QStringLiteral(" (or 0 to %1)").arg(CColorScale::Count - 1);
+}
+
+// _sText after a help line's first 20 columns, broken between words to
+// stay within 80 columns.
+QString wrapped(const QString& _sText)
+{
+    QString sResult;
+    int iColumn = 20;
+    for (const QString& sWord : _sText.split(QLatin1Char(' '))) {
+        if (iColumn > 20 && iColumn + 1 + sWord.size() > 79) {
+            sResult += QStringLiteral("\n") + QString(20, QLatin1Char(' '));
+            iColumn = 20;
+        } else if (iColumn > 20) {
+            sResult += QLatin1Char(' ');
+            ++iColumn;
+        }
+        sResult += sWord;
+        iColumn += sWord.size();
+    }
+    return sResult;
+}
+
+} // namespace
+
+CCommandGrammar::CCommandGrammar(const QList<COption>& _vOwn)
+    : m_vOptions{{kParticles, true}, {kMode, true}, {kScale, true}, {kHelp, false}, {kVersion, false}}
+{
+    m_vOptions += _vOwn;
+}
+
+const CCommandGrammar::COption* CCommandGrammar::find(const QString& _sName) const
+{
+    // -h is the one short form, as most programs have it.
+    const QString sName = _sName == QLatin1String("h") ? kHelp : _sName;
+    for (const COption& cOption : m_vOptions)
+        if (cOption.m_sName == sName)
+            return &cOption;
+    return nullptr;
+}
+
+bool CCommandGrammar::isOption(const QString& _sArgument) const
+{
+    return find(optionName(_sArgument).section(QLatin1Char('='), 0, 0)) != nullptr;
+}
+
+bool CCommandGrammar::toNumber(const QString& _sText, const qint64& _iLow, const qint64& _iHigh,
+                               qint64& _iValue)
+{
+    static const QRegularExpression cDigits(QStringLiteral("^[0-9]{1,18}$"));
+    if (!cDigits.match(_sText).hasMatch())
+        return false;
+    const qint64 iValue = _sText.toLongLong();
+    if (iValue < _iLow || iValue > _iHigh)
+        return false;
+    _iValue = iValue;
+    return true;
+}
+
+bool CCommandGrammar::fail(const QString& _sError)
+{
+    m_sError = _sError;
+    return false;
+}
+
+bool CCommandGrammar::parse(const QStringList& _vArguments, const bool& _bQtOptions)
+{
+    for (int i = 1; i < _vArguments.size(); ++i) {
+        const QString& sArgument = _vArguments.at(i);
+        if (_bQtOptions) {
+            if (const int iSkip = qtOptionLength(sArgument)) {
+                i += iSkip - 1;
+                continue;
+            }
+        }
+        QString sName = optionName(sArgument);
+        QString sValue;
+        const bool bHasValue = sName.contains(QLatin1Char('='));
+        if (bHasValue) {
+            sValue = sName.section(QLatin1Char('='), 1);
+            sName = sName.section(QLatin1Char('='), 0, 0);
+        }
+        const COption* pOption = find(sName);
+        if (!pOption)
+            return fail(QStringLiteral("unknown argument %1 (see --help)").arg(sArgument));
+        if (m_vValues.contains(pOption->m_sName))
+            return fail(QStringLiteral("--%1 given twice").arg(pOption->m_sName));
+        if (pOption->m_bValue && !bHasValue) {
+            if (i + 1 >= _vArguments.size())
+                return fail(QStringLiteral("--%1 needs a value").arg(pOption->m_sName));
+            sValue = _vArguments.at(++i);
+        } else if (!pOption->m_bValue && bHasValue) {
+            return fail(QStringLiteral("--%1 takes no value").arg(pOption->m_sName));
+        }
+        m_vValues.insert(pOption->m_sName, sValue);
+    }
+    m_bHelp = isSet(kHelp);
+    m_bVersion = isSet(kVersion);
+    return m_bHelp || m_bVersion || readShared();
+}
+
+bool CCommandGrammar::readShared()
+{
+    qint64 iValue = 0;
+    if (isSet(kParticles)) {
+        if (!toNumber(value(kParticles), 0, CSettingsFile::MaxParticles, iValue))
+            return fail(QStringLiteral("--particles %1: not a whole number from 0 to %2")
+                            .arg(value(kParticles))
+                            .arg(CSettingsFile::MaxParticles));
+        m_iParticles = static_cast<int>(iValue);
+    }
+    if (isSet(kMode)) {
+        m_iMode = CModeTable::find(value(kMode));
+        if (m_iMode < 0 && toNumber(value(kMode), 0, CModeTable::Count - 1, iValue))
+            m_iMode = static_cast<int>(iValue);
+        if (m_iMode < 0)
+            return fail(QStringLiteral("--mode %1: not %2").arg(value(kMode), CModeTable::choices()));
+    }
+    if (isSet(kScale)) {
+        for (int i = 0; i < CColorScale::Count && m_iScale < 0; ++i)
+            if (value(kScale).compare(CColorScale::name(i), Qt::CaseInsensitive) == 0)
+                m_iScale = i;
+        if (m_iScale < 0 && toNumber(value(kScale), 0, CColorScale::Count - 1, iValue))
+            m_iScale = static_cast<int>(iValue);
+        if (m_iScale < 0)
+            return fail(QStringLiteral("--scale %1: not %2").arg(value(kScale), scaleChoices()));
+    }
+    return true;
+}
+
+QString CCommandGrammar::helpText(const bool& _bDefaults)
+{
+    const auto fDefault = [&](const int& _iValue) {
+        return _bDefaults ? QStringLiteral(" (default: %1)").arg(_iValue) : QString();
+    };
+    return QStringLiteral("  --particles N     particle count, 0 to %1%2\n"
+                          "  --mode MODE       %3%4\n"
+                          "  --scale SCALE     %5\n"
+                          "  -h, --help        show this text\n"
+                          "  --version         show the version\n")
+        .arg(CSettingsFile::MaxParticles)
+        .arg(fDefault(CSettingsFile::DefaultParticle), CModeTable::choices(),
+             fDefault(CSettingsFile::DefaultMode),
+             wrapped(QStringLiteral("colour scale: ") + scaleChoices() +
+                     fDefault(CSettingsFile::DefaultScale)));
+}

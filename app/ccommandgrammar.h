@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// The command-line grammar of quelmar and quelmar-render, one piece of code
+// so that both take the same words with the same ranges and messages.
+//
+// An option is "--name" or "-name", its value the next argument or written
+// "--name=value". Every option may come once; any other word is refused.
+// Both programs share --particles, --mode, --scale, -h/--help and --version;
+// each adds options of its own. The shared values are checked here against
+// the mode table, the colour scales and the counts a settings file holds (0,
+// an empty image, to its largest).
+class CCommandGrammar
+{
+public:
+    // A program's own option: its name, and whether it takes a value.
+    struct COption
+    {
+        QString m_sName;
+        bool m_bValue;
+    };
+
+    explicit CCommandGrammar(const QList<COption>& _vOwn);
+
+    // True when _sArgument is an option this grammar knows, in any form.
+    bool isOption(const QString& _sArgument) const;
+
+    // _vArguments holds the program's name first. With _bQtOptions, Qt's own
+    // options (-platform NAME, -display NAME, ...) are passed over, as the
+    // application object takes them out later. False, with a one-line reason
+    // in error(), for a line that cannot be read: an unknown word, an option
+    // twice, a value missing or a value on a flag, and (unless help or the
+    // version is asked for) a shared option's value out of range.
+    bool parse(const QStringList& _vArguments, const bool& _bQtOptions);
+    QString error() const { return m_sError; }
+
+    bool help() const { return m_bHelp; }
+    bool version() const { return m_bVersion; }
+    // -1 when the option was not given.
+    int particles() const { return m_iParticles; }
+    int mode() const { return m_iMode; }
+    int scale() const { return m_iScale; }
+
+    // A program's own option, as given: isSet() for a flag, value() for the rest.
+    bool isSet(const QString& _sName) const { return m_vValues.contains(_sName); }
+    QString value(const QString& _sName) const { return m_vValues.value(_sName); }
+
+    // The shared options' lines of a usage text; with the defaults when the
+    // program starts from them (quelmar-render) rather than a settings file.
+    static QString helpText(const bool& _bDefaults);
+
+    // Text that is a whole number from _iLow to _iHigh, in plain decimal
+    // digits (no sign, space, exponent or hexadecimal), into _iValue.
+    static bool toNumber(const QString& _sText, const qint64& _iLow, const qint64& _iHigh, qint64& _iValue);
+
+private:
+    bool fail(const QString& _sError);
+    const COption* find(const QString& _sName) const;
+    bool readShared();
+
+    QList<COption> m_vOptions;
+    QMap<QString, QString> m_vValues;
+    bool m_bHelp = false;
+    bool m_bVersion = false;
+    int m_iParticles = -1;
+    int m_iMode = -1;
+    int m_iScale = -1;
+    QString m_sError;
+};

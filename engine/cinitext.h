@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QVariantMap>
+
+// The text of an INI file read as QSettings::IniFormat reads it, from
+// memory: QSettings only reads files, and a copy of the settings file on
+// disk for every read would make reading depend on a folder to put it in.
+// Keys of other sections come as "Section/key", values as QSettings gives
+// them (text, a list of texts, a byte array, invalid for "@Invalid()");
+// the rarer "@Variant(...)", "@Rect(...)", "@Size(...)", "@Point(...)" and
+// "@DateTime(...)" values stay text. Lines QSettings skips are skipped; a
+// key given twice keeps its last value.
+class CIniText
+{
+public:
+    static QVariantMap parse(const QByteArray& _cText);
+};

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+class QCursor;
+class QScreen;
+class QWindow;
+
+// How the program meets the desktop session it runs in. X11 and Windows hand
+// the saver ordinary full-screen windows; a Wayland session runs it on Qt's
+// Wayland platform, with the saver's windows as overlay layer-shell surfaces
+// (above every window, full-screen ones included, which keep their state)
+// where the compositor and the build have layer-shell, and as full-screen
+// toplevels elsewhere. Wayland has no foreign windows: the preview and hack
+// mode need an X server.
+namespace platform {
+
+// What the process's windows are.
+enum class SessionRole
+{
+    Dialog,  // ordinary windows of its own (the dialog, its live preview)
+    Saver,   // the full-screen saver's windows, and nothing else
+    Foreign, // windows inside a window of another process (/p, hack mode)
+};
+
+// Before the application object: chooses Qt's platform (Wayland in a Wayland
+// session unless QT_QPA_PLATFORM says otherwise) and, for the saver, its
+// shell. False for Foreign when no X server can be reached but a Wayland
+// compositor can: the caller says so and ends.
+bool prepareSession(const SessionRole& _eRole);
+
+// A saver window, after winId() and before it is shown: on _pScreen, above
+// everything, with the keyboard. Nothing outside Wayland.
+void placeSaverWindow(QWindow* _pWindow, QScreen* _pScreen);
+
+// A cursor that hides the pointer over a saver window.
+QCursor hiddenCursor();
+
+} // namespace platform

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The session on Linux: an X server, or a Wayland compositor (with or without
+// XWayland beside it).
+
+#include "session.h"
+
+#include "wayland_layershell.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPixmap>
+
+namespace platform {
+
+namespace {
+
+bool isWaylandSession()
+{
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qgetenv("XDG_SESSION_TYPE") == "wayland";
+}
+
+bool isWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+} // namespace
+
+bool prepareSession(const SessionRole& _eRole)
+{
+    const bool bChoose = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (_eRole == SessionRole::Foreign) {
+        // A window id from another process means something only to an X
+        // server; XWayland is one.
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            return false;
+        if (bChoose && isWaylandSession())
+            qputenv("QT_QPA_PLATFORM", "xcb");
+        return true;
+    }
+    // Qt 5 alone stays on xcb (XWayland) on GNOME: no layer-shell there, and
+    // the X11 path's windows.
+    if (bChoose && isWaylandSession())
+        qputenv("QT_QPA_PLATFORM", "wayland");
+    // Qt takes one shell for all of a process's windows: layer-shell only
+    // where every window is the saver's.
+    if (_eRole == SessionRole::Saver)
+        useLayerShell();
+    return true;
+}
+
+void placeSaverWindow(QWindow* _pWindow, QScreen* _pScreen)
+{
+    if (isWayland())
+        makeOverlay(_pWindow, _pScreen);
+}
+
+QCursor hiddenCursor()
+{
+    if (!isWayland())
+        return QCursor(Qt::BlankCursor);
+    // Qt 5.15's Wayland platform shows the pointer for a blank cursor; a
+    // transparent one hides it.
+    QPixmap cPixmap(16, 16);
+    cPixmap.fill(Qt::transparent);
+    return QCursor(cPixmap);
+}
+
+} // namespace platform

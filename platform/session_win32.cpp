@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Windows has one kind of session, and a window id from another process
+// names a real window there.
+
+#include "session.h"
+
+#include <QCursor>
+
+namespace platform {
+
+bool prepareSession(const SessionRole& _eRole)
+{
+    static_cast<void>(_eRole);
+    return true;
+}
+
+void placeSaverWindow(QWindow* _pWindow, QScreen* _pScreen)
+{
+    static_cast<void>(_pWindow);
+    static_cast<void>(_pScreen);
+}
+
+QCursor hiddenCursor()
+{
+    return QCursor(Qt::BlankCursor);
+}
+
+} // namespace platform

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Every way of running that needs a display, started where none can be
+// reached, ends with status 3 and a line or two that name the problem, not
+// with Qt's abort; the settings file is not touched. A platform that needs
+// no display (offscreen) is let through.
+
+#include "childprocess.h"
+#include "files.h"
+#include "programcopy.h"
+
+#include <QtTest>
+
+namespace {
+
+// A display no X server serves: neither its socket nor its lock file exists.
+QString unusedDisplay()
+{
+    for (int i = 900; i < 1000; ++i)
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(i)) &&
+            !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(i)))
+            return QStringLiteral(":%1").arg(i);
+    return QStringLiteral(":999");
+}
+
+} // namespace
+
+class TestNoDisplay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void noDisplay_data();
+    void noDisplay();
+    void platformWithoutDisplay();
+};
+
+void TestNoDisplay::noDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("display");  // DISPLAY; null: unset
+    QTest::addColumn<QString>("wayland");  // WAYLAND_DISPLAY; null: unset
+    QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM; null: unset
+    QTest::addColumn<QString>("named");    // what the message must name
+    const QString sNone;
+    const QString sUnused = unusedDisplay();
+    const QStringList vModes[] = {{"/s"},     {"/p", "4194305"},
+                                  {},         {"/c:1234"},
+                                  {"--root"}, {"--window-id", "0x400001", "--mode", "ring"}};
+    const char* const aNames[] = {"/s", "/p", "dialog", "/c", "--root", "--window-id"};
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray cMode(aNames[i]);
+        QTest::newRow(cMode + ", nothing set")
+            << vModes[i] << sNone << sNone << sNone << QStringLiteral("DISPLAY is not set");
+        QTest::newRow(cMode + ", no X server there")
+            << vModes[i] << sUnused << sNone << QStringLiteral("xcb")
+            << QStringLiteral("no X server answers on DISPLAY=") + sUnused;
+    }
+    QTest::newRow("/s, Wayland socket missing")
+        << QStringList{"/s"} << sNone << QStringLiteral("wayland-97") << sNone
+        << QStringLiteral("no Wayland compositor listens on");
+    QTest::newRow("/s, asked for Wayland, none")
+        << QStringList{"/s"} << sUnused << sNone << QStringLiteral("wayland")
+        << QStringLiteral("WAYLAND_DISPLAY is not set");
+    QTest::newRow("-platform xcb over offscreen")
+        << QStringList{"-platform", "xcb", "/s"} << sNone << sNone << QStringLiteral("offscreen")
+        << QStringLiteral("DISPLAY is not set");
+    QTest::newRow("-display to nowhere") << QStringList{"-display", sUnused, "/s"} << sNone << sNone
+                                         << QStringLiteral("xcb") << QStringLiteral("DISPLAY=") + sUnused;
+}
+
+void TestNoDisplay::noDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, display);
+    QFETCH(QString, wayland);
+    QFETCH(QString, platform);
+    QFETCH(QString, named);
+    CProgramCopy cCopy;
+    QVERIFY(cCopy.isValid());
+    QTemporaryDir cRuntime;
+    QVERIFY(cRuntime.isValid());
+    QProcessEnvironment cEnvironment = environmentWithoutDisplay();
+    cEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), cRuntime.path());
+    const auto set = [&](const char* _pName, const QString& _sValue) {
+        if (_sValue.isNull())
+            cEnvironment.remove(QLatin1String(_pName));
+        else
+            cEnvironment.insert(QLatin1String(_pName), _sValue);
+    };
+    set("DISPLAY", display);
+    set("WAYLAND_DISPLAY", wayland);
+    set("QT_QPA_PLATFORM", platform);
+    CChildProcess cProcess;
+    cProcess.setProcessEnvironment(cEnvironment);
+    cProcess.start(cCopy.path(), arguments);
+    QCOMPARE(exitProblem(&cProcess, 3, 20000), QString());
+    const QString sError = QString::fromLocal8Bit(cProcess.readAllStandardError());
+    // One or two lines of ours, nothing of Qt's.
+    const QStringList vLines = sError.split('\n', Qt::SkipEmptyParts);
+    QVERIFY2(!vLines.isEmpty() && vLines.size() <= 2, qPrintable(sError));
+    for (const QString& sLine : vLines)
+        QVERIFY2(sLine.startsWith(QStringLiteral("quelmar: ")), qPrintable(sError));
+    QVERIFY2(sError.contains(named), qPrintable(sError));
+    QVERIFY(cProcess.readAllStandardOutput().isEmpty());
+    QCOMPARE(entries(cCopy.dir()), QStringList{QStringLiteral("quelmar")});
+}
+
+void TestNoDisplay::platformWithoutDisplay()
+{
+    // Offscreen needs no display: the run gets past the check to the window
+    // it was asked for, which does not exist there (status 2, not 3).
+    CProgramCopy cCopy;
+    QVERIFY(cCopy.isValid());
+    for (const QStringList& vPlatform :
+         {QStringList{"-platform", "offscreen"}, QStringList{"--platform", "offscreen"}}) {
+        CChildProcess cProcess;
+        cProcess.setProcessEnvironment(environmentWithoutDisplay());
+        cProcess.start(cCopy.path(), vPlatform + QStringList{"/p", "4194305"});
+        QCOMPARE(exitProblem(&cProcess, 2, 20000), QString());
+        QVERIFY(cProcess.readAllStandardError().contains("no such window"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestNoDisplay)
+#include "tst_nodisplay.moc"

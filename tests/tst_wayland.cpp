@@ -1,0 +1,530 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program in a Wayland session, as a user of sway (or of a compositor
+// without layer-shell, weston) meets it: the real program, copied where the
+// unprivileged test user can run it, on a headless compositor of its own,
+// watched through screenshots (grim), the compositor's window tree and the
+// settings file, and driven with real input (wtype, a virtual pointer) and
+// by the idle daemon swayidle.
+
+#include "pixels.h"
+#include "programcopy.h"
+#include "settings.h"
+#include "wait.h"
+#include "waylandsession.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+// Generous bounds for a loaded machine; a healthy run needs a fraction.
+const int kStartMs = 20000;
+
+const QString kFirst = QStringLiteral("HEADLESS-1");
+const QString kSecond = QStringLiteral("HEADLESS-2");
+
+// The program's copy and its settings file, both the test user's.
+class CProgram
+{
+public:
+    CProgram(const CTestUser& _cUser, const QVariantMap& _vSettings)
+    {
+        m_bValid = m_cCopy.isValid() && (_vSettings.isEmpty() || m_cCopy.writeSettings(_vSettings)) &&
+                   _cUser.share(m_cCopy.dir(), true) &&
+                   (_vSettings.isEmpty() || _cUser.share(m_cCopy.settingsPath(), true));
+    }
+    bool isValid() const { return m_bValid; }
+    QString path() const { return m_cCopy.path(); }
+    QString setting(const QString& _sKey) const { return settingText(m_cCopy.settingsPath(), _sKey); }
+    QString dir() const { return m_cCopy.dir(); }
+
+private:
+    CProgramCopy m_cCopy;
+    bool m_bValid = false;
+};
+
+QVariantMap saverSettings(const int& _iParticles = 20000)
+{
+    return {
+        {QStringLiteral("Particle"), _iParticles}, {QStringLiteral("Mode"), 3}, {QStringLiteral("Scale"), 1}};
+}
+
+// True when no pixel of the output's own background is left in _cShot.
+bool covers(const QImage& _cShot, const QRgb& _iBackground)
+{
+    if (_cShot.isNull())
+        return false;
+    for (int y = 0; y < _cShot.height(); ++y)
+        for (int x = 0; x < _cShot.width(); ++x)
+            if (_cShot.pixel(x, y) == _iBackground)
+                return false;
+    return true;
+}
+
+// The nodes of sway's window tree, depth first.
+void collectNodes(const QJsonObject& _cNode, QList<QJsonObject>& _vNodes)
+{
+    _vNodes.append(_cNode);
+    for (const char* pChildren : {"nodes", "floating_nodes"})
+        for (const QJsonValue& cChild : _cNode.value(QLatin1String(pChildren)).toArray())
+            collectNodes(cChild.toObject(), _vNodes);
+}
+
+QList<QJsonObject> windowTree(CWaylandSession& _cSession)
+{
+    QByteArray cTree;
+    _cSession.swaymsg({QStringLiteral("-t"), QStringLiteral("get_tree")}, &cTree);
+    QList<QJsonObject> vNodes;
+    collectNodes(QJsonDocument::fromJson(cTree).object(), vNodes);
+    return vNodes;
+}
+
+// The node of the window with this app_id; empty when there is none.
+QJsonObject windowOf(CWaylandSession& _cSession, const QString& _sAppId)
+{
+    for (const QJsonObject& cNode : windowTree(_cSession))
+        if (cNode.value(QLatin1String("app_id")).toString() == _sAppId)
+            return cNode;
+    return QJsonObject();
+}
+
+bool isFullScreen(CWaylandSession& _cSession, const QString& _sAppId)
+{
+    return windowOf(_cSession, _sAppId).value(QLatin1String("fullscreen_mode")).toInt() == 1;
+}
+
+// Empty when the process ends by itself with status 0; else what it did, and
+// what it said.
+QString endProblem(QProcess* _pProcess)
+{
+    const QString sProblem = exitProblem(_pProcess, 0, 10000);
+    return sProblem.isEmpty()
+               ? sProblem
+               : sProblem + QLatin1Char('\n') + QString::fromLocal8Bit(_pProcess->readAllStandardError());
+}
+
+} // namespace
+
+class TestWayland : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void coversEveryOutputAboveFullScreen();
+    void platformChosen_data();
+    void platformChosen();
+    void pointerHidden();
+    void ends_data();
+    void ends();
+    void outputAdded();
+    void outputRemoved_data();
+    void outputRemoved();
+    void startedBySwayidle();
+    void westonFallback();
+    void dialogWithPreview();
+    void foreignWindowNeedsX_data();
+    void foreignWindowNeedsX();
+
+private:
+    // Starts the saver on a started sway and waits until it covers both outputs.
+    QProcess* startSaver(CWaylandSession& _cSession, const CProgram& _cProgram);
+};
+
+QProcess* TestWayland::startSaver(CWaylandSession& _cSession, const CProgram& _cProgram)
+{
+    QProcess* const pSaver = _cSession.start(_cProgram.path(), {QStringLiteral("/s")});
+    const bool bCovered = waitUntil(
+        [&] {
+            return pSaver->state() == QProcess::NotRunning ||
+                   (covers(_cSession.grab(kFirst), CWaylandSession::background(kFirst)) &&
+                    covers(_cSession.grab(kSecond), CWaylandSession::background(kSecond)));
+        },
+        kStartMs);
+    if (!bCovered || pSaver->state() == QProcess::NotRunning) {
+        qWarning("the saver does not cover both outputs: %s", pSaver->readAllStandardError().constData());
+        return nullptr;
+    }
+    return pSaver;
+}
+
+void TestWayland::coversEveryOutputAboveFullScreen()
+{
+    CWaylandSession cSession;
+    QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
+    CProgram cProgram(cSession.user(), saverSettings());
+    QVERIFY(cProgram.isValid());
+    // The user's own full-screen window, of the desktop's colour: where it
+    // shows, the saver does not cover.
+    cSession.start(QStringLiteral("foot"),
+                   {QStringLiteral("-o"), QStringLiteral("colors.background=123456")});
+    QVERIFY(waitUntil([&] { return !windowOf(cSession, QStringLiteral("foot")).isEmpty(); }));
+    QCOMPARE(cSession.swaymsg({QStringLiteral("[app_id=foot] fullscreen enable")}), 0);
+    QVERIFY(waitUntil([&] { return isFullScreen(cSession, QStringLiteral("foot")); }));
+
+    QProcess* const pSaver = startSaver(cSession, cProgram);
+    QVERIFY(pSaver);
+    QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("true"));
+    // Animating on each output, and the user's window still full screen
+    // beneath.
+    for (const QString& sOutput : {kFirst, kSecond}) {
+        const QImage cFirst = cSession.grab(sOutput);
+        QTest::qWait(200);
+        const QImage cSecond = cSession.grab(sOutput);
+        QCOMPARE(cFirst.size(), CWaylandSession::outputRect(sOutput).size());
+        QVERIFY2(countPixels(cFirst, isLit) > 500, qPrintable(sOutput));
+        QVERIFY2(cFirst != cSecond, qPrintable(sOutput));
+    }
+    QVERIFY(isFullScreen(cSession, QStringLiteral("foot")));
+    // No window of the saver's among the user's: layer surfaces are not in the tree.
+    QVERIFY(windowOf(cSession, QStringLiteral("quelmar")).isEmpty());
+
+    QCOMPARE(cSession.run(QStringLiteral("wtype"),
+                          {QStringLiteral("-s"), QStringLiteral("600"), QStringLiteral("x")}),
+             0);
+    const QString sProblem = endProblem(pSaver);
+    QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
+    QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("false"));
+    QVERIFY(isFullScreen(cSession, QStringLiteral("foot")));
+    // The user's window shows again where the saver was.
+    QVERIFY(waitUntil([&] { return !covers(cSession.grab(kFirst), CWaylandSession::background(kFirst)); }));
+}
+
+void TestWayland::platformChosen_data()
+{
+    // The session's variables besides those of a sway session, and whether
+    // the saver then covers the outputs.
+    QTest::addColumn<QStringList>("variables");
+    QTest::addColumn<bool>("covering");
+    QTest::newRow("sway") << QStringList() << true;
+    // Qt 5 alone leaves a GNOME session's programs on xcb, which here has no
+    // server.
+    QTest::newRow("XDG_CURRENT_DESKTOP=GNOME")
+        << QStringList{QStringLiteral("XDG_CURRENT_DESKTOP=GNOME")} << true;
+    // The user's choice stands.
+    QTest::newRow("QT_QPA_PLATFORM=offscreen")
+        << QStringList{QStringLiteral("QT_QPA_PLATFORM=offscreen")} << false;
+}
+
+void TestWayland::platformChosen()
+{
+    QFETCH(QStringList, variables);
+    QFETCH(bool, covering);
+    CWaylandSession cSession;
+    QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
+    CProgram cProgram(cSession.user(), saverSettings());
+    QVERIFY(cProgram.isValid());
+    QProcessEnvironment cEnvironment = cSession.environment();
+    for (const QString& sVariable : variables)
+        cEnvironment.insert(sVariable.section(QLatin1Char('='), 0, 0),
+                            sVariable.section(QLatin1Char('='), 1));
+    QProcess* const pSaver = cSession.start(cProgram.path(), {QStringLiteral("/s")}, cEnvironment);
+    QVERIFY(
+        waitUntil([&] { return cProgram.setting(QStringLiteral("1F")) == QLatin1String("true"); }, kStartMs));
+    const auto coversBoth = [&] {
+        return covers(cSession.grab(kFirst), CWaylandSession::background(kFirst)) &&
+               covers(cSession.grab(kSecond), CWaylandSession::background(kSecond));
+    };
+    if (covering) {
+        QVERIFY(waitUntil(coversBoth, kStartMs));
+    } else {
+        QTest::qWait(2000);
+        QVERIFY(!coversBoth());
+    }
+    ::kill(static_cast<pid_t>(pSaver->processId()), SIGTERM);
+    const QString sProblem = endProblem(pSaver);
+    QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
+}
+
+void TestWayland::pointerHidden()
+{
+    // The headless sway draws the pointer into the output's picture (grim
+    // shows it with and without -c): white and black where the pointer is,
+    // which the desktop's colour and the "Green" scale's particles never are.
+    CWaylandSession cSession;
+    QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
+    CProgram cProgram(
+        cSession.user(),
+        {{QStringLiteral("Particle"), 1000}, {QStringLiteral("Mode"), 3}, {QStringLiteral("Scale"), 3}});
+    QVERIFY(cProgram.isValid());
+    QVERIFY(cSession.pointer(QStringLiteral("move 200 200 wait 100 move 10 10")));
+    QVERIFY(waitUntil([&] { return countPixels(cSession.grab(kFirst, true), isWhite) > 5; }));
+    QProcess* const pSaver = startSaver(cSession, cProgram);
+    QVERIFY(pSaver);
+    // Over the saver, and moved there once more.
+    QVERIFY(cSession.pointer(QStringLiteral("move 10 10")));
+    QTest::qWait(300);
+    const QImage cShot = cSession.grab(kFirst, true);
+    QCOMPARE(countPixels(cShot, isWhite), 0);
+    QVERIFY(countPixels(cShot, isGreen) > 0);
+    ::kill(static_cast<pid_t>(pSaver->processId()), SIGTERM);
+    const QString sProblem = endProblem(pSaver);
+    QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
+}
+
+void TestWayland::ends_data()
+{
+    // Input that must leave the saver running, then the input that ends it:
+    // "key" (wtype), a signal, or steps of the test's pointer device.
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("last");
+    // Eleven motions, some on each output: one count over both. sway reports
+    // the crossing itself as an entry, without a motion.
+    QStringList vEleven;
+    for (int i = 0; i < 11; ++i)
+        vEleven << (i == 6 ? QStringLiteral("move 500 0") : QString()) << QStringLiteral("move 10 0");
+    vEleven.removeAll(QString());
+    QTest::newRow("key") << QStringList() << QStringLiteral("key");
+    QTest::newRow("button") << QStringList() << QStringLiteral("button");
+    QTest::newRow("twelfth motion after the wheel")
+        << (vEleven << QStringLiteral("wheel")) << QStringLiteral("move 10 0");
+    QTest::newRow("SIGTERM") << QStringList() << QStringLiteral("SIGTERM");
+    QTest::newRow("SIGINT") << QStringList() << QStringLiteral("SIGINT");
+    QTest::newRow("SIGHUP") << QStringList() << QStringLiteral("SIGHUP");
+}
+
+void TestWayland::ends()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, last);
+    CWaylandSession cSession;
+    QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
+    CProgram cProgram(cSession.user(), saverSettings());
+    QVERIFY(cProgram.isValid());
+    // A pointer device in the seat, so that the saver's surfaces meet a pointer.
+    QVERIFY(cSession.pointer(QStringLiteral("move 100 100 wait 100 move 10 10")));
+    QProcess* const pSaver = startSaver(cSession, cProgram);
+    QVERIFY(pSaver);
+    QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("true"));
+    const auto step = [&](const QString& _sStep) {
+        if (_sStep == QLatin1String("key"))
+            return cSession.run(QStringLiteral("wtype"),
+                                {QStringLiteral("-s"), QStringLiteral("600"), QStringLiteral("x")});
+        if (_sStep.startsWith(QLatin1String("SIG")))
+            return ::kill(static_cast<pid_t>(pSaver->processId()),
+                          _sStep == QLatin1String("SIGTERM")  ? SIGTERM
+                          : _sStep == QLatin1String("SIGINT") ? SIGINT
+                                                              : SIGHUP);
+        return cSession.pointer(_sStep) ? 0 : -1;
+    };
+    for (const QString& sStep : before) {
+        QCOMPARE(step(sStep), 0);
+        QTest::qWait(50);
+    }
+    QTest::qWait(500);
+    if (pSaver->state() != QProcess::Running)
+        QFAIL(pSaver->readAllStandardError().constData());
+    QCOMPARE(step(last), 0);
+    const QString sProblem = endProblem(pSaver);
+    QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
+    QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("false"));
+}
+
+void TestWayland::outputAdded()
+{
+    CWaylandSession cSession;
+    QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
+    CProgram cProgram(cSession.user(), saverSettings());
+    QVERIFY(cProgram.isValid());
+    QProcess* const pSaver = startSaver(cSession, cProgram);
+    QVERIFY(pSaver);
+    QCOMPARE(cSession.swaymsg({QStringLiteral("create_output")}), 0);
+    const QString sThird = QStringLiteral("HEADLESS-3");
+    QVERIFY2(waitUntil([&] {
+                 const QImage cShot = cSession.grab(sThird);
+                 return cShot.size() == CWaylandSession::outputRect(sThird).size() &&
+                        covers(cShot, CWaylandSession::background(sThird));
+             }),
+             "the new output stays uncovered");
+    const QImage cFirst = cSession.grab(sThird);
+    QTest::qWait(200);
+    QVERIFY(cFirst != cSession.grab(sThird));
+    QCOMPARE(cSession.run(QStringLiteral("wtype"),
+                          {QStringLiteral("-s"), QStringLiteral("600"), QStringLiteral("x")}),
+             0);
+    const QString sProblem = endProblem(pSaver);
+    QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
+    QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("false"));
+}
+
+void TestWayland::outputRemoved_data()
+{
+    // The nested sway's output that goes, and the one that stays.
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("WL-1, the first window's") << QStringLiteral("WL-1") << QStringLiteral("WL-2");
+    QTest::newRow("WL-2") << QStringLiteral("WL-2") << QStringLiteral("WL-1");
+}
+
+void TestWayland::outputRemoved()
+{
+    QFETCH(QString, removed);
+    QFETCH(QString, kept);
+    CWaylandSession cSession;
+    QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
+    QVERIFY2(cSession.startNestedSway(), qPrintable(cSession.error()));
+    CProgram cProgram(cSession.user(), saverSettings());
+    QVERIFY(cProgram.isValid());
+    QProcess* const pSaver = cSession.start(cProgram.path(), {QStringLiteral("/s")});
+    const auto animates = [&](const QString& _sOutput) {
+        const QImage cFirst = cSession.grab(_sOutput);
+        QTest::qWait(200);
+        const QImage cSecond = cSession.grab(_sOutput);
+        return !cFirst.isNull() && countPixels(cFirst, isLit) > 500 && cFirst != cSecond;
+    };
+    QVERIFY(waitUntil([&] { return animates(QStringLiteral("WL-1")) && animates(QStringLiteral("WL-2")); },
+                      kStartMs));
+    QCOMPARE(cSession.closeNestedOutput(removed), 0);
+    QVERIFY(waitUntil([&] { return cSession.grab(removed).isNull(); }));
+    QTest::qWait(500);
+    if (pSaver->state() != QProcess::Running)
+        QFAIL(pSaver->readAllStandardError().constData());
+    QVERIFY(animates(kept));
+    QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("true"));
+    ::kill(static_cast<pid_t>(pSaver->processId()), SIGTERM);
+    const QString sProblem = endProblem(pSaver);
+    QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
+    QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("false"));
+}
+
+void TestWayland::startedBySwayidle()
+{
+    CWaylandSession cSession;
+    QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
+    CProgram cProgram(cSession.user(), saverSettings());
+    QVERIFY(cProgram.isValid());
+    QProcess* const pIdle = cSession.start(QStringLiteral("swayidle"),
+                                           {QStringLiteral("-w"), QStringLiteral("timeout"),
+                                            QStringLiteral("2"), cProgram.path() + QStringLiteral(" /s")});
+    // Each run marks the flag with its own process.
+    QString sLastRun;
+    for (int iRun = 0; iRun < 2; ++iRun) {
+        QVERIFY2(waitUntil(
+                     [&] {
+                         return cProgram.setting(QStringLiteral("1F")) == QLatin1String("true") &&
+                                cProgram.setting(QStringLiteral("1F.pid")) != sLastRun;
+                     },
+                     kStartMs),
+                 qPrintable(QStringLiteral("run %1 did not start").arg(iRun)));
+        sLastRun = cProgram.setting(QStringLiteral("1F.pid"));
+        QVERIFY(
+            waitUntil([&] { return covers(cSession.grab(kSecond), CWaylandSession::background(kSecond)); }));
+        QCOMPARE(cSession.run(QStringLiteral("wtype"),
+                              {QStringLiteral("-s"), QStringLiteral("600"), QStringLiteral("x")}),
+                 0);
+        QVERIFY(waitUntil([&] { return cProgram.setting(QStringLiteral("1F")) == QLatin1String("false"); }));
+    }
+    QCOMPARE(pIdle->state(), QProcess::Running);
+}
+
+void TestWayland::westonFallback()
+{
+    CWaylandSession cSession;
+    const QSize cSize(480, 360);
+    QVERIFY2(cSession.startWeston(cSize), qPrintable(cSession.error()));
+    CProgram cProgram(cSession.user(), saverSettings());
+    QVERIFY(cProgram.isValid());
+    QVERIFY(waitUntil([&] { return !cSession.grabWeston().isNull(); }));
+    const QImage cDesktop = cSession.grabWeston();
+    QProcess* const pSaver = cSession.start(cProgram.path(), {QStringLiteral("/s")});
+    // Full screen: the whole desktop, its panel too, is the saver's black
+    // with particles.
+    const auto isBlack = [](const QRgb& _iPixel) {
+        return qRed(_iPixel) + qGreen(_iPixel) + qBlue(_iPixel) == 0;
+    };
+    QImage cFirst;
+    QVERIFY2(waitUntil(
+                 [&] {
+                     cFirst = cSession.grabWeston();
+                     if (cFirst.size() != cSize)
+                         return false;
+                     int iBlack = 0;
+                     for (int y = 0; y < cSize.height(); ++y)
+                         for (int x = 0; x < cSize.width(); ++x)
+                             iBlack += isBlack(cFirst.pixel(x, y));
+                     // The top rows, where weston's panel is, too.
+                     int iTop = 0;
+                     for (int x = 0; x < cSize.width(); ++x)
+                         iTop += isBlack(cFirst.pixel(x, 2));
+                     return iBlack > cSize.width() * cSize.height() / 2 && iTop > cSize.width() / 2;
+                 },
+                 kStartMs),
+             pSaver->readAllStandardError().constData());
+    QVERIFY(cFirst != cDesktop);
+    QTest::qWait(200);
+    QVERIFY(cFirst != cSession.grabWeston());
+    QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("true"));
+    ::kill(static_cast<pid_t>(pSaver->processId()), SIGTERM);
+    const QString sProblem = endProblem(pSaver);
+    QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
+    QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("false"));
+}
+
+void TestWayland::dialogWithPreview()
+{
+    CWaylandSession cSession;
+    QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
+    CProgram cProgram(cSession.user(), saverSettings());
+    QVERIFY(cProgram.isValid());
+    QProcess* const pDialog = cSession.start(cProgram.path(), {});
+    // An ordinary window among the user's, tiled on the first output.
+    QJsonObject cWindow;
+    QVERIFY2(waitUntil(
+                 [&] {
+                     for (const QJsonObject& cNode : windowTree(cSession))
+                         if (cNode.value(QLatin1String("pid")).toInt() == pDialog->processId())
+                             cWindow = cNode;
+                     return !cWindow.isEmpty();
+                 },
+                 kStartMs),
+             pDialog->readAllStandardError().constData());
+    const QJsonObject cRect = cWindow.value(QLatin1String("rect")).toObject();
+    const QRect cArea(cRect.value(QLatin1String("x")).toInt(), cRect.value(QLatin1String("y")).toInt(),
+                      cRect.value(QLatin1String("width")).toInt(),
+                      cRect.value(QLatin1String("height")).toInt());
+    QVERIFY(CWaylandSession::outputRect(kFirst).contains(cArea));
+    // Its preview animates: lit pixels that move.
+    QImage cFirst;
+    QVERIFY(waitUntil([&] {
+        cFirst = cSession.grab(kFirst).copy(cArea);
+        return countPixels(cFirst, isLit) > 200;
+    }));
+    QVERIFY(waitUntil([&] { return cSession.grab(kFirst).copy(cArea) != cFirst; }));
+    QCOMPARE(cProgram.setting(QStringLiteral("3F")), QStringLiteral("true"));
+    ::kill(static_cast<pid_t>(pDialog->processId()), SIGTERM);
+    const QString sProblem = endProblem(pDialog);
+    QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
+}
+
+void TestWayland::foreignWindowNeedsX_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("/p 123") << QStringList{QStringLiteral("/p"), QStringLiteral("123")};
+    QTest::newRow("--root") << QStringList{QStringLiteral("--root")};
+    QTest::newRow("--window-id 0x400001")
+        << QStringList{QStringLiteral("--window-id"), QStringLiteral("0x400001")};
+}
+
+void TestWayland::foreignWindowNeedsX()
+{
+    QFETCH(QStringList, arguments);
+    CWaylandSession cSession;
+    QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
+    CProgram cProgram(cSession.user(), {});
+    QVERIFY(cProgram.isValid());
+    QProcess* const pProgram = cSession.start(cProgram.path(), arguments);
+    QVERIFY(pProgram->waitForFinished(10000));
+    QCOMPARE(pProgram->exitCode(), 2);
+    QCOMPARE(pProgram->readAllStandardOutput(), QByteArray());
+    const QByteArray cError = pProgram->readAllStandardError();
+    QCOMPARE(cError.count('\n'), 1);
+    QVERIFY2(cError.contains("X server"), cError.constData());
+    // Nothing written: no settings file, no flag.
+    QVERIFY(!QFile::exists(cProgram.dir() + QStringLiteral("/Quelmar.ini")));
+}
+
+QTEST_GUILESS_MAIN(TestWayland)
+#include "tst_wayland.moc"
