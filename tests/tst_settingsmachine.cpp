@@ -375,8 +375,9 @@ void TestSettingsMachine::killedWriterCleared()
             [&] { return settingText(cRun.settingsPath(), QStringLiteral("1F")) == QLatin1String("true"); },
             20000),
         pNext->readAllStandardError().constData());
-    QCOMPARE(entries(cRun.copyDir()),
-             (QStringList{QStringLiteral("Quelmar.ini"), QStringLiteral("quelmar")}));
+    // The flag is in place a moment before the writer lets go of its lock.
+    QTRY_COMPARE_WITH_TIMEOUT(entries(cRun.copyDir()),
+                              (QStringList{QStringLiteral("Quelmar.ini"), QStringLiteral("quelmar")}), 10000);
     pNext->terminate();
     QCOMPARE(exitProblem(pNext), QString());
 }
