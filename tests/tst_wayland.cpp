@@ -107,6 +107,13 @@ QString endProblem(QProcess* _pProcess)
                : sProblem + QLatin1Char('\n') + QString::fromLocal8Bit(_pProcess->readAllStandardError());
 }
 
+// endProblem of a process asked to stop as a session manager asks.
+QString stopProblem(QProcess* _pProcess)
+{
+    ::kill(static_cast<pid_t>(_pProcess->processId()), SIGTERM);
+    return endProblem(_pProcess);
+}
+
 } // namespace
 
 class TestWayland : public QObject
@@ -234,8 +241,7 @@ void TestWayland::platformChosen()
         QTest::qWait(2000);
         QVERIFY(!coversBoth());
     }
-    ::kill(static_cast<pid_t>(pSaver->processId()), SIGTERM);
-    const QString sProblem = endProblem(pSaver);
+    const QString sProblem = stopProblem(pSaver);
     QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
 }
 
@@ -260,8 +266,7 @@ void TestWayland::pointerHidden()
     const QImage cShot = cSession.grab(kFirst, true);
     QCOMPARE(countPixels(cShot, isWhite), 0);
     QVERIFY(countPixels(cShot, isGreen) > 0);
-    ::kill(static_cast<pid_t>(pSaver->processId()), SIGTERM);
-    const QString sProblem = endProblem(pSaver);
+    const QString sProblem = stopProblem(pSaver);
     QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
 }
 
@@ -384,8 +389,7 @@ void TestWayland::outputRemoved()
         QFAIL(pSaver->readAllStandardError().constData());
     QVERIFY(animates(kept));
     QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("true"));
-    ::kill(static_cast<pid_t>(pSaver->processId()), SIGTERM);
-    const QString sProblem = endProblem(pSaver);
+    const QString sProblem = stopProblem(pSaver);
     QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
     QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("false"));
 }
@@ -457,8 +461,7 @@ void TestWayland::westonFallback()
     QTest::qWait(200);
     QVERIFY(cFirst != cSession.grabWeston());
     QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("true"));
-    ::kill(static_cast<pid_t>(pSaver->processId()), SIGTERM);
-    const QString sProblem = endProblem(pSaver);
+    const QString sProblem = stopProblem(pSaver);
     QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
     QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("false"));
 }
@@ -494,8 +497,7 @@ void TestWayland::dialogWithPreview()
     }));
     QVERIFY(waitUntil([&] { return cSession.grab(kFirst).copy(cArea) != cFirst; }));
     QCOMPARE(cProgram.setting(QStringLiteral("3F")), QStringLiteral("true"));
-    ::kill(static_cast<pid_t>(pDialog->processId()), SIGTERM);
-    const QString sProblem = endProblem(pDialog);
+    const QString sProblem = stopProblem(pDialog);
     QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
 }
 
