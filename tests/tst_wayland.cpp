@@ -166,8 +166,10 @@ void TestWayland::coversEveryOutputAboveFullScreen()
     QVERIFY(cProgram.isValid());
     // The user's own full-screen window, of the desktop's colour: where it
     // shows, the saver does not cover.
-    cSession.start(QStringLiteral("foot"),
-                   {QStringLiteral("-o"), QStringLiteral("colors.background=123456")});
+    // A command of its own: without one foot runs the user's login shell,
+    // which for the test user is nologin, and closes at once.
+    cSession.start(QStringLiteral("foot"), {QStringLiteral("-o"), QStringLiteral("colors.background=123456"),
+                                            QStringLiteral("sleep"), QStringLiteral("600")});
     QVERIFY(waitUntil([&] { return !windowOf(cSession, QStringLiteral("foot")).isEmpty(); }));
     QCOMPARE(cSession.swaymsg({QStringLiteral("[app_id=foot] fullscreen enable")}), 0);
     QVERIFY(waitUntil([&] { return isFullScreen(cSession, QStringLiteral("foot")); }));
