@@ -12,7 +12,7 @@ QString defaultSettingsPath()
 {
     const QString sDir = QCoreApplication::applicationDirPath();
     const QString sBeside = sDir + QStringLiteral("/Quelmar.ini");
-    if (!platform::isInstallFolder(QFile::encodeName(sDir).constData()))
+    if (!platform::isInstallFolder(sDir.toUtf8().constData()))
         return sBeside;
     const QString sOwn =
         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/Quelmar.ini");
