@@ -26,9 +26,9 @@ QString optionName(const QString& _sArgument)
     return QString();
 }
 
-// QApplication takes these out when it is built; they may still be here
-// because the line is read before that. The value-taking ones come first.
-int qtOptionLength(const QString& _sArgument)
+// Qt's options that take a value, as QApplication and its xcb platform
+// read them.
+const QStringList& qtValueOptions()
 {
     static const QStringList vWithValue = {QStringLiteral("platform"),
                                            QStringLiteral("platformpluginpath"),
@@ -45,6 +45,14 @@ int qtOptionLength(const QString& _sArgument)
                                            QStringLiteral("stylesheet"),
                                            QStringLiteral("session"),
                                            QStringLiteral("visual")};
+    return vWithValue;
+}
+
+// QApplication takes these out when it is built; they may still be here
+// because the line is read before that. The value-taking ones come first.
+int qtOptionLength(const QString& _sArgument)
+{
+    const QStringList& vWithValue = qtValueOptions();
     static const QStringList vFlags = {QStringLiteral("reverse"), QStringLiteral("nograb"),
                                        QStringLiteral("dograb"), QStringLiteral("sync"),
                                        QStringLiteral("widgetcount")};
@@ -122,6 +130,40 @@ bool CCommandGrammar::toNumber(const QString& _sText, const qint64& _iLow, const
     return true;
 }
 
+QStringList CCommandGrammar::withoutQtOptions(const QStringList& _vArguments)
+{
+    QStringList vResult = _vArguments.mid(0, 1);
+    for (int i = 1; i < _vArguments.size(); ++i) {
+        const int iSkip = qtOptionLength(_vArguments.at(i));
+        if (iSkip)
+            i += iSkip - 1;
+        else
+            vResult.append(_vArguments.at(i));
+    }
+    return vResult;
+}
+
+int CCommandGrammar::qtValueOptionLength(const QString& _sArgument)
+{
+    const QString sName = optionName(_sArgument);
+    const int iEquals = sName.indexOf(QLatin1Char('='));
+    if (iEquals <= 0 || !qtValueOptions().contains(sName.left(iEquals)))
+        return 0;
+    return _sArgument.size() - sName.size() + iEquals;
+}
+
+QString CCommandGrammar::shown(const QString& _sArgument)
+{
+    const int iLimit = 40;
+    QString sText = _sArgument.size() > iLimit ? _sArgument.left(iLimit) : _sArgument;
+    for (QChar& cChar : sText)
+        if (cChar.category() == QChar::Other_Control)
+            cChar = QLatin1Char('?');
+    if (_sArgument.size() > iLimit)
+        sText += QStringLiteral("... (%1 characters)").arg(_sArgument.size());
+    return sText;
+}
+
 bool CCommandGrammar::fail(const QString& _sError)
 {
     m_sError = _sError;
@@ -147,7 +189,7 @@ bool CCommandGrammar::parse(const QStringList& _vArguments, const bool& _bQtOpti
         }
         const COption* pOption = find(sName);
         if (!pOption)
-            return fail(QStringLiteral("unknown argument %1 (see --help)").arg(sArgument));
+            return fail(QStringLiteral("unknown argument %1 (see --help)").arg(shown(sArgument)));
         if (m_vValues.contains(pOption->m_sName))
             return fail(QStringLiteral("--%1 given twice").arg(pOption->m_sName));
         if (pOption->m_bValue && !bHasValue) {
@@ -170,7 +212,7 @@ bool CCommandGrammar::readShared()
     if (isSet(kParticles)) {
         if (!toNumber(value(kParticles), 0, CSettingsFile::MaxParticles, iValue))
             return fail(QStringLiteral("--particles %1: not a whole number from 0 to %2")
-                            .arg(value(kParticles))
+                            .arg(shown(value(kParticles)))
                             .arg(CSettingsFile::MaxParticles));
         m_iParticles = static_cast<int>(iValue);
     }
@@ -179,7 +221,7 @@ bool CCommandGrammar::readShared()
         if (m_iMode < 0 && toNumber(value(kMode), 0, CModeTable::Count - 1, iValue))
             m_iMode = static_cast<int>(iValue);
         if (m_iMode < 0)
-            return fail(QStringLiteral("--mode %1: not %2").arg(value(kMode), CModeTable::choices()));
+            return fail(QStringLiteral("--mode %1: not %2").arg(shown(value(kMode)), CModeTable::choices()));
     }
     if (isSet(kScale)) {
         for (int i = 0; i < CColorScale::Count && m_iScale < 0; ++i)
@@ -188,7 +230,7 @@ bool CCommandGrammar::readShared()
         if (m_iScale < 0 && toNumber(value(kScale), 0, CColorScale::Count - 1, iValue))
             m_iScale = static_cast<int>(iValue);
         if (m_iScale < 0)
-            return fail(QStringLiteral("--scale %1: not %2").arg(value(kScale), scaleChoices()));
+            return fail(QStringLiteral("--scale %1: not %2").arg(shown(value(kScale)), scaleChoices()));
     }
     return true;
 }

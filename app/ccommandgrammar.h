@@ -57,6 +57,18 @@ public:
     // digits (no sign, space, exponent or hexadecimal), into _iValue.
     static bool toNumber(const QString& _sText, const qint64& _iLow, const qint64& _iHigh, qint64& _iValue);
 
+    // _vArguments (the program's name first) without Qt's own options and
+    // their values, as the application object will take them out.
+    static QStringList withoutQtOptions(const QStringList& _vArguments);
+    // For one of Qt's value-taking options written "-name=value" or
+    // "--name=value" (which Qt itself does not read), the length of
+    // "-name" or "--name"; else 0. main() splits such a word in two.
+    static int qtValueOptionLength(const QString& _sArgument);
+
+    // An argument as a message shows it: cut after 40 characters (a pasted
+    // file must not fill the terminal), control characters as "?".
+    static QString shown(const QString& _sArgument);
+
 private:
     bool fail(const QString& _sError);
     const COption* find(const QString& _sName) const;

@@ -4,6 +4,7 @@
 #include "ccommandgrammar.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 
 namespace {
 
@@ -21,19 +22,44 @@ CCommandGrammar grammar()
 
 bool CCommandLine::parseWindow(const QString& _sText, quint32& _iWindow)
 {
-    const QString sText = _sText.trimmed();
-    bool bOk = false;
-    qulonglong iValue = 0;
-    if (sText.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        iValue = sText.mid(2).toULongLong(&bOk, 16);
-    else
-        iValue = sText.toULongLong(&bOk, 10);
-    // toULongLong takes a sign; an id has none.
-    if (!bOk || iValue == 0 || iValue > 0xFFFFFFFFull || sText.contains(QLatin1Char('-')) ||
-        sText.contains(QLatin1Char('+')))
+    static const QRegularExpression cForm(
+        QStringLiteral("^\\s*(?:([+-]?[0-9]{1,10})|0[xX]([0-9a-fA-F]{1,8}))\\s*$"));
+    const QRegularExpressionMatch cMatch = cForm.match(_sText);
+    if (!cMatch.hasMatch())
+        return false;
+    qint64 iValue = 0;
+    if (cMatch.capturedLength(1)) {
+        iValue = cMatch.captured(1).toLongLong();
+        if (iValue < -2147483648LL || iValue > 4294967295LL)
+            return false;
+    } else {
+        iValue = cMatch.captured(2).toLongLong(nullptr, 16);
+    }
+    if (iValue == 0)
         return false;
     _iWindow = static_cast<quint32>(iValue);
     return true;
+}
+
+void CCommandLine::readWindows(const QStringList& _vWords)
+{
+    // Windows' savers take "/" or "-", and the preview's id after a colon
+    // or as the next word.
+    static const QRegularExpression cForm(QStringLiteral("^[/-]([scp])(?::(.*))?$"),
+                                          QRegularExpression::CaseInsensitiveOption |
+                                              QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch cMatch = cForm.match(_vWords.value(1));
+    const QString sLetter = cMatch.captured(1).toLower();
+    const bool bColon = cMatch.capturedStart(2) >= 0;
+    if (sLetter == QLatin1String("s") && !bColon) {
+        m_eBranch = EBranch::Saver;
+    } else if (sLetter == QLatin1String("p")) {
+        m_eBranch = EBranch::Preview;
+        m_bHostGiven = bColon || _vWords.size() > 2;
+        m_sHost = bColon ? cMatch.captured(2) : _vWords.value(2);
+    } else {
+        m_eBranch = EBranch::Dialog;
+    }
 }
 
 CCommandLine::EAction CCommandLine::fail(const QString& _sError)
@@ -48,8 +74,10 @@ CCommandLine::EAction CCommandLine::parse(const QStringList& _vArguments)
     bool bAny = false;
     for (int i = 1; i < _vArguments.size(); ++i)
         bAny = bAny || cGrammar.isOption(_vArguments.at(i));
-    if (!bAny)
+    if (!bAny) {
+        readWindows(CCommandGrammar::withoutQtOptions(_vArguments));
         return EAction::Windows;
+    }
 
     if (!cGrammar.parse(_vArguments, true))
         return fail(cGrammar.error());
@@ -65,7 +93,7 @@ CCommandLine::EAction CCommandLine::parse(const QStringList& _vArguments)
     m_iScale = cGrammar.scale();
     if (m_bWindowId && !parseWindow(cGrammar.value(kWindowId), m_iWindow))
         return fail(QStringLiteral("--window-id %1: not a window id (decimal or 0x hexadecimal)")
-                        .arg(cGrammar.value(kWindowId)));
+                        .arg(CCommandGrammar::shown(cGrammar.value(kWindowId))));
     if (!m_bRoot && !m_bWindowId)
         return fail(QStringLiteral("--particles, --mode, --scale and --fps need --root or --window-id"));
     // A settings dialog's preview may add --window-id to a command line
@@ -75,7 +103,7 @@ CCommandLine::EAction CCommandLine::parse(const QStringList& _vArguments)
         const QByteArray cWindow = qgetenv("XSCREENSAVER_WINDOW");
         if (!cWindow.isEmpty() && !parseWindow(QString::fromLatin1(cWindow), m_iWindow))
             return fail(QStringLiteral("XSCREENSAVER_WINDOW=%1: not a window id (decimal or 0x hexadecimal)")
-                            .arg(QString::fromLatin1(cWindow)));
+                            .arg(CCommandGrammar::shown(QString::fromLatin1(cWindow))));
     }
     return EAction::Hack;
 }

@@ -8,9 +8,12 @@
 // "hack": --root or --window-id ID picks the window to draw into, --particles,
 // --mode, --scale and --fps override the settings file; --help and --version
 // (or -h) print and end. Each option also has the single-dash form. A
-// command line with none of these words keeps the Windows dispatch (/s, /p,
-// dialog). Qt's own options (-platform, -display, ...) are passed over. The
-// words are read by CCommandGrammar, as quelmar-render reads its own.
+// command line with none of these words keeps the Windows dispatch, in the
+// forms Windows' own savers take, in any case: /s or -s the saver; /p ID,
+// -p ID, /p:ID or -p:ID the preview; anything else (/c, /c:ID, -c, nothing)
+// the settings dialog. Qt's own options (-platform, -display, ...) are
+// passed over. The words are read by CCommandGrammar, as quelmar-render
+// reads its own.
 class CCommandLine
 {
 public:
@@ -23,11 +26,25 @@ public:
         Error, // the reason is in error()
     };
 
+    // The Windows dispatch's way of running.
+    enum class EBranch
+    {
+        Saver,
+        Preview,
+        Dialog,
+    };
+
     // _vArguments includes the program name first.
     EAction parse(const QStringList& _vArguments);
 
     QString error() const { return m_sError; }
     static QString helpText();
+
+    // Windows: the branch, and for the preview the host window's id as
+    // written (hostGiven() false when no word follows /p).
+    EBranch branch() const { return m_eBranch; }
+    bool hostGiven() const { return m_bHostGiven; }
+    QString host() const { return m_sHost; }
 
     // Hack: the window, from --window-id or XSCREENSAVER_WINDOW; 0 with
     // --root alone means the root window.
@@ -39,12 +56,16 @@ public:
     int scale() const { return m_iScale; }
     bool fps() const { return m_bFps; }
 
-    // An X window id, decimal or 0x hexadecimal; false when it is neither or
-    // is 0 or beyond 32 bits.
+    // A window id as /p, --window-id and XSCREENSAVER_WINDOW take it, with
+    // spaces around it: decimal with an optional sign, from -2147483648 to
+    // 4294967295 (a negative one is the 32-bit value a signed handle prints
+    // as), or 0x hexadecimal of 1 to 8 digits. False for anything else and
+    // for 0, which names no window.
     static bool parseWindow(const QString& _sText, quint32& _iWindow);
 
 private:
     EAction fail(const QString& _sError);
+    void readWindows(const QStringList& _vWords);
 
     bool m_bRoot = false;
     bool m_bWindowId = false;
@@ -53,5 +74,8 @@ private:
     int m_iMode = -1;
     int m_iScale = -1;
     bool m_bFps = false;
+    EBranch m_eBranch = EBranch::Dialog;
+    bool m_bHostGiven = false;
+    QString m_sHost;
     QString m_sError;
 };

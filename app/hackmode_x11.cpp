@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "ccommandgrammar.h"
 #include "csettingsfile.h"
 #include "hackhost.h"
 #include "hackmode.h"
@@ -6,10 +7,26 @@
 #include "settingslocation.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <cstdio>
+
+bool canReachForeignWindows(const char* _pWhat)
+{
+    // Only Qt's xcb platform speaks to the X server that holds the window.
+    const QString sPlatform = QGuiApplication::platformName();
+    if (sPlatform == QLatin1String("xcb"))
+        return true;
+    std::fprintf(stderr,
+                 "quelmar: %s draws into an X window, which Qt's platform \"%s\" cannot reach (drop "
+                 "-platform or QT_QPA_PLATFORM)\n",
+                 _pWhat, qPrintable(CCommandGrammar::shown(sPlatform)));
+    return false;
+}
 
 int runHack(const CCommandLine& _cLine)
 {
+    if (!canReachForeignWindows("hack mode (--root, --window-id)"))
+        return 2;
     const platform::NativeHandle iHost = _cLine.window() != 0 ? _cLine.window() : platform::rootWindow();
     // Checked before the particles are built: a bad window draws nothing.
     platform::Rect cRect;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "ccommandgrammar.h"
 #include "display.h"
 #include "hackmode.h"
 #include "qtsaverscreens.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -29,43 +31,65 @@ bool prepareSession(const platform::SessionRole& _eRole, const bool& _bHack)
 
 int main(int argc, char* argv[])
 {
+    // Qt reads its value-taking options only as "-name value": a word
+    // "--display=:1" would be passed over by both, and the run would go to
+    // $DISPLAY. Split into two words, it is honoured like the others.
+    std::vector<QByteArray> vWords;
+    for (int i = 0; i < argc; ++i) {
+        const QByteArray cWord(argv[i]);
+        const int iName = i ? CCommandGrammar::qtValueOptionLength(QString::fromLocal8Bit(cWord)) : 0;
+        if (iName > 0) {
+            const int iEquals = cWord.indexOf('=');
+            vWords.push_back(cWord.left(iEquals));
+            vWords.push_back(cWord.mid(iEquals + 1));
+        } else {
+            vWords.push_back(cWord);
+        }
+    }
+    std::vector<char*> vArgv;
+    for (QByteArray& cWord : vWords)
+        vArgv.push_back(cWord.data());
+    vArgv.push_back(nullptr);
+    int iArgc = static_cast<int>(vWords.size());
+    char** pArgv = vArgv.data();
+
     // The Unix screen-saver options are read before the application object,
     // so that --help, --version and a bad line need no display.
     QStringList vLine;
-    for (int i = 0; i < argc; ++i)
-        vLine.append(QString::fromLocal8Bit(argv[i]));
+    for (int i = 0; i < iArgc; ++i)
+        vLine.append(QString::fromLocal8Bit(pArgv[i]));
     CCommandLine cLine;
     const CCommandLine::EAction eAction = cLine.parse(vLine);
     if (eAction != CCommandLine::EAction::Windows && eAction != CCommandLine::EAction::Hack)
         return printCommandLine(cLine, eAction);
     const bool bHack = eAction == CCommandLine::EAction::Hack;
-    const QString sFirstWord = vLine.value(1).toLower();
-    const platform::SessionRole eRole = bHack || sFirstWord == QLatin1String("/p")
-                                            ? platform::SessionRole::Foreign
-                                        : sFirstWord == QLatin1String("/s") ? platform::SessionRole::Saver
-                                                                            : platform::SessionRole::Dialog;
+    const CCommandLine::EBranch eBranch = cLine.branch();
+    const platform::SessionRole eRole =
+        bHack || eBranch == CCommandLine::EBranch::Preview ? platform::SessionRole::Foreign
+        : eBranch == CCommandLine::EBranch::Saver          ? platform::SessionRole::Saver
+                                                           : platform::SessionRole::Dialog;
     if (!prepareSession(eRole, bHack))
         return 2;
     // Every way of running needs a display: without one, say so in a line
     // or two instead of Qt's abort.
-    const platform::DisplayCheck cDisplay = platform::checkDisplay(argc, argv);
+    const platform::DisplayCheck cDisplay = platform::checkDisplay(iArgc, pArgv);
     if (cDisplay.status != 0) {
         for (const QString& sLine : QString::fromStdString(cDisplay.message).split(QLatin1Char('\n')))
             std::fprintf(stderr, "quelmar: %s\n", qPrintable(sLine));
         return cDisplay.status;
     }
 
-    QApplication cApplication(argc, argv);
+    if (!bHack && eBranch == CCommandLine::EBranch::Saver)
+        QtSaverScreens::useDevicePixels();
+    QApplication cApplication(iArgc, pArgv);
     QCoreApplication::setApplicationName(QStringLiteral("Quelmar Qt"));
     // A stop request ends the loop, so the windows below withdraw their flags.
     platform::quitOnSignals();
-    if (eAction == CCommandLine::EAction::Hack)
+    if (bHack)
         return runHack(cLine);
-    const QStringList vArguments = QCoreApplication::arguments();
-    const QString sFirst = argc < 2 ? QString() : vArguments.at(1).toLower();
 
     int iResult = 0;
-    if (sFirst == QLatin1String("/s")) {
+    if (eBranch == CCommandLine::EBranch::Saver) {
         // A window on every screen, following the screens as they change.
         QtSaverScreens cScreens;
         if (!cScreens.start()) {
@@ -74,20 +98,28 @@ int main(int argc, char* argv[])
             return 1;
         }
         iResult = cApplication.exec();
-    } else if (sFirst == QLatin1String("/p")) {
+    } else if (eBranch == CCommandLine::EBranch::Preview) {
         // Without a window to draw into there is nothing to do: say so and
         // end before the preview writes its flag.
-        if (vArguments.size() < 3) {
+        const QString sHost = CCommandGrammar::shown(cLine.host());
+        quint32 iHost = 0;
+        if (!cLine.hostGiven()) {
             std::fputs("quelmar: /p needs the id of the host window\n", stderr);
             iResult = 2;
-        } else if (!Quelmar2F::isHost(vArguments.at(2).toInt(nullptr, 10))) {
-            std::fprintf(stderr, "quelmar: /p %s: no such window\n", qPrintable(vArguments.at(2)));
+        } else if (!CCommandLine::parseWindow(cLine.host(), iHost)) {
+            std::fprintf(stderr, "quelmar: /p %s: not a window id (decimal or 0x hexadecimal)\n",
+                         qPrintable(sHost));
+            iResult = 2;
+        } else if (!canReachForeignWindows("/p")) {
+            iResult = 2;
+        } else if (!Quelmar2F::isHost(static_cast<int>(iHost))) {
+            std::fprintf(stderr, "quelmar: /p %s: no such window\n", qPrintable(sHost));
             iResult = 2;
         } else {
-            Quelmar2F cPreview(vArguments.at(2).toInt(nullptr, 10), nullptr);
+            Quelmar2F cPreview(static_cast<int>(iHost), nullptr);
             if (!cPreview.embedded()) {
                 std::fprintf(stderr, "quelmar: /p %s: cannot draw into that window (an input-only window?)\n",
-                             qPrintable(vArguments.at(2)));
+                             qPrintable(sHost));
                 return 2;
             }
             cPreview.show();

@@ -18,6 +18,14 @@ QtSaverScreens::~QtSaverScreens()
         delete it->m_pWindow;
 }
 
+void QtSaverScreens::useDevicePixels()
+{
+    for (const char* pName : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
+                              "QT_ENABLE_HIGHDPI_SCALING", "QT_DEVICE_PIXEL_RATIO"})
+        qunsetenv(pName);
+    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
+}
+
 bool QtSaverScreens::start()
 {
     const QList<QScreen*> vScreens = QGuiApplication::screens();

@@ -34,6 +34,13 @@ public:
     QtSaverScreens(const QtSaverScreens&) = delete;
     QtSaverScreens& operator=(const QtSaverScreens&) = delete;
 
+    // Called before the application object is built: the saver draws in
+    // the screens' own pixels, whatever scale factor the desktop asks Qt
+    // for (QT_SCALE_FACTOR, QT_SCREEN_SCALE_FACTORS). A fractional factor
+    // rounds a window's size to whole scaled pixels, which left a row or a
+    // column of the desktop showing; and every particle is one pixel.
+    static void useDevicePixels();
+
     // Builds and shows a window on every screen; false when there is no
     // screen, so that no window could ever end the saver.
     bool start();

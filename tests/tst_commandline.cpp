@@ -7,7 +7,9 @@
 #include <QtTest>
 
 using EAction = CCommandLine::EAction;
+using EBranch = CCommandLine::EBranch;
 Q_DECLARE_METATYPE(EAction)
+Q_DECLARE_METATYPE(EBranch)
 
 class TestCommandLine : public QObject
 {
@@ -18,8 +20,11 @@ private slots:
     void action();
     void values_data();
     void values();
+    void windowsForms_data();
+    void windowsForms();
     void windowIds_data();
     void windowIds();
+    void longArgumentsCut();
     void environmentWindow_data();
     void environmentWindow();
 };
@@ -112,21 +117,74 @@ void TestCommandLine::values()
     QCOMPARE(cLine.fps(), fps);
 }
 
+void TestCommandLine::windowsForms_data()
+{
+    // The forms Windows' own screen savers take, in any case; Qt's options
+    // before them do not count as the first word.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<EBranch>("branch");
+    QTest::addColumn<QString>("host"); // null: none given
+    const QString sNone;
+    QTest::newRow("nothing") << QStringList() << EBranch::Dialog << sNone;
+    QTest::newRow("/s") << QStringList{"/s"} << EBranch::Saver << sNone;
+    QTest::newRow("-S") << QStringList{"-S"} << EBranch::Saver << sNone;
+    QTest::newRow("/p ID") << QStringList{"/p", "1234"} << EBranch::Preview << QStringLiteral("1234");
+    QTest::newRow("-P ID") << QStringList{"-P", "1234"} << EBranch::Preview << QStringLiteral("1234");
+    QTest::newRow("/p:ID") << QStringList{"/p:1234"} << EBranch::Preview << QStringLiteral("1234");
+    QTest::newRow("-P:ID") << QStringList{"-P:0x4d2"} << EBranch::Preview << QStringLiteral("0x4d2");
+    QTest::newRow("/p:") << QStringList{"/p:"} << EBranch::Preview << QStringLiteral("");
+    QTest::newRow("/p alone") << QStringList{"/p"} << EBranch::Preview << sNone;
+    QTest::newRow("Qt option first") << QStringList{"-platform", "xcb", "-p", "7"} << EBranch::Preview
+                                     << QStringLiteral("7");
+    QTest::newRow("-c") << QStringList{"-c"} << EBranch::Dialog << sNone;
+    QTest::newRow("/C:ID") << QStringList{"/C:1234"} << EBranch::Dialog << sNone;
+    QTest::newRow("/s:1") << QStringList{"/s:1"} << EBranch::Dialog << sNone;
+    QTest::newRow("s") << QStringList{"s"} << EBranch::Dialog << sNone;
+    QTest::newRow("--s") << QStringList{"--s"} << EBranch::Dialog << sNone;
+    QTest::newRow("/sp") << QStringList{"/sp"} << EBranch::Dialog << sNone;
+    QTest::newRow("/a") << QStringList{"/a"} << EBranch::Dialog << sNone;
+}
+
+void TestCommandLine::windowsForms()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(EBranch, branch);
+    QFETCH(QString, host);
+    CCommandLine cLine;
+    QCOMPARE(cLine.parse(QStringList{"quelmar"} + arguments), EAction::Windows);
+    QCOMPARE(cLine.branch(), branch);
+    QCOMPARE(cLine.hostGiven(), !host.isNull());
+    if (!host.isNull())
+        QCOMPARE(cLine.host(), host);
+}
+
 void TestCommandLine::windowIds_data()
 {
+    // One grammar for /p, --window-id and XSCREENSAVER_WINDOW.
     QTest::addColumn<QString>("text");
     QTest::addColumn<quint32>("window"); // 0: refused
     QTest::newRow("decimal") << QStringLiteral("2097153") << 2097153u;
+    QTest::newRow("leading zeros") << QStringLiteral("0012") << 12u;
     QTest::newRow("hex") << QStringLiteral("0x200001") << 0x200001u;
     QTest::newRow("HEX") << QStringLiteral("0X20000A") << 0x20000Au;
+    QTest::newRow("spaces around") << QStringLiteral(" \t0x1293 ") << 0x1293u;
+    QTest::newRow("plus") << QStringLiteral("+5") << 5u;
+    QTest::newRow("negative: a signed handle") << QStringLiteral("-5") << 0xFFFFFFFBu;
+    QTest::newRow("lowest signed") << QStringLiteral("-2147483648") << 0x80000000u;
+    QTest::newRow("below signed") << QStringLiteral("-2147483649") << 0u;
     QTest::newRow("largest") << QStringLiteral("0xffffffff") << 0xFFFFFFFFu;
+    QTest::newRow("largest decimal") << QStringLiteral("4294967295") << 0xFFFFFFFFu;
     QTest::newRow("beyond 32 bits") << QStringLiteral("4294967296") << 0u;
+    QTest::newRow("nine hex digits") << QStringLiteral("0x100000000") << 0u;
     QTest::newRow("zero") << QStringLiteral("0") << 0u;
+    QTest::newRow("minus zero") << QStringLiteral("-0") << 0u;
     QTest::newRow("hex zero") << QStringLiteral("0x0") << 0u;
     QTest::newRow("bare 0x") << QStringLiteral("0x") << 0u;
-    QTest::newRow("negative") << QStringLiteral("-5") << 0u;
-    QTest::newRow("plus") << QStringLiteral("+5") << 0u;
+    QTest::newRow("signed hex") << QStringLiteral("-0x5") << 0u;
+    QTest::newRow("space inside") << QStringLiteral("12 34") << 0u;
+    QTest::newRow("space after sign") << QStringLiteral("+ 5") << 0u;
     QTest::newRow("hex without 0x") << QStringLiteral("20000a") << 0u;
+    QTest::newRow("exponent") << QStringLiteral("1e3") << 0u;
     QTest::newRow("empty") << QString() << 0u;
 }
 
@@ -140,6 +198,27 @@ void TestCommandLine::windowIds()
         QCOMPARE(iWindow, window);
 }
 
+void TestCommandLine::longArgumentsCut()
+{
+    // A pasted file as an argument: the message names it in a few words.
+    const QString sLong(100000, QLatin1Char('7'));
+    qunsetenv("XSCREENSAVER_WINDOW");
+    for (const QStringList& vLine :
+         {QStringList{"quelmar", "--window-id", sLong}, QStringList{"quelmar", "--root", "--mode", sLong},
+          QStringList{"quelmar", "--root", "-" + sLong}}) {
+        CCommandLine cLine;
+        QCOMPARE(cLine.parse(vLine), EAction::Error);
+        QVERIFY2(cLine.error().size() < 200, qPrintable(cLine.error().left(300)));
+        QVERIFY2(cLine.error().contains(QStringLiteral("(100001 characters)")) ||
+                     cLine.error().contains(QStringLiteral("(100000 characters)")),
+                 qPrintable(cLine.error()));
+    }
+    // A control character would reach the terminal as it is.
+    CCommandLine cLine;
+    QCOMPARE(cLine.parse({"quelmar", "--window-id", "1\x1b[2J"}), EAction::Error);
+    QVERIFY2(cLine.error().contains(QStringLiteral("1?[2J")), qPrintable(cLine.error()));
+}
+
 void TestCommandLine::environmentWindow_data()
 {
     QTest::addColumn<QByteArray>("variable"); // null: unset
@@ -149,6 +228,7 @@ void TestCommandLine::environmentWindow_data()
     QTest::newRow("decimal") << QByteArray("2097160") << true << 2097160u;
     QTest::newRow("hex") << QByteArray("0x200008") << true << 0x200008u;
     QTest::newRow("garbage") << QByteArray("window") << false << 0u;
+    QTest::newRow("signed, with spaces") << QByteArray(" +77 ") << true << 77u;
 }
 
 void TestCommandLine::environmentWindow()

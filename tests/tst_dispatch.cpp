@@ -60,18 +60,29 @@ void TestDispatch::branch_data()
     // "ROOT" stands for the root window's id: a window a preview can live in.
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("flag");
-    QTest::newRow("/s") << QStringList{QStringLiteral("/s")} << QStringLiteral("1F");
-    QTest::newRow("/S") << QStringList{QStringLiteral("/S")} << QStringLiteral("1F");
-    QTest::newRow("/p id") << QStringList{QStringLiteral("/p"), QStringLiteral("ROOT")}
-                           << QStringLiteral("2F");
-    QTest::newRow("/P id") << QStringList{QStringLiteral("/P"), QStringLiteral("ROOT")}
-                           << QStringLiteral("2F");
-    QTest::newRow("nothing") << QStringList() << QStringLiteral("3F");
-    QTest::newRow("/c") << QStringList{QStringLiteral("/c")} << QStringLiteral("3F");
-    QTest::newRow("/c:1234") << QStringList{QStringLiteral("/c:1234")} << QStringLiteral("3F");
-    QTest::newRow("/s:1") << QStringList{QStringLiteral("/s:1")} << QStringLiteral("3F");
-    QTest::newRow("s") << QStringList{QStringLiteral("s")} << QStringLiteral("3F");
-    QTest::newRow("-s") << QStringList{QStringLiteral("-s")} << QStringLiteral("3F");
+    // The forms Windows' own savers take, in any case; anything else opens
+    // the dialog.
+    const auto row = [](const char* _pName, const QStringList& _vArguments, const char* _pFlag) {
+        QTest::newRow(_pName) << _vArguments << QString::fromLatin1(_pFlag);
+    };
+    row("/s", {"/s"}, "1F");
+    row("/S", {"/S"}, "1F");
+    row("-s", {"-s"}, "1F");
+    row("-S", {"-S"}, "1F");
+    row("/p id", {"/p", "ROOT"}, "2F");
+    row("/P id", {"/P", "ROOT"}, "2F");
+    row("-p id", {"-p", "ROOT"}, "2F");
+    row("/p:id", {"/p:ROOT"}, "2F");
+    row("-P:id", {"-P:ROOT"}, "2F");
+    row("nothing", {}, "3F");
+    row("/c", {"/c"}, "3F");
+    row("-C", {"-C"}, "3F");
+    row("/c:1234", {"/c:1234"}, "3F");
+    row("-c:1234", {"-c:1234"}, "3F");
+    row("/s:1", {"/s:1"}, "3F");
+    row("s", {"s"}, "3F");
+    row("--s", {"--s"}, "3F");
+    row("/a", {"/a"}, "3F");
 }
 
 void TestDispatch::branch()
@@ -85,11 +96,9 @@ void TestDispatch::branch()
         {{QStringLiteral("Particle"), 100}, {QStringLiteral("Mode"), 1}, {QStringLiteral("Scale"), 1}}));
     CXServer cServer;
     QVERIFY(cServer.startXvfb(QSize(640, 480)));
-    if (arguments.contains(QStringLiteral("ROOT"))) {
-        const QString sRoot = rootId(cServer);
-        QVERIFY(!sRoot.isEmpty());
-        arguments.replace(arguments.indexOf(QStringLiteral("ROOT")), sRoot);
-    }
+    const QString sRoot = rootId(cServer);
+    QVERIFY(!sRoot.isEmpty());
+    arguments.replaceInStrings(QStringLiteral("ROOT"), sRoot);
     QProcess* pProgram = cServer.start(cCopy.path(), arguments);
     QVERIFY(pProgram->waitForStarted());
     // Every branch writes its flag while building its window.

@@ -240,6 +240,8 @@ private slots:
     void settingsAnimated_data();
     void settingsAnimated();
     void monitorsChange();
+    void scaleFactors_data();
+    void scaleFactors();
 };
 
 void TestFullScreen::windowsAndAnnouncement()
@@ -457,6 +459,82 @@ void TestFullScreen::monitorsChange()
     QVERIFY(!cRun.flag());
     QVERIFY(QTest::qWaitFor([&] { return cRun.announcements().size() >= 4; }, kEndMs));
     QCOMPARE(cRun.announcements(), QStringList({QStringLiteral("-"), sPid, sPid, QStringLiteral("0")}));
+}
+
+void TestFullScreen::scaleFactors_data()
+{
+    // A desktop's scale factor, which Qt applies to window sizes in whole
+    // scaled pixels: 1280 / 1.75 and 1024 / 3 are not whole.
+    QTest::addColumn<QSize>("monitor");
+    QTest::addColumn<int>("monitors");
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QByteArray>("value");
+    for (const char* pFactor : {"1.25", "1.5", "1.75", "2", "2.25", "2.5", "2.75", "3"})
+        QTest::addRow("%s at 1280x1024", pFactor)
+            << QSize(1280, 1024) << 1 << QByteArray("QT_SCALE_FACTOR") << QByteArray(pFactor);
+    QTest::newRow("3 at 1024x768") << QSize(1024, 768) << 1 << QByteArray("QT_SCALE_FACTOR")
+                                   << QByteArray("3");
+    QTest::newRow("per screen, 1.75 and 3")
+        << QSize(1024, 768) << 2 << QByteArray("QT_SCREEN_SCALE_FACTORS") << QByteArray("1.75;3");
+}
+
+void TestFullScreen::scaleFactors()
+{
+    QFETCH(QSize, monitor);
+    QFETCH(int, monitors);
+    QFETCH(QByteArray, variable);
+    QFETCH(QByteArray, value);
+    // Magenta is in no colour scale, and Green's particles are pure green:
+    // a magenta pixel is one the saver left uncovered.
+    const auto fMagenta = [](const QRgb& _iPixel) { return (_iPixel & 0xFFFFFFu) == 0xFF00FFu; };
+    int iGreen = 0;
+    while (CColorScale::name(iGreen) != QLatin1String("Green"))
+        ++iGreen;
+    CProgramCopy cCopy;
+    QVERIFY(cCopy.isValid());
+    QVERIFY(cCopy.writeSettings({{QStringLiteral("Particle"), 2000},
+                                 {QStringLiteral("Mode"), 1},
+                                 {QStringLiteral("Scale"), iGreen}}));
+    CXServer cServer;
+    QVERIFY2(cServer.startXorgDummy(monitors, monitor), qPrintable(cServer.log().right(3000)));
+    QCOMPARE(cServer.run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#FF00FF")}),
+             0);
+    const QSize cDesktop(monitor.width() * monitors, monitor.height());
+    QCOMPARE(countPixels(cServer.grab(), fMagenta), cDesktop.width() * cDesktop.height());
+
+    CChildProcess cSaver;
+    QProcessEnvironment cEnvironment = cServer.environment();
+    cEnvironment.insert(QString::fromLatin1(variable), QString::fromLatin1(value));
+    cSaver.setProcessEnvironment(cEnvironment);
+    cSaver.start(cCopy.path(), {QStringLiteral("/s")});
+    QVERIFY(cSaver.waitForStarted());
+    QImage cScreen;
+    const bool bCovered = QTest::qWaitFor(
+        [&] {
+            cScreen = cServer.grab();
+            return cScreen.size() == cDesktop && countPixels(cScreen, fMagenta) == 0;
+        },
+        kStartMs);
+    if (!bCovered) {
+        // Where the desktop shows: the first and last magenta pixel.
+        QRect cLeft;
+        for (int y = 0; y < cScreen.height(); ++y)
+            for (int x = 0; x < cScreen.width(); ++x)
+                if (fMagenta(cScreen.pixel(x, y)))
+                    cLeft |= QRect(x, y, 1, 1);
+        QFAIL(qPrintable(QStringLiteral("%1 magenta pixels within %2x%3+%4+%5; %6")
+                             .arg(countPixels(cScreen, fMagenta))
+                             .arg(cLeft.width())
+                             .arg(cLeft.height())
+                             .arg(cLeft.x())
+                             .arg(cLeft.y())
+                             .arg(QString::fromLocal8Bit(cSaver.readAllStandardError()))));
+    }
+    // The saver draws its particles, and is still running.
+    QVERIFY(QTest::qWaitFor([&] { return countPixels(cServer.grab(), isGreen) > 0; }, kStartMs));
+    QCOMPARE(cSaver.state(), QProcess::Running);
+    cSaver.terminate();
+    QCOMPARE(exitProblem(&cSaver, 0, kEndMs), QString());
 }
 
 QTEST_GUILESS_MAIN(TestFullScreen)
