@@ -92,6 +92,9 @@ void TestGrammar::sameVerdicts_data()
     row("value on a flag", {"--help=1"}, false);
     row("unknown option", {"--speed", "3"}, false);
     row("stray word", {"extra"}, false);
+    // A pasted file: named in a few words, in both.
+    row("mode of 100 kB", {"--mode", QString(100000, QLatin1Char('x'))}, false);
+    row("option of 100 kB", {"--" + QString(100000, QLatin1Char('x'))}, false);
 }
 
 void TestGrammar::sameVerdicts()
@@ -117,9 +120,11 @@ void TestGrammar::sameVerdicts()
     QVERIFY2(cRender.sErr.startsWith(QStringLiteral("quelmar-render: ")) && cRender.sErr.count('\n') == 1,
              qPrintable(cRender.sErr));
     QCOMPARE(reason(cHack.sErr), reason(cRender.sErr));
-    // The reason names what was wrong.
+    QVERIFY2(cHack.sErr.size() < 300, qPrintable(cHack.sErr.left(400)));
+    // The reason names what was wrong (its start, for a long word).
     if (!options.isEmpty())
-        QVERIFY2(reason(cHack.sErr).contains(options.first().section('=', 0, 0)), qPrintable(cHack.sErr));
+        QVERIFY2(reason(cHack.sErr).contains(options.first().section('=', 0, 0).left(40)),
+                 qPrintable(cHack.sErr));
 }
 
 void TestGrammar::helpAndVersion()

@@ -59,6 +59,9 @@ public:
     // The host window; 0 without one.
     quint32 host() const { return m_iHost; }
 
+    // Starts the programs without DISPLAY: the line must name the display.
+    void unsetDisplay() { m_bNoDisplayVariable = true; }
+
     // Lets _sWord stand for _iWindow, in hexadecimal, in what start() is
     // given.
     void name(const QString& _sWord, const quint32& _iWindow) { m_vWords.insert(_sWord, hex(_iWindow)); }
@@ -74,6 +77,8 @@ public:
         cEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_cConfig.path());
         cEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_cRuntime.path());
         cEnvironment.remove(QStringLiteral("XSCREENSAVER_WINDOW"));
+        if (m_bNoDisplayVariable)
+            cEnvironment.remove(QStringLiteral("DISPLAY"));
         if (!_sVariable.isNull())
             cEnvironment.insert(QStringLiteral("XSCREENSAVER_WINDOW"), fill(_sVariable));
         QProcess* pProcess = new CChildProcess;
@@ -150,6 +155,7 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_vProcesses;
     QByteArray m_cSettings;
     bool m_bValid = false;
+    bool m_bNoDisplayVariable = false;
 };
 
 // SIGTERM, as the daemon sends it: the hack ends at once with status 0.
@@ -179,6 +185,10 @@ private slots:
     void fps();
     void badLine_data();
     void badLine();
+    void windowIdForms_data();
+    void windowIdForms();
+    void displayOption_data();
+    void displayOption();
     void helpAndVersion_data();
     void helpAndVersion();
 };
@@ -369,6 +379,10 @@ void TestHack::badLine_data()
     QTest::newRow("with /s") << QStringList{"/s", "--root"} << sNone;
     QTest::newRow("no window") << QStringList{"--particles", "5000"} << sNone;
     QTest::newRow("fps alone") << QStringList{"--fps"} << sNone;
+    // The hack needs Qt's X11 platform to reach the window.
+    QTest::newRow("platform offscreen") << QStringList{"--root", "-platform", "offscreen"} << sNone;
+    QTest::newRow("platform= offscreen")
+        << QStringList{"--window-id", "HOST", "--platform=offscreen"} << sNone;
 }
 
 void TestHack::badLine()
@@ -389,6 +403,97 @@ void TestHack::badLine()
     QVERIFY(pHack->readAllStandardOutput().isEmpty());
     QVERIFY(cRun.windows().children(cRun.host()).isEmpty());
     QCOMPARE(cRun.written(), QString());
+}
+
+void TestHack::windowIdForms_data()
+{
+    // One grammar for the three ways a window is named. In the forms, DEC
+    // stands for the host window's id in decimal, HEX for its hexadecimal
+    // digits (in capitals for CAP), GONE for a window that is gone. (An
+    // empty XSCREENSAVER_WINDOW means "unset", so the empty form is left out.)
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("verdict"); // "draws", or the reason in the message
+    const QString sDraws = QStringLiteral("draws");
+    const QString sNoId = QStringLiteral("not a window id");
+    const QString sNoWindow = QStringLiteral("no such window");
+    QTest::newRow("decimal") << QStringLiteral("DEC") << sDraws;
+    QTest::newRow("hexadecimal") << QStringLiteral("0xHEX") << sDraws;
+    QTest::newRow("0X and capitals") << QStringLiteral("0XCAP") << sDraws;
+    QTest::newRow("spaces around") << QStringLiteral(" DEC ") << sDraws;
+    QTest::newRow("plus") << QStringLiteral("+DEC") << sDraws;
+    QTest::newRow("leading zeros") << QStringLiteral("00DEC") << sDraws;
+    QTest::newRow("minus: a signed handle") << QStringLiteral("-DEC") << sNoWindow;
+    QTest::newRow("gone") << QStringLiteral("GONE") << sNoWindow;
+    QTest::newRow("zero") << QStringLiteral("0") << sNoId;
+    QTest::newRow("bare 0x") << QStringLiteral("0x") << sNoId;
+    QTest::newRow("signed hexadecimal") << QStringLiteral("+0xHEX") << sNoId;
+    QTest::newRow("beyond 32 bits") << QStringLiteral("4294967296") << sNoId;
+    QTest::newRow("space inside") << QStringLiteral("DEC 1") << sNoId;
+    QTest::newRow("word") << QStringLiteral("window") << sNoId;
+    QTest::newRow("100 kB") << QString(100000, QLatin1Char('1')) << sNoId;
+}
+
+void TestHack::windowIdForms()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, verdict);
+    CHackRun cRun(QRect(0, 0, 200, 100));
+    QVERIFY(cRun.isValid());
+    const quint32 iHost = cRun.host();
+    const quint32 iGone = cRun.windows().createWindow(QRect(0, 0, 10, 10));
+    cRun.windows().destroyWindow(iGone);
+    form.replace(QStringLiteral("GONE"), QString::number(iGone))
+        .replace(QStringLiteral("DEC"), QString::number(iHost))
+        .replace(QStringLiteral("HEX"), QString::number(iHost, 16))
+        .replace(QStringLiteral("CAP"), QString::number(iHost, 16).toUpper());
+
+    const QList<QPair<QString, QPair<QStringList, QString>>> vWays = {
+        {QStringLiteral("/p"), {{QStringLiteral("/p"), form}, QString()}},
+        {QStringLiteral("--window-id"), {{QStringLiteral("--window-id"), form}, QString()}},
+        {QStringLiteral("XSCREENSAVER_WINDOW"), {{QStringLiteral("--root")}, form}},
+    };
+    for (const auto& cWay : vWays) {
+        const QByteArray cWay8 = cWay.first.toLatin1();
+        QProcess* pProgram = cRun.start(cWay.second.first, cWay.second.second);
+        if (verdict == QLatin1String("draws")) {
+            QVERIFY2(cRun.waitCovering(iHost) != 0,
+                     (cWay8 + ": " + pProgram->readAllStandardError()).constData());
+            QCOMPARE(endOnSigterm(pProgram), QString());
+            // Its window goes with it before the next one comes.
+            QVERIFY(QTest::qWaitFor([&] { return cRun.windows().children(iHost).isEmpty(); }, 10000));
+            continue;
+        }
+        QCOMPARE(exitProblem(pProgram, 2, 20000), QString());
+        const QByteArray cError = pProgram->readAllStandardError();
+        // One short line with the reason: a long form is cut.
+        QVERIFY2(cError.startsWith("quelmar: ") && cError.count('\n') == 1 && cError.size() < 200,
+                 (cWay8 + ": " + cError.left(300)).constData());
+        QVERIFY2(cError.contains(verdict.toLatin1()), (cWay8 + ": " + cError).constData());
+        QVERIFY(cRun.windows().children(iHost).isEmpty());
+    }
+}
+
+void TestHack::displayOption_data()
+{
+    // Qt's own option in every form: the hack draws on the display named,
+    // with DISPLAY unset ("DISPLAY" stands for the server's name).
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--display=") << QStringList{"--display=DISPLAY"};
+    QTest::newRow("-display=") << QStringList{"-display=DISPLAY"};
+    QTest::newRow("--display") << QStringList{"--display", "DISPLAY"};
+    QTest::newRow("-display") << QStringList{"-display", "DISPLAY"};
+}
+
+void TestHack::displayOption()
+{
+    QFETCH(QStringList, arguments);
+    CHackRun cRun(QRect(0, 0, 200, 100));
+    QVERIFY(cRun.isValid());
+    cRun.unsetDisplay();
+    arguments.replaceInStrings(QStringLiteral("DISPLAY"), cRun.server().display());
+    QProcess* pHack = cRun.start(QStringList{"--window-id", "HOST"} + arguments);
+    QVERIFY2(cRun.waitCovering(cRun.host()) != 0, pHack->readAllStandardError().constData());
+    QCOMPARE(endOnSigterm(pHack), QString());
 }
 
 void TestHack::helpAndVersion_data()
