@@ -6,7 +6,8 @@
 //
 //   resources SCR      "resources version=A.B.C.D icon=1 name=NAME": what
 //                      Windows reads from the file (NAME is string 1)
-//   preview SCR        a window with a preview area; starts "SCR /p <area>"
+//   preview SCR [ARGS...]  a window with a preview area; starts "SCR /p <area>",
+//                      or "SCR ARGS..." with HWND in them standing for the area
 //   start SCR ARGS...  starts "SCR ARGS..." (the rest of the line)
 //   child MS           waits up to MS ms for a child of the area: "child 1"
 //   facts              "facts parent=1 ischild=1 wschild=1 wspopup=0 covers=1"
@@ -267,10 +268,17 @@ bool execute(const std::vector<std::string>& _vWords, std::size_t& i)
             return true;
         }
         // The handle in decimal, as the Control Panel passes it.
-        const std::wstring sLine =
-            quoted(sSaver) + L" /p " +
+        const std::wstring sArea =
             std::to_wstring(static_cast<long long>(reinterpret_cast<INT_PTR>(g_hArea)));
-        say(start(sLine) ? "preview 1" : "preview 0");
+        std::wstring sArguments;
+        while (hasArgument())
+            sArguments += L" " + widen(_vWords[++i]);
+        if (sArguments.empty())
+            sArguments = L" /p HWND";
+        for (std::size_t iAt = sArguments.find(L"HWND"); iAt != std::wstring::npos;
+             iAt = sArguments.find(L"HWND", iAt))
+            sArguments.replace(iAt, 4, sArea);
+        say(start(quoted(sSaver) + sArguments) ? "preview 1" : "preview 0");
     } else if (sCommand == "start" && hasArgument()) {
         std::wstring sLine = quoted(_vWords[++i]);
         while (hasArgument())
