@@ -108,16 +108,18 @@ void TestNoDisplay::noDisplay()
 void TestNoDisplay::platformWithoutDisplay()
 {
     // Offscreen needs no display: the run gets past the check to the window
-    // it was asked for, which does not exist there (status 2, not 3).
+    // it was asked for, which that platform cannot reach (status 2, not 3).
     CProgramCopy cCopy;
     QVERIFY(cCopy.isValid());
     for (const QStringList& vPlatform :
-         {QStringList{"-platform", "offscreen"}, QStringList{"--platform", "offscreen"}}) {
+         {QStringList{"-platform", "offscreen"}, QStringList{"--platform", "offscreen"},
+          QStringList{"--platform=offscreen"}}) {
         CChildProcess cProcess;
         cProcess.setProcessEnvironment(environmentWithoutDisplay());
         cProcess.start(cCopy.path(), vPlatform + QStringList{"/p", "4194305"});
         QCOMPARE(exitProblem(&cProcess, 2, 20000), QString());
-        QVERIFY(cProcess.readAllStandardError().contains("no such window"));
+        const QByteArray cError = cProcess.readAllStandardError();
+        QVERIFY2(cError.contains("platform \"offscreen\" cannot reach"), cError.constData());
     }
 }
 
