@@ -37,11 +37,11 @@ int main(int argc, char* argv[])
     std::vector<QByteArray> vWords;
     for (int i = 0; i < argc; ++i) {
         const QByteArray cWord(argv[i]);
+        // The name is plain ASCII: its length in characters is its length in bytes.
         const int iName = i ? CCommandGrammar::qtValueOptionLength(QString::fromLocal8Bit(cWord)) : 0;
         if (iName > 0) {
-            const int iEquals = cWord.indexOf('=');
-            vWords.push_back(cWord.left(iEquals));
-            vWords.push_back(cWord.mid(iEquals + 1));
+            vWords.push_back(cWord.left(iName));
+            vWords.push_back(cWord.mid(iName + 1));
         } else {
             vWords.push_back(cWord);
         }
