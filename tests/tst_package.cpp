@@ -48,6 +48,8 @@ private slots:
     void manPage();
     void icon_data();
     void icon();
+    void windowsIcon_data();
+    void windowsIcon();
     void purgeRemovesOldSettings_data();
     void purgeRemovesOldSettings();
     void programRuns();
@@ -79,7 +81,7 @@ void TestPackage::contents_data()
                           << "../../bin/quelmar";
     QTest::newRow("hack settings") << "usr/share/xscreensaver/config/quelmar.xml" << QString();
     QTest::newRow("desktop entry") << "usr/share/applications/quelmar.desktop" << QString();
-    QTest::newRow("icon") << "usr/share/icons/hicolor/128x128/apps/quelmar.png" << QString();
+    QTest::newRow("scalable icon") << "usr/share/icons/hicolor/scalable/apps/quelmar.svg" << QString();
     QTest::newRow("man page") << "usr/share/man/man6/quelmar.6.gz" << QString();
     QTest::newRow("man quelmar-render") << "usr/share/man/man6/quelmar-render.6.gz"
                                         << "quelmar.6.gz";
@@ -216,27 +218,74 @@ void TestPackage::manPage()
 
 void TestPackage::icon_data()
 {
-    // The sizes a menu, a panel and a settings list show it at.
+    // The sizes a menu, a panel, a settings list and a large view ask for.
     QTest::addColumn<int>("iSize");
-    for (const int iSize : {16, 24, 32, 48, 128})
+    for (const int iSize : {16, 24, 32, 48, 64, 128, 256})
         QTest::addRow("%d px", iSize) << iSize;
 }
 
-// The icon stands on any background (its corners transparent) and still
-// shows its bright disc when a desktop scales it down.
+// Drawn for each size, on a transparent background so that it stands on any
+// panel: the corners and the gaps between the particles are clear, and the
+// particles themselves opaque, some bright enough for a dark panel and all
+// with a dark rim for a light one.
 void TestPackage::icon()
 {
     QFETCH(int, iSize);
-    const QImage cIcon(m_cRoot.filePath(QStringLiteral("usr/share/icons/hicolor/128x128/apps/quelmar.png")));
-    QCOMPARE(cIcon.size(), QSize(128, 128));
-    const QImage cScaled = cIcon.scaled(iSize, iSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                               .convertToFormat(QImage::Format_ARGB32);
-    for (const QPoint& cCorner :
-         {QPoint(0, 0), QPoint(iSize - 1, 0), QPoint(0, iSize - 1), QPoint(iSize - 1, iSize - 1)})
-        QCOMPARE(qAlpha(cScaled.pixel(cCorner)), 0);
-    const QRgb iCentre = cScaled.pixel(iSize / 2, iSize / 2);
-    QVERIFY2(qAlpha(iCentre) >= 160 && qMax(qRed(iCentre), qMax(qGreen(iCentre), qBlue(iCentre))) >= 160,
-             qPrintable(QString::number(iCentre, 16)));
+    const QString sPath = QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/quelmar.png").arg(iSize);
+    const QImage cIcon = QImage(m_cRoot.filePath(sPath)).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(cIcon.size(), QSize(iSize, iSize));
+    int iClear = 0, iOpaque = 0, iBright = 0, iDark = 0;
+    for (int y = 0; y < iSize; ++y)
+        for (int x = 0; x < iSize; ++x) {
+            const QRgb i = cIcon.pixel(x, y);
+            iClear += qAlpha(i) == 0 ? 1 : 0;
+            if (qAlpha(i) == 255) {
+                ++iOpaque;
+                iBright += qRed(i) >= 220 && qGreen(i) >= 150 ? 1 : 0;
+                iDark += qMax(qRed(i), qMax(qGreen(i), qBlue(i))) < 100 ? 1 : 0;
+            }
+        }
+    for (const QPoint& cCorner : {QPoint(0, 0), QPoint(iSize - 1, 0), QPoint(0, iSize - 1), QPoint(iSize - 1, iSize - 1)})
+        QCOMPARE(qAlpha(cIcon.pixel(cCorner)), 0);
+    const int iArea = iSize * iSize;
+    const QString sCounts = QStringLiteral("clear %1, opaque %2, bright %3, dark %4 of %5")
+                                .arg(iClear).arg(iOpaque).arg(iBright).arg(iDark).arg(iArea);
+    // Particles, not a disc: well over half of the square stays clear.
+    QVERIFY2(iClear > iArea / 2, qPrintable(sCounts));
+    QVERIFY2(iBright > 0 && iDark > 0, qPrintable(sCounts));
+}
+
+// The Windows icon holds the same drawing at the sizes Windows shows, each
+// with a transparent background.
+void TestPackage::windowsIcon_data()
+{
+    QTest::addColumn<int>("iSize");
+    for (const int iSize : {16, 24, 32, 48, 256})
+        QTest::addRow("%d px", iSize) << iSize;
+}
+
+void TestPackage::windowsIcon()
+{
+    QFETCH(int, iSize);
+    QTemporaryDir cDir;
+    QVERIFY(cDir.isValid());
+    QByteArray cOutput;
+    QCOMPARE(run(QStringLiteral("icotool"),
+                 {QStringLiteral("--extract"), QStringLiteral("--width=%1").arg(iSize),
+                  QStringLiteral("--output=%1").arg(cDir.path()), QStringLiteral(QUELMAR_SOURCE_DIR "/app/quelmar.ico")},
+                 &cOutput),
+             0);
+    const QStringList vFiles = QDir(cDir.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
+    QVERIFY2(vFiles.size() == 1, cOutput.constData());
+    const QImage cIcon = QImage(cDir.filePath(vFiles.first())).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(cIcon.size(), QSize(iSize, iSize));
+    for (const QPoint& cCorner : {QPoint(0, 0), QPoint(iSize - 1, 0), QPoint(0, iSize - 1), QPoint(iSize - 1, iSize - 1)})
+        QCOMPARE(qAlpha(cIcon.pixel(cCorner)), 0);
+    // The same pixels as the Linux icon of that size.
+    const QImage cLinux =
+        QImage(m_cRoot.filePath(QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/quelmar.png").arg(iSize)))
+            .convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(cIcon, cLinux);
 }
 
 void TestPackage::purgeRemovesOldSettings_data()
