@@ -41,6 +41,7 @@ private slots:
     void contents();
     void noDevelopmentTools();
     void fields();
+    void publisher();
     void lintian();
     void descriptions_data();
     void descriptions();
@@ -131,6 +132,29 @@ void TestPackage::fields()
     // Plugins Qt loads by name on Wayland, which no binary links.
     for (const char* pPlugin : {"qtwayland5", "layer-shell-qt"})
         QVERIFY2(sFields.contains(QLatin1String(pPlugin)), qPrintable(sFields));
+}
+
+// One name for whoever publishes it: the package's maintainer, the Windows
+// file's company, the setup program's and the uninstall entry's publisher.
+void TestPackage::publisher()
+{
+    QByteArray cField;
+    QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), m_sDeb, QStringLiteral("Maintainer")}, &cField),
+             0);
+    const QString sName = QString::fromUtf8(cField).section(QLatin1Char('<'), 0, 0).trimmed();
+    QVERIFY(!sName.isEmpty());
+    const auto fSource = [](const char* _pPath) {
+        QFile cFile(QStringLiteral(QUELMAR_SOURCE_DIR "/") + QLatin1String(_pPath));
+        return cFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(cFile.readAll()) : QString();
+    };
+    const QString sResource = fSource("app/quelmar.rc.in");
+    QCOMPARE(QRegularExpression(QStringLiteral("VALUE \"CompanyName\", \"([^\"]*)\"")).match(sResource).captured(1),
+             sName);
+    const QString sSetup = fSource("packaging/windows/quelmar.nsi");
+    QCOMPARE(QRegularExpression(QStringLiteral("!define PUBLISHER \"([^\"]*)\"")).match(sSetup).captured(1), sName);
+    // The uninstall entry and the setup's own version resource use that define.
+    QVERIFY(sSetup.contains(QStringLiteral("\"Publisher\" \"${PUBLISHER}\"")));
+    QVERIFY(sSetup.contains(QStringLiteral("CompanyName \"${PUBLISHER}\"")));
 }
 
 void TestPackage::lintian()
