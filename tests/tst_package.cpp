@@ -4,12 +4,14 @@
 // and man read, checked with their own tools.
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 
 namespace {
 
@@ -66,7 +68,7 @@ void TestPackage::initTestCase()
     const QStringList vDebs = cDir.entryList({QStringLiteral("quelmar_%1_*.deb").arg(kVersion)}, QDir::Files);
     QVERIFY2(vDebs.size() == 1,
              qPrintable(
-                 QStringLiteral("no single quelmar_%1 in %2: run cpack -G DEB").arg(kVersion, cDir.path())));
+                 QStringLiteral("no single quelmar_%1 in %2: cmake --build build --target deb").arg(kVersion, cDir.path())));
     m_sDeb = cDir.filePath(vDebs.first());
     QVERIFY(m_cRoot.isValid());
     QCOMPARE(run(QStringLiteral("dpkg"), {QStringLiteral("-x"), m_sDeb, m_cRoot.path()}), 0);
@@ -249,34 +251,49 @@ void TestPackage::icon_data()
 }
 
 // Drawn for each size, on a transparent background so that it stands on any
-// panel: the corners and the gaps between the particles are clear, and the
-// particles themselves opaque, some bright enough for a dark panel and all
-// with a dark rim for a light one.
+// panel: the corners and the gaps between the particles are clear, and laid
+// on a white panel and on a dark one it shows enough pixels that stand out
+// from each at 3:1 or more (WCAG's ratio for graphics), its dark rims on the
+// one, its bright particles on the other.
 void TestPackage::icon()
 {
     QFETCH(int, iSize);
     const QString sPath = QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/quelmar.png").arg(iSize);
     const QImage cIcon = QImage(m_cRoot.filePath(sPath)).convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(cIcon.size(), QSize(iSize, iSize));
-    int iClear = 0, iOpaque = 0, iBright = 0, iDark = 0;
+    for (const QPoint& cCorner : {QPoint(0, 0), QPoint(iSize - 1, 0), QPoint(0, iSize - 1), QPoint(iSize - 1, iSize - 1)})
+        QCOMPARE(qAlpha(cIcon.pixel(cCorner)), 0);
+
+    const auto fLuminance = [](const double& _dRed, const double& _dGreen, const double& _dBlue) {
+        const auto fChannel = [](const double& _dValue) {
+            const double c = _dValue / 255.0;
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * fChannel(_dRed) + 0.7152 * fChannel(_dGreen) + 0.0722 * fChannel(_dBlue);
+    };
+    int iClear = 0, iOnLight = 0, iOnDark = 0;
+    const double dLight = fLuminance(255, 255, 255), dDark = fLuminance(32, 32, 32);
     for (int y = 0; y < iSize; ++y)
         for (int x = 0; x < iSize; ++x) {
             const QRgb i = cIcon.pixel(x, y);
+            const double a = qAlpha(i) / 255.0;
             iClear += qAlpha(i) == 0 ? 1 : 0;
-            if (qAlpha(i) == 255) {
-                ++iOpaque;
-                iBright += qRed(i) >= 220 && qGreen(i) >= 150 ? 1 : 0;
-                iDark += qMax(qRed(i), qMax(qGreen(i), qBlue(i))) < 100 ? 1 : 0;
-            }
+            const auto fOver = [&](const int& _iBack) {
+                return fLuminance(a * qRed(i) + (1 - a) * _iBack, a * qGreen(i) + (1 - a) * _iBack,
+                                  a * qBlue(i) + (1 - a) * _iBack);
+            };
+            iOnLight += (dLight + 0.05) / (fOver(255) + 0.05) >= 3.0 ? 1 : 0;
+            iOnDark += (fOver(32) + 0.05) / (dDark + 0.05) >= 3.0 ? 1 : 0;
         }
-    for (const QPoint& cCorner : {QPoint(0, 0), QPoint(iSize - 1, 0), QPoint(0, iSize - 1), QPoint(iSize - 1, iSize - 1)})
-        QCOMPARE(qAlpha(cIcon.pixel(cCorner)), 0);
     const int iArea = iSize * iSize;
-    const QString sCounts = QStringLiteral("clear %1, opaque %2, bright %3, dark %4 of %5")
-                                .arg(iClear).arg(iOpaque).arg(iBright).arg(iDark).arg(iArea);
+    const QString sCounts = QStringLiteral("clear %1, standing out on white %2, on dark grey %3, of %4")
+                                .arg(iClear)
+                                .arg(iOnLight)
+                                .arg(iOnDark)
+                                .arg(iArea);
     // Particles, not a disc: well over half of the square stays clear.
     QVERIFY2(iClear > iArea / 2, qPrintable(sCounts));
-    QVERIFY2(iBright > 0 && iDark > 0, qPrintable(sCounts));
+    QVERIFY2(iOnLight >= iArea / 20 && iOnDark >= iArea / 20, qPrintable(sCounts));
 }
 
 // The Windows icon holds the same drawing at the sizes Windows shows, each
