@@ -1,0 +1,63 @@
+#!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# What a release needs to give the same bytes twice, done twice under
+# different conditions and compared:
+# - the Debian package from one build, packaged from two staging folders
+#   with different umasks, time zones and temporary folders: the same bytes,
+#   and every entry at SOURCE_DATE_EPOCH;
+# - the portable zip from the Windows build, the same way (when there is one);
+# - one source file compiled from two copies of the tree at paths of
+#   different lengths with the release's -ffile-prefix-map: the same object,
+#   debug information included.
+#
+#   reproducible.sh SOURCE_DIR BUILD_DIR [WINDOWS_DIR]
+set -eu
+SOURCE=$1
+BUILD=$2
+WINDOWS=${3:-}
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+export SOURCE_DATE_EPOCH=1700000000
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+mkdir -p "$WORK/tmp1" "$WORK/a-longer-temporary-folder"
+(umask 022 && TZ=UTC TMPDIR="$WORK/tmp1" sh "$SOURCE/packaging/make-deb.sh" "$BUILD" "$WORK/deb1" >/dev/null)
+(umask 077 && TZ=Pacific/Kiritimati TMPDIR="$WORK/a-longer-temporary-folder" \
+    sh "$SOURCE/packaging/make-deb.sh" "$BUILD" "$WORK/deb2" >/dev/null)
+DEB1=$(ls "$WORK"/deb1/*.deb)
+DEB2=$(ls "$WORK"/deb2/*.deb)
+cmp "$DEB1" "$DEB2" || fail "two packagings of one build differ"
+# Every entry of the package at the given time; a file the packaging left
+# at its build time would show only when the two builds were far apart.
+LATE=$(dpkg-deb --fsys-tarfile "$DEB1" | tar -tv --full-time | awk '{ print $4 " " $5 }' | sort -u)
+[ "$LATE" = "$(TZ=UTC date -d @$SOURCE_DATE_EPOCH '+%Y-%m-%d %H:%M:%S')" ] ||
+    [ "$LATE" = "$(date -d @$SOURCE_DATE_EPOCH '+%Y-%m-%d %H:%M:%S')" ] || fail "package entries at: $LATE"
+echo "deb: $(basename "$DEB1") the same twice, $(sha256sum <"$DEB1" | cut -c1-16)"
+
+if [ -n "$WINDOWS" ]; then
+    for n in 1 2; do
+        mask=022
+        [ $n = 2 ] && mask=077
+        (umask $mask && TZ=$([ $n = 1 ] && echo UTC || echo America/St_Johns) TMPDIR="$WORK/tmp1" \
+            sh "$SOURCE/packaging/windows/make-zip.sh" "$SOURCE" "$WORK/zip$n/portable.zip" "Quelmar Qt" \
+            "$WINDOWS/Quelmar.scr" Quelmar.scr "$WINDOWS/quelmar-render.exe" quelmar-render.exe \
+            "$SOURCE/LICENSE" LICENSE.txt)
+    done
+    cmp "$WORK/zip1/portable.zip" "$WORK/zip2/portable.zip" || fail "two zips of one build differ"
+    echo "zip: the same twice, $(sha256sum <"$WORK/zip1/portable.zip" | cut -c1-16)"
+fi
+
+# The compiler: the tree at two paths, one file compiled in each with the
+# release's flags; no path may reach the object.
+for tree in "$WORK/t" "$WORK/a/much/longer/path/to/the/tree"; do
+    mkdir -p "$tree"
+    cp -r "$SOURCE/particles" "$SOURCE/colour" "$tree/"
+    (cd "$tree" && c++ -std=c++17 -O2 -g -ffp-contract=off -fno-fast-math -ffile-prefix-map="$tree"=. \
+        -I particles -c "$tree/particles/croundedtrig.cpp" -o croundedtrig.o)
+done
+cmp "$WORK/t/croundedtrig.o" "$WORK/a/much/longer/path/to/the/tree/croundedtrig.o" ||
+    fail "one source compiled at two paths differs"
+echo "object: the same at two paths"
