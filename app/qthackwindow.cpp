@@ -97,9 +97,9 @@ void QtHackWindow::paintOverlay(QPainter& _cPainter)
     // A dark band behind the figures keeps them readable over the brightest
     // particles, as the dialog's credit lines are.
     const int iMargin = std::max(2, iLine / 4);
-    _cPainter.fillRect(QFontMetrics(cFont).boundingRect(cBox, iFlags, m_sFps).adjusted(-iMargin, -iMargin, iMargin,
-                                                                                          iMargin),
-                       QColor(0, 0, 0, 176));
+    _cPainter.fillRect(
+        QFontMetrics(cFont).boundingRect(cBox, iFlags, m_sFps).adjusted(-iMargin, -iMargin, iMargin, iMargin),
+        QColor(0, 0, 0, 176));
     _cPainter.setPen(Qt::white);
     _cPainter.drawText(cBox, iFlags, m_sFps);
 }

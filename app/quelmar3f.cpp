@@ -22,7 +22,8 @@ namespace {
 
 // White on a dark band that lets the animation show through: the text stays
 // readable over the brightest colours of any scale.
-const char* const kCredit = "QLabel { color : white; background-color : rgba(0, 0, 0, 176); padding : 0px 4px; }";
+const char* const kCredit =
+    "QLabel { color : white; background-color : rgba(0, 0, 0, 176); padding : 0px 4px; }";
 
 // The credit lines under the application name.
 const char* const kName = "The Quelmar Qt contributors";

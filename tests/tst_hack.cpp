@@ -347,9 +347,10 @@ void TestHack::fps()
                 if (isWhite(cShot.pixel(x, y)))
                     cText |= QRect(x, y, 1, 1);
         QVERIFY(!cText.isEmpty());
-        QCOMPARE(countPixels(cShot, [](const QRgb& _iPixel) { return isGreen(_iPixel) && qGreen(_iPixel) > 100; },
-                             cText),
-                 0);
+        QCOMPARE(
+            countPixels(
+                cShot, [](const QRgb& _iPixel) { return isGreen(_iPixel) && qGreen(_iPixel) > 100; }, cText),
+            0);
     }
     QCOMPARE(endOnSigterm(pHack), QString());
 }

@@ -67,8 +67,8 @@ void TestPackage::initTestCase()
     QDir cDir(QStringLiteral(QUELMAR_PACKAGE_DIR));
     const QStringList vDebs = cDir.entryList({QStringLiteral("quelmar_%1_*.deb").arg(kVersion)}, QDir::Files);
     QVERIFY2(vDebs.size() == 1,
-             qPrintable(
-                 QStringLiteral("no single quelmar_%1 in %2: cmake --build build --target deb").arg(kVersion, cDir.path())));
+             qPrintable(QStringLiteral("no single quelmar_%1 in %2: cmake --build build --target deb")
+                            .arg(kVersion, cDir.path())));
     m_sDeb = cDir.filePath(vDebs.first());
     QVERIFY(m_cRoot.isValid());
     QCOMPARE(run(QStringLiteral("dpkg"), {QStringLiteral("-x"), m_sDeb, m_cRoot.path()}), 0);
@@ -141,7 +141,8 @@ void TestPackage::fields()
 void TestPackage::publisher()
 {
     QByteArray cField;
-    QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), m_sDeb, QStringLiteral("Maintainer")}, &cField),
+    QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), m_sDeb, QStringLiteral("Maintainer")},
+                 &cField),
              0);
     const QString sName = QString::fromUtf8(cField).section(QLatin1Char('<'), 0, 0).trimmed();
     QVERIFY(!sName.isEmpty());
@@ -150,10 +151,13 @@ void TestPackage::publisher()
         return cFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(cFile.readAll()) : QString();
     };
     const QString sResource = fSource("app/quelmar.rc.in");
-    QCOMPARE(QRegularExpression(QStringLiteral("VALUE \"CompanyName\", \"([^\"]*)\"")).match(sResource).captured(1),
+    QCOMPARE(QRegularExpression(QStringLiteral("VALUE \"CompanyName\", \"([^\"]*)\""))
+                 .match(sResource)
+                 .captured(1),
              sName);
     const QString sSetup = fSource("packaging/windows/quelmar.nsi");
-    QCOMPARE(QRegularExpression(QStringLiteral("!define PUBLISHER \"([^\"]*)\"")).match(sSetup).captured(1), sName);
+    QCOMPARE(QRegularExpression(QStringLiteral("!define PUBLISHER \"([^\"]*)\"")).match(sSetup).captured(1),
+             sName);
     // The uninstall entry and the setup's own version resource use that define.
     QVERIFY(sSetup.contains(QStringLiteral("\"Publisher\" \"${PUBLISHER}\"")));
     QVERIFY(sSetup.contains(QStringLiteral("CompanyName \"${PUBLISHER}\"")));
@@ -261,7 +265,8 @@ void TestPackage::icon()
     const QString sPath = QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/quelmar.png").arg(iSize);
     const QImage cIcon = QImage(m_cRoot.filePath(sPath)).convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(cIcon.size(), QSize(iSize, iSize));
-    for (const QPoint& cCorner : {QPoint(0, 0), QPoint(iSize - 1, 0), QPoint(0, iSize - 1), QPoint(iSize - 1, iSize - 1)})
+    for (const QPoint& cCorner :
+         {QPoint(0, 0), QPoint(iSize - 1, 0), QPoint(0, iSize - 1), QPoint(iSize - 1, iSize - 1)})
         QCOMPARE(qAlpha(cIcon.pixel(cCorner)), 0);
 
     const auto fLuminance = [](const double& _dRed, const double& _dGreen, const double& _dBlue) {
@@ -313,14 +318,16 @@ void TestPackage::windowsIcon()
     QByteArray cOutput;
     QCOMPARE(run(QStringLiteral("icotool"),
                  {QStringLiteral("--extract"), QStringLiteral("--width=%1").arg(iSize),
-                  QStringLiteral("--output=%1").arg(cDir.path()), QStringLiteral(QUELMAR_SOURCE_DIR "/app/quelmar.ico")},
+                  QStringLiteral("--output=%1").arg(cDir.path()),
+                  QStringLiteral(QUELMAR_SOURCE_DIR "/app/quelmar.ico")},
                  &cOutput),
              0);
     const QStringList vFiles = QDir(cDir.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
     QVERIFY2(vFiles.size() == 1, cOutput.constData());
     const QImage cIcon = QImage(cDir.filePath(vFiles.first())).convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(cIcon.size(), QSize(iSize, iSize));
-    for (const QPoint& cCorner : {QPoint(0, 0), QPoint(iSize - 1, 0), QPoint(0, iSize - 1), QPoint(iSize - 1, iSize - 1)})
+    for (const QPoint& cCorner :
+         {QPoint(0, 0), QPoint(iSize - 1, 0), QPoint(0, iSize - 1), QPoint(iSize - 1, iSize - 1)})
         QCOMPARE(qAlpha(cIcon.pixel(cCorner)), 0);
     // The same pixels as the Linux icon of that size.
     const QImage cLinux =
