@@ -5,7 +5,8 @@
 # - the Debian package from one build, packaged from two staging folders
 #   with different umasks, time zones and temporary folders: the same bytes,
 #   and every entry at SOURCE_DATE_EPOCH;
-# - the portable zip from the Windows build, the same way (when there is one);
+# - the portable zip and the setup program from the Windows build, the same
+#   way (when there is one);
 # - one source file compiled from two copies of the tree at paths of
 #   different lengths with the release's -ffile-prefix-map: the same object,
 #   debug information included.
@@ -48,6 +49,20 @@ if [ -n "$WINDOWS" ]; then
     done
     cmp "$WORK/zip1/portable.zip" "$WORK/zip2/portable.zip" || fail "two zips of one build differ"
     echo "zip: the same twice, $(sha256sum <"$WORK/zip1/portable.zip" | cut -c1-16)"
+
+    # The setup program from copies of the same files at two paths, with
+    # different file times.
+    for dir in "$WORK/nsis1" "$WORK/a/longer/path/nsis2"; do
+        mkdir -p "$dir"
+        cp "$WINDOWS/Quelmar.scr" "$WINDOWS/quelmar-render.exe" "$WINDOWS"/packaging/windows/texts/*.txt \
+            "$SOURCE/app/quelmar.ico" "$dir/"
+        [ "$dir" = "$WORK/nsis1" ] || touch -d @1600000000 "$dir"/*
+        makensis -V1 -WX -DVERSION=1.0 -DVERSION4=1.0.0.0 -DSCR="$dir/Quelmar.scr" \
+            -DRENDER="$dir/quelmar-render.exe" -DLICENSE="$dir/LICENSE.txt" -DREADME="$dir/README-installed.txt" \
+            -DICON="$dir/quelmar.ico" -DOUTFILE="$dir/QuelmarQt-setup.exe" "$SOURCE/packaging/windows/quelmar.nsi" >/dev/null
+    done
+    cmp "$WORK/nsis1/QuelmarQt-setup.exe" "$WORK/a/longer/path/nsis2/QuelmarQt-setup.exe" || fail "two setup programs differ"
+    echo "setup program: the same twice, $(sha256sum <"$WORK/nsis1/QuelmarQt-setup.exe" | cut -c1-16)"
 fi
 
 # The compiler: the tree at two paths, one file compiled in each with the

@@ -22,6 +22,9 @@ ManifestSupportedOS all
 ; Not solid: the first page shows at once instead of after unpacking
 ; everything.
 SetCompressor lzma
+; The files' build times stay out of the setup program: the same files give
+; the same bytes (installed files get the time of their installation).
+SetDateSave off
 
 !include MUI2.nsh
 !include LogicLib.nsh
