@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Debian package as cpack built it (the "package" test comes first): its
-// files, its fields, lintian's verdict, and the files a desktop, XScreenSaver
-// and man read, checked with their own tools.
+// The Debian package as the "deb" target built it (the "package" test comes
+// first): its files, its fields, lintian's verdict, and the files a desktop,
+// XScreenSaver and man read, checked with their own tools.
 
 #include <QDir>
 #include <QFile>
