@@ -39,12 +39,16 @@ LATE=$(dpkg-deb --fsys-tarfile "$DEB1" | tar -tv --full-time | awk '{ print $4 "
 echo "deb: $(basename "$DEB1") the same twice, $(sha256sum <"$DEB1" | cut -c1-16)"
 
 if [ -n "$WINDOWS" ]; then
+    # A small program of the build stands in for the two large ones: what is
+    # checked is the packaging, and compressing 36 MB four times would take
+    # minutes on a busy machine.
+    SMALL=$WINDOWS/quelmar-winhost.exe
     for n in 1 2; do
         mask=022
         [ $n = 2 ] && mask=077
         (umask $mask && TZ=$([ $n = 1 ] && echo UTC || echo America/St_Johns) TMPDIR="$WORK/tmp1" \
             sh "$SOURCE/packaging/windows/make-zip.sh" "$SOURCE" "$WORK/zip$n/portable.zip" "Quelmar Qt" \
-            "$WINDOWS/Quelmar.scr" Quelmar.scr "$WINDOWS/quelmar-render.exe" quelmar-render.exe \
+            "$SMALL" Quelmar.scr "$SMALL" quelmar-render.exe \
             "$SOURCE/LICENSE" LICENSE.txt)
     done
     cmp "$WORK/zip1/portable.zip" "$WORK/zip2/portable.zip" || fail "two zips of one build differ"
@@ -54,8 +58,9 @@ if [ -n "$WINDOWS" ]; then
     # different file times.
     for dir in "$WORK/nsis1" "$WORK/a/longer/path/nsis2"; do
         mkdir -p "$dir"
-        cp "$WINDOWS/Quelmar.scr" "$WINDOWS/quelmar-render.exe" "$WINDOWS"/packaging/windows/texts/*.txt \
-            "$SOURCE/app/quelmar.ico" "$dir/"
+        cp "$SMALL" "$dir/Quelmar.scr"
+        cp "$SMALL" "$dir/quelmar-render.exe"
+        cp "$WINDOWS"/packaging/windows/texts/*.txt "$SOURCE/app/quelmar.ico" "$dir/"
         [ "$dir" = "$WORK/nsis1" ] || touch -d @1600000000 "$dir"/*
         makensis -V1 -WX -DVERSION=1.0 -DVERSION4=1.0.0.0 -DSCR="$dir/Quelmar.scr" \
             -DRENDER="$dir/quelmar-render.exe" -DLICENSE="$dir/LICENSE.txt" -DREADME="$dir/README-installed.txt" \
