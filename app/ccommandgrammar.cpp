@@ -237,8 +237,8 @@ bool CCommandGrammar::readShared()
 
 QString CCommandGrammar::helpText(const bool& _bDefaults)
 {
-    const auto fDefault = [&](const int& _iValue) {
-        return _bDefaults ? QStringLiteral(" (default: %1)").arg(_iValue) : QString();
+    const auto fDefault = [&](const QString& _sValue) {
+        return _bDefaults ? QStringLiteral(" (default: %1)").arg(_sValue) : QString();
     };
     return QStringLiteral("  --particles N     particle count, 0 to %1%2\n"
                           "  --mode MODE       %3%4\n"
@@ -246,8 +246,8 @@ QString CCommandGrammar::helpText(const bool& _bDefaults)
                           "  -h, --help        show this text\n"
                           "  --version         show the version\n")
         .arg(CSettingsFile::MaxParticles)
-        .arg(fDefault(CSettingsFile::DefaultParticle), CModeTable::choices(),
-             fDefault(CSettingsFile::DefaultMode),
+        .arg(fDefault(QString::number(CSettingsFile::DefaultParticle)), CModeTable::choices(),
+             fDefault(CModeTable::name(CSettingsFile::DefaultMode)),
              wrapped(QStringLiteral("colour scale: ") + scaleChoices() +
-                     fDefault(CSettingsFile::DefaultScale)));
+                     fDefault(CColorScale::name(CSettingsFile::DefaultScale))));
 }

@@ -93,8 +93,13 @@ void QtHackWindow::paintOverlay(QPainter& _cPainter)
     _cPainter.setFont(cFont);
     const int iLine = QFontMetrics(cFont).lineSpacing();
     const QRect cBox(iLine / 2, height() - 3 * iLine, width(), 2 * iLine + iLine / 2);
-    _cPainter.setPen(Qt::black);
-    _cPainter.drawText(cBox.translated(1, 1), Qt::AlignLeft | Qt::AlignBottom, m_sFps);
+    const int iFlags = Qt::AlignLeft | Qt::AlignBottom;
+    // A dark band behind the figures keeps them readable over the brightest
+    // particles, as the dialog's credit lines are.
+    const int iMargin = std::max(2, iLine / 4);
+    _cPainter.fillRect(
+        QFontMetrics(cFont).boundingRect(cBox, iFlags, m_sFps).adjusted(-iMargin, -iMargin, iMargin, iMargin),
+        QColor(0, 0, 0, 176));
     _cPainter.setPen(Qt::white);
-    _cPainter.drawText(cBox, Qt::AlignLeft | Qt::AlignBottom, m_sFps);
+    _cPainter.drawText(cBox, iFlags, m_sFps);
 }

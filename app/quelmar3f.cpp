@@ -15,11 +15,15 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStyle>
 
 namespace {
 
-const char* const kWhite = "QLabel { color : white; }";
+// White on a dark band that lets the animation show through: the text stays
+// readable over the brightest colours of any scale.
+const char* const kCredit =
+    "QLabel { color : white; background-color : rgba(0, 0, 0, 176); padding : 0px 4px; }";
 
 // The credit lines under the application name.
 const char* const kName = "The Quelmar Qt contributors";
@@ -31,7 +35,7 @@ QLabel* creditLabel(const QString& _sText, const QFont& _cFont, QWidget* _pParen
 {
     QLabel* pLabel = new QLabel(_sText, _pParent);
     pLabel->setFont(_cFont);
-    pLabel->setStyleSheet(QLatin1String(kWhite));
+    pLabel->setStyleSheet(QLatin1String(kCredit));
     return pLabel;
 }
 
@@ -69,7 +73,7 @@ Quelmar3F::Quelmar3F(const QString* _pFileName, QWidget* parent)
     QLabel* pField = new QLabel(QLatin1String(kField), m_pSystem);
     pField->setFont(cSmallFont);
     pField->setAlignment(Qt::AlignCenter);
-    pField->setStyleSheet(QLatin1String(kWhite));
+    pField->setStyleSheet(QLatin1String(kCredit));
     QLabel* pContact = creditLabel(QLatin1String(kContact), cSmallFont, m_pSystem);
 
     QGridLayout* pCredits = new QGridLayout(m_pSystem);
@@ -92,6 +96,19 @@ Quelmar3F::Quelmar3F(const QString* _pFileName, QWidget* parent)
     pSlider->setTickPosition(QSlider::TicksBothSides);
     pSlider->setValue(m_pSystem->getParticle());
     connect(pSlider, &QSlider::valueChanged, this, &Quelmar3F::slotSlider);
+    // The count in figures, following the slider; a typed count moves the
+    // slider once it is entered, not at every keystroke, as every value
+    // rebuilds the population.
+    QSpinBox* pCount = new QSpinBox(pControlsBox);
+    pCount->setRange(pSlider->minimum(), pSlider->maximum());
+    pCount->setSingleStep(1000);
+    pCount->setGroupSeparatorShown(true);
+    pCount->setKeyboardTracking(false);
+    pCount->setAccelerated(true);
+    pCount->setValue(pSlider->value());
+    pParticleLabel->setBuddy(pCount);
+    connect(pSlider, &QSlider::valueChanged, pCount, &QSpinBox::setValue);
+    connect(pCount, QOverload<int>::of(&QSpinBox::valueChanged), pSlider, &QSlider::setValue);
 
     QLabel* pModeLabel = new QLabel(QStringLiteral("Mode:"), pControlsBox);
     QComboBox* pModeBox = new QComboBox(pControlsBox);
@@ -101,7 +118,7 @@ Quelmar3F::Quelmar3F(const QString* _pFileName, QWidget* parent)
     connect(pModeBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &Quelmar3F::slotComboBoxMode);
 
-    QLabel* pScaleLabel = new QLabel(QStringLiteral("Color scale:"), pControlsBox);
+    QLabel* pScaleLabel = new QLabel(QStringLiteral("Colour scale:"), pControlsBox);
     QtComboBoxScale* pScaleBox = new QtComboBoxScale(m_pSystem->getColorScale(), pControlsBox);
     pScaleBox->setCurrentIndex(m_pSystem->getScale());
     connect(pScaleBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -110,10 +127,11 @@ Quelmar3F::Quelmar3F(const QString* _pFileName, QWidget* parent)
     QGridLayout* pControls = new QGridLayout(pControlsBox);
     pControls->addWidget(pParticleLabel, 0, 0);
     pControls->addWidget(pSlider, 0, 1);
+    pControls->addWidget(pCount, 0, 2);
     pControls->addWidget(pModeLabel, 1, 0);
-    pControls->addWidget(pModeBox, 1, 1);
+    pControls->addWidget(pModeBox, 1, 1, 1, 2);
     pControls->addWidget(pScaleLabel, 2, 0);
-    pControls->addWidget(pScaleBox, 2, 1);
+    pControls->addWidget(pScaleBox, 2, 1, 1, 2);
 
     QDialogButtonBox* pButtons = new QDialogButtonBox(this);
     QPushButton* pCancel = pButtons->addButton(QDialogButtonBox::Cancel);

@@ -17,9 +17,11 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -57,6 +59,7 @@ struct CControls
     {
         pSystem = _cDialog.findChild<QtSystem*>();
         pSlider = _cDialog.findChild<QSlider*>();
+        pCount = _cDialog.findChild<QSpinBox*>();
         pScaleBox = _cDialog.findChild<QtComboBoxScale*>();
         for (QComboBox* pBox : _cDialog.findChildren<QComboBox*>())
             if (pBox != pScaleBox)
@@ -67,11 +70,35 @@ struct CControls
     }
     QtSystem* pSystem = nullptr;
     QSlider* pSlider = nullptr;
+    QSpinBox* pCount = nullptr;
     QComboBox* pModeBox = nullptr;
     QtComboBoxScale* pScaleBox = nullptr;
     QPushButton* pOk = nullptr;
     QPushButton* pCancel = nullptr;
 };
+
+// Relative luminance of an sRGB colour, 0 (black) to 1 (white).
+double luminance(const QRgb& _iColor)
+{
+    auto channel = [](const int& _iValue) {
+        const double c = _iValue / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(_iColor)) + 0.7152 * channel(qGreen(_iColor)) +
+           0.0722 * channel(qBlue(_iColor));
+}
+
+// The extreme luminance of the pixels of _cImage in _cRect.
+double extremeLuminance(const QImage& _cImage, const QRect& _cRect, const bool& _bBrightest)
+{
+    double dResult = _bBrightest ? 0.0 : 1.0;
+    for (int y = _cRect.top(); y <= _cRect.bottom(); ++y)
+        for (int x = _cRect.left(); x <= _cRect.right(); ++x) {
+            const double d = luminance(_cImage.pixel(x, y));
+            dResult = _bBrightest ? std::max(dResult, d) : std::min(dResult, d);
+        }
+    return dResult;
+}
 
 } // namespace
 
@@ -85,6 +112,11 @@ private slots:
     void defaultsWithoutFile();
     void widgets();
     void creditLines();
+    void creditContrast_data();
+    void creditContrast();
+    void countFollowsSlider_data();
+    void countFollowsSlider();
+    void typedCount();
     void storedCount_data();
     void storedCount();
     void storedModeOutOfRange_data();
@@ -181,7 +213,6 @@ void TestDialog::creditLines()
     for (int i = 0; i < 5; ++i) {
         QVERIFY2(!vLabels[i]->text().isEmpty(), qPrintable(QString::number(i)));
         QCOMPARE(vLabels[i]->font().pixelSize(), vSizes[i]);
-        QCOMPARE(vLabels[i]->styleSheet(), QStringLiteral("QLabel { color : white; }"));
         vLabels[i]->ensurePolished();
         QCOMPARE(vLabels[i]->palette().color(QPalette::WindowText), QColor(Qt::white));
         QVERIFY(!vLabels[i]->autoFillBackground());
@@ -189,6 +220,130 @@ void TestDialog::creditLines()
     QCOMPARE(vLabels[0]->font().weight(), int(QFont::Bold));
     QCOMPARE(vLabels[0]->font().family(), QStringLiteral("Times new roman"));
     QCOMPARE(vLabels[1]->font().family(), QStringLiteral("Times new roman"));
+}
+
+void TestDialog::creditContrast_data()
+{
+    QTest::addColumn<int>("scale");
+    // -1: a frame all white, brighter than any scale ever draws.
+    QTest::newRow("white frame") << -1;
+    for (const char* pName : {"Flame", "Rose"})
+        for (int i = 0; i < CColorScale::Count; ++i)
+            if (CColorScale::name(i) == QLatin1String(pName))
+                QTest::newRow(pName) << i;
+}
+
+// Each credit line against what is behind it, measured on two pictures of
+// the same frame: with the text, and with the text made transparent. The
+// brightest pixel of the first is the text; the brightest of the second,
+// the brightest the band lets through. The ratio of their luminances, as
+// WCAG counts it, must reach the 7:1 it asks of small text.
+void TestDialog::creditContrast()
+{
+    QFETCH(int, scale);
+    QVERIFY(writeSettings(m_sFile, {{"Particle", 500000}, {"Mode", 3}, {"Scale", scale < 0 ? 1 : scale}}));
+    Quelmar3F cDialog(m_sFile, nullptr);
+    cDialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cDialog));
+    QtSystem* pSystem = cDialog.findChild<QtSystem*>();
+    if (scale < 0) {
+        pSystem->getImage()->fill(Qt::white);
+    } else {
+        // The particles gathered into the dense, bright swarm of a rotor.
+        for (int i = 0; i < 60; ++i)
+            pSystem->step();
+    }
+    const QImage cWith = pSystem->grab().toImage();
+    const QList<QLabel*> vLabels = pSystem->findChildren<QLabel*>();
+    for (QLabel* pLabel : vLabels)
+        pLabel->setStyleSheet(
+            pLabel->styleSheet().replace(QLatin1String("white"), QLatin1String("transparent")));
+    const QImage cWithout = pSystem->grab().toImage();
+    QCOMPARE(cWith.size(), cWithout.size());
+    QCOMPARE(cWith.devicePixelRatio(), 1.0);
+
+    for (QLabel* pLabel : vLabels) {
+        const QRect cRect = pLabel->geometry();
+        const double dText = extremeLuminance(cWith, cRect, true);
+        const double dBehind = extremeLuminance(cWithout, cRect, true);
+        const double dRatio = (dText + 0.05) / (dBehind + 0.05);
+        qInfo("%s: text %.3f, behind it at most %.3f, contrast %.1f:1",
+              qPrintable(pLabel->text().simplified()), dText, dBehind, dRatio);
+        QVERIFY2(dRatio >= 7.0, qPrintable(pLabel->text()));
+    }
+    if (scale >= 0) {
+        // The frame was bright behind the lines: the case is not an empty one.
+        QVERIFY(extremeLuminance(pSystem->getImage()->copy(vLabels[1]->geometry()),
+                                 QRect(QPoint(), vLabels[1]->size()), true) > 0.5);
+    }
+}
+
+void TestDialog::countFollowsSlider_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::newRow("1, the left end") << 1;
+    QTest::newRow("123456") << 123456;
+    QTest::newRow("500000, the right end") << 500000;
+}
+
+void TestDialog::countFollowsSlider()
+{
+    QFETCH(int, position);
+    QVERIFY(writeSettings(m_sFile, {{"Particle", 200}, {"Mode", 3}, {"Scale", 1}}));
+    Quelmar3F cDialog(m_sFile, nullptr);
+    CControls c(cDialog);
+    QVERIFY(c.pCount);
+    QCOMPARE(c.pCount->value(), 200);
+    QCOMPARE(c.pCount->minimum(), c.pSlider->minimum());
+    QCOMPARE(c.pCount->maximum(), c.pSlider->maximum());
+
+    c.pSlider->setValue(position);
+    QCOMPARE(c.pCount->value(), position);
+    // In figures grouped as the user's language writes them.
+    QCOMPARE(c.pCount->text(), c.pCount->locale().toString(position));
+    QCOMPARE(c.pSystem->getParticle(), position);
+    // The page step, as a click beside the handle gives it.
+    c.pSlider->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QCOMPARE(c.pCount->value(), std::max(1, position - 10000));
+    QCOMPARE(c.pSystem->getParticle(), c.pCount->value());
+}
+
+// A count typed into the box moves the slider and the preview once it is
+// entered, not at every keystroke; Return enters it and, as in any dialog,
+// presses OK, which stores it.
+void TestDialog::typedCount()
+{
+    QVERIFY(writeSettings(m_sFile, {{"Particle", 200}, {"Mode", 3}, {"Scale", 1}}));
+    {
+        Quelmar3F cDialog(m_sFile, nullptr);
+        CControls c(cDialog);
+        cDialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cDialog));
+        QSpinBox* pCount = c.pCount;
+        pCount->setFocus();
+        pCount->selectAll();
+        QTest::keyClicks(pCount, QStringLiteral("250000"));
+        QCOMPARE(c.pSlider->value(), 200);
+        QCOMPARE(c.pSystem->getParticle(), 200);
+        // Leaving the box enters the count.
+        QTest::keyClick(pCount, Qt::Key_Tab);
+        QCOMPARE(c.pSlider->value(), 250000);
+        QCOMPARE(c.pSystem->getParticle(), 250000);
+        QVERIFY(cDialog.isVisible());
+        // The arrow key steps by a thousand.
+        QTest::keyClick(pCount, Qt::Key_Up);
+        QCOMPARE(c.pSlider->value(), 251000);
+        QCOMPARE(c.pSystem->getParticle(), 251000);
+
+        pCount->setFocus();
+        pCount->selectAll();
+        QTest::keyClicks(pCount, QStringLiteral("300000"));
+        QTest::keyClick(pCount, Qt::Key_Return);
+        QCOMPARE(c.pSlider->value(), 300000);
+        QVERIFY(!cDialog.isVisible());
+        QCOMPARE(cDialog.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(dialogKeys(m_sFile), QStringLiteral("300000 3 1 false"));
 }
 
 void TestDialog::storedCount_data()

@@ -347,6 +347,21 @@ void TestHack::fps()
         [&] { return countPixels(cRun.server().grab(QString::number(iHost)), isWhite, cCorner) >= 20; },
         fps ? 20000 : 3000);
     QCOMPARE(bText, fps);
+    if (fps) {
+        // The figures sit on a dark band: behind them no particle shows
+        // brighter than the band lets through.
+        const QImage cShot = cRun.server().grab(QString::number(iHost));
+        QRect cText;
+        for (int y = cCorner.top(); y <= cCorner.bottom(); ++y)
+            for (int x = cCorner.left(); x <= cCorner.right(); ++x)
+                if (isWhite(cShot.pixel(x, y)))
+                    cText |= QRect(x, y, 1, 1);
+        QVERIFY(!cText.isEmpty());
+        QCOMPARE(
+            countPixels(
+                cShot, [](const QRgb& _iPixel) { return isGreen(_iPixel) && qGreen(_iPixel) > 100; }, cText),
+            0);
+    }
     QCOMPARE(endOnSigterm(pHack), QString());
 }
 

@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Debian package as cpack built it (the "package" test comes first): its
-// files, its fields, lintian's verdict, and the files a desktop, XScreenSaver
-// and man read, checked with their own tools.
+// The Debian package as the "deb" target built it (the "package" test comes
+// first): its files, its fields, lintian's verdict, and the files a desktop,
+// XScreenSaver and man read, checked with their own tools.
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 
 namespace {
 
@@ -41,6 +43,7 @@ private slots:
     void contents();
     void noDevelopmentTools();
     void fields();
+    void publisher();
     void lintian();
     void descriptions_data();
     void descriptions();
@@ -48,6 +51,8 @@ private slots:
     void manPage();
     void icon_data();
     void icon();
+    void windowsIcon_data();
+    void windowsIcon();
     void purgeRemovesOldSettings_data();
     void purgeRemovesOldSettings();
     void programRuns();
@@ -62,8 +67,8 @@ void TestPackage::initTestCase()
     QDir cDir(QStringLiteral(QUELMAR_PACKAGE_DIR));
     const QStringList vDebs = cDir.entryList({QStringLiteral("quelmar_%1_*.deb").arg(kVersion)}, QDir::Files);
     QVERIFY2(vDebs.size() == 1,
-             qPrintable(
-                 QStringLiteral("no single quelmar_%1 in %2: run cpack -G DEB").arg(kVersion, cDir.path())));
+             qPrintable(QStringLiteral("no single quelmar_%1 in %2: cmake --build build --target deb")
+                            .arg(kVersion, cDir.path())));
     m_sDeb = cDir.filePath(vDebs.first());
     QVERIFY(m_cRoot.isValid());
     QCOMPARE(run(QStringLiteral("dpkg"), {QStringLiteral("-x"), m_sDeb, m_cRoot.path()}), 0);
@@ -79,7 +84,7 @@ void TestPackage::contents_data()
                           << "../../bin/quelmar";
     QTest::newRow("hack settings") << "usr/share/xscreensaver/config/quelmar.xml" << QString();
     QTest::newRow("desktop entry") << "usr/share/applications/quelmar.desktop" << QString();
-    QTest::newRow("icon") << "usr/share/icons/hicolor/128x128/apps/quelmar.png" << QString();
+    QTest::newRow("scalable icon") << "usr/share/icons/hicolor/scalable/apps/quelmar.svg" << QString();
     QTest::newRow("man page") << "usr/share/man/man6/quelmar.6.gz" << QString();
     QTest::newRow("man quelmar-render") << "usr/share/man/man6/quelmar-render.6.gz"
                                         << "quelmar.6.gz";
@@ -129,6 +134,33 @@ void TestPackage::fields()
     // Plugins Qt loads by name on Wayland, which no binary links.
     for (const char* pPlugin : {"qtwayland5", "layer-shell-qt"})
         QVERIFY2(sFields.contains(QLatin1String(pPlugin)), qPrintable(sFields));
+}
+
+// One name for whoever publishes it: the package's maintainer, the Windows
+// file's company, the setup program's and the uninstall entry's publisher.
+void TestPackage::publisher()
+{
+    QByteArray cField;
+    QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), m_sDeb, QStringLiteral("Maintainer")},
+                 &cField),
+             0);
+    const QString sName = QString::fromUtf8(cField).section(QLatin1Char('<'), 0, 0).trimmed();
+    QVERIFY(!sName.isEmpty());
+    const auto fSource = [](const char* _pPath) {
+        QFile cFile(QStringLiteral(QUELMAR_SOURCE_DIR "/") + QLatin1String(_pPath));
+        return cFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(cFile.readAll()) : QString();
+    };
+    const QString sResource = fSource("app/quelmar.rc.in");
+    QCOMPARE(QRegularExpression(QStringLiteral("VALUE \"CompanyName\", \"([^\"]*)\""))
+                 .match(sResource)
+                 .captured(1),
+             sName);
+    const QString sSetup = fSource("packaging/windows/quelmar.nsi");
+    QCOMPARE(QRegularExpression(QStringLiteral("!define PUBLISHER \"([^\"]*)\"")).match(sSetup).captured(1),
+             sName);
+    // The uninstall entry and the setup's own version resource use that define.
+    QVERIFY(sSetup.contains(QStringLiteral("\"Publisher\" \"${PUBLISHER}\"")));
+    QVERIFY(sSetup.contains(QStringLiteral("CompanyName \"${PUBLISHER}\"")));
 }
 
 void TestPackage::lintian()
@@ -216,27 +248,92 @@ void TestPackage::manPage()
 
 void TestPackage::icon_data()
 {
-    // The sizes a menu, a panel and a settings list show it at.
+    // The sizes a menu, a panel, a settings list and a large view ask for.
     QTest::addColumn<int>("iSize");
-    for (const int iSize : {16, 24, 32, 48, 128})
+    for (const int iSize : {16, 24, 32, 48, 64, 128, 256})
         QTest::addRow("%d px", iSize) << iSize;
 }
 
-// The icon stands on any background (its corners transparent) and still
-// shows its bright disc when a desktop scales it down.
+// Drawn for each size, on a transparent background so that it stands on any
+// panel: the corners and the gaps between the particles are clear, and laid
+// on a white panel and on a dark one it shows enough pixels that stand out
+// from each at 3:1 or more (WCAG's ratio for graphics), its dark rims on the
+// one, its bright particles on the other.
 void TestPackage::icon()
 {
     QFETCH(int, iSize);
-    const QImage cIcon(m_cRoot.filePath(QStringLiteral("usr/share/icons/hicolor/128x128/apps/quelmar.png")));
-    QCOMPARE(cIcon.size(), QSize(128, 128));
-    const QImage cScaled = cIcon.scaled(iSize, iSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                               .convertToFormat(QImage::Format_ARGB32);
+    const QString sPath = QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/quelmar.png").arg(iSize);
+    const QImage cIcon = QImage(m_cRoot.filePath(sPath)).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(cIcon.size(), QSize(iSize, iSize));
     for (const QPoint& cCorner :
          {QPoint(0, 0), QPoint(iSize - 1, 0), QPoint(0, iSize - 1), QPoint(iSize - 1, iSize - 1)})
-        QCOMPARE(qAlpha(cScaled.pixel(cCorner)), 0);
-    const QRgb iCentre = cScaled.pixel(iSize / 2, iSize / 2);
-    QVERIFY2(qAlpha(iCentre) >= 160 && qMax(qRed(iCentre), qMax(qGreen(iCentre), qBlue(iCentre))) >= 160,
-             qPrintable(QString::number(iCentre, 16)));
+        QCOMPARE(qAlpha(cIcon.pixel(cCorner)), 0);
+
+    const auto fLuminance = [](const double& _dRed, const double& _dGreen, const double& _dBlue) {
+        const auto fChannel = [](const double& _dValue) {
+            const double c = _dValue / 255.0;
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * fChannel(_dRed) + 0.7152 * fChannel(_dGreen) + 0.0722 * fChannel(_dBlue);
+    };
+    int iClear = 0, iOnLight = 0, iOnDark = 0;
+    const double dLight = fLuminance(255, 255, 255), dDark = fLuminance(32, 32, 32);
+    for (int y = 0; y < iSize; ++y)
+        for (int x = 0; x < iSize; ++x) {
+            const QRgb i = cIcon.pixel(x, y);
+            const double a = qAlpha(i) / 255.0;
+            iClear += qAlpha(i) == 0 ? 1 : 0;
+            const auto fOver = [&](const int& _iBack) {
+                return fLuminance(a * qRed(i) + (1 - a) * _iBack, a * qGreen(i) + (1 - a) * _iBack,
+                                  a * qBlue(i) + (1 - a) * _iBack);
+            };
+            iOnLight += (dLight + 0.05) / (fOver(255) + 0.05) >= 3.0 ? 1 : 0;
+            iOnDark += (fOver(32) + 0.05) / (dDark + 0.05) >= 3.0 ? 1 : 0;
+        }
+    const int iArea = iSize * iSize;
+    const QString sCounts = QStringLiteral("clear %1, standing out on white %2, on dark grey %3, of %4")
+                                .arg(iClear)
+                                .arg(iOnLight)
+                                .arg(iOnDark)
+                                .arg(iArea);
+    // Particles, not a disc: well over half of the square stays clear.
+    QVERIFY2(iClear > iArea / 2, qPrintable(sCounts));
+    QVERIFY2(iOnLight >= iArea / 20 && iOnDark >= iArea / 20, qPrintable(sCounts));
+}
+
+// The Windows icon holds the same drawing at the sizes Windows shows, each
+// with a transparent background.
+void TestPackage::windowsIcon_data()
+{
+    QTest::addColumn<int>("iSize");
+    for (const int iSize : {16, 24, 32, 48, 256})
+        QTest::addRow("%d px", iSize) << iSize;
+}
+
+void TestPackage::windowsIcon()
+{
+    QFETCH(int, iSize);
+    QTemporaryDir cDir;
+    QVERIFY(cDir.isValid());
+    QByteArray cOutput;
+    QCOMPARE(run(QStringLiteral("icotool"),
+                 {QStringLiteral("--extract"), QStringLiteral("--width=%1").arg(iSize),
+                  QStringLiteral("--output=%1").arg(cDir.path()),
+                  QStringLiteral(QUELMAR_SOURCE_DIR "/app/quelmar.ico")},
+                 &cOutput),
+             0);
+    const QStringList vFiles = QDir(cDir.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
+    QVERIFY2(vFiles.size() == 1, cOutput.constData());
+    const QImage cIcon = QImage(cDir.filePath(vFiles.first())).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(cIcon.size(), QSize(iSize, iSize));
+    for (const QPoint& cCorner :
+         {QPoint(0, 0), QPoint(iSize - 1, 0), QPoint(0, iSize - 1), QPoint(iSize - 1, iSize - 1)})
+        QCOMPARE(qAlpha(cIcon.pixel(cCorner)), 0);
+    // The same pixels as the Linux icon of that size.
+    const QImage cLinux =
+        QImage(m_cRoot.filePath(QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/quelmar.png").arg(iSize)))
+            .convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(cIcon, cLinux);
 }
 
 void TestPackage::purgeRemovesOldSettings_data()

@@ -191,7 +191,7 @@ void TestRender::help()
         QCOMPARE(cResult.iExit, 0);
         QVERIFY(cResult.cErr.isEmpty());
         for (const char* pText : {"--size", "--mode", "--scale", "--particles", "--seed", "--frames", "--out",
-                                  "--state", "--threads", "1920x1080", "(default: 3)", "(default: 1)",
+                                  "--state", "--threads", "1920x1080", "(default: Rotor)", "(default: Flame)",
                                   "(default: 100000)", "(default: 100)", "logical processors"})
             QVERIFY2(cResult.cOut.contains(pText), pText);
     }

@@ -60,7 +60,8 @@ public:
             return fail(m_cUser.error());
         const QString sDeb = debPath();
         if (sDeb.isEmpty())
-            return fail(QStringLiteral("no quelmar_%1 package: run cpack -G DEB").arg(kVersion));
+            return fail(
+                QStringLiteral("no quelmar_%1 package: cmake --build build --target deb").arg(kVersion));
         if (m_cServer.run(QStringLiteral("dpkg"), {QStringLiteral("-x"), sDeb, m_cPackage.path()}) != 0)
             return fail(QStringLiteral("dpkg -x failed"));
         // Readable and runnable by the user, writable by no one but root.

@@ -22,6 +22,9 @@ ManifestSupportedOS all
 ; Not solid: the first page shows at once instead of after unpacking
 ; everything.
 SetCompressor lzma
+; The files' build times stay out of the setup program: the same files give
+; the same bytes (installed files get the time of their installation).
+SetDateSave off
 
 !include MUI2.nsh
 !include LogicLib.nsh
@@ -54,6 +57,8 @@ VIAddVersionKey LegalCopyright "GPL-3.0-or-later"
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_NODESC
 
+!define MUI_WELCOMEPAGE_TITLE "Quelmar Qt ${VERSION}"
+!define MUI_WELCOMEPAGE_TEXT "Quelmar Qt is a particle-animation screen saver: 100,000 one-pixel particles (by default) in four modes and twelve colour scales, on every monitor.$\r$\n$\r$\nThis setup installs the screen saver Quelmar.scr into the Windows system folder (System32), where Screen Saver Settings lists it, and quelmar-render.exe (stills as PNG files), the licence and a read-me into Program Files\Quelmar Qt, with an uninstaller in Apps && features.$\r$\n$\r$\nIt needs an administrator. Click Next to continue."
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 !insertmacro MUI_PAGE_COMPONENTS
@@ -63,7 +68,7 @@ VIAddVersionKey LegalCopyright "GPL-3.0-or-later"
 !define MUI_FINISHPAGE_RUN_FUNCTION OpenScreenSaverSettings
 !insertmacro MUI_PAGE_FINISH
 
-!define MUI_UNCONFIRMPAGE_TEXT_TOP "Quelmar Qt will be removed from this computer. Each user's settings stay in that user's AppData\Local\Quelmar Qt folder; delete the folder to remove them too."
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "Removes Quelmar.scr from $SYSDIR (and as the current screen saver, if it is), the folder below with quelmar-render.exe, LICENSE.txt, README.txt and Uninstall.exe, and the entry in Apps && features. Each user's settings stay in AppData\Local\Quelmar Qt."
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 

@@ -25,10 +25,11 @@ void TestWinDialog::keys_data()
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<int>("particle");
     QTest::addColumn<int>("mode");
-    // The slider has the focus first; a page is 10000 particles.
+    // The slider has the focus first; a page is 10000 particles. Then comes
+    // the count beside it, whose arrow steps by 1000, then the mode box.
     QTest::newRow("/c, Escape") << "/c" << QStringList{"Page_Up", "Escape"} << 20000 << 3;
     QTest::newRow("no argument, a change and OK")
-        << "" << QStringList{"Page_Up", "Tab", "Up", "Return"} << 30000 << 2;
+        << "" << QStringList{"Page_Up", "Tab", "Up", "Tab", "Up", "Return"} << 31000 << 2;
 }
 
 void TestWinDialog::keys()
