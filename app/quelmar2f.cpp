@@ -60,6 +60,11 @@ void Quelmar2F::slotTimer()
         close();
 }
 
+bool Quelmar2F::canBeSeen()
+{
+    return platform::isWindowSeen(winId());
+}
+
 bool Quelmar2F::nativeEvent(const QByteArray& eventType, void* message, long* result)
 {
     Q_UNUSED(result);

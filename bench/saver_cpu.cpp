@@ -7,32 +7,13 @@
 // settings file of the program's private copy (defaults otherwise),
 // --seconds S, and --program PATH to measure another build of the program.
 
+#include "childprocess.h"
 #include "csettingsfile.h"
 #include "xserver.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QThread>
 #include <cstdio>
-#include <unistd.h>
-
-namespace {
-
-// User plus system time of a process, in clock ticks.
-long long cpuTicks(const qint64& _iPid)
-{
-    QFile cStat(QStringLiteral("/proc/%1/stat").arg(_iPid));
-    if (!cStat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray cLine = cStat.readAll();
-    // Fields after the command name, which may hold spaces: state is the 3rd.
-    const QList<QByteArray> vFields = cLine.mid(cLine.lastIndexOf(')') + 2).split(' ');
-    if (vFields.size() < 13)
-        return -1;
-    return vFields[11].toLongLong() + vFields[12].toLongLong(); // utime, stime
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -92,22 +73,21 @@ int main(int argc, char* argv[])
     }
     // Past start-up (settings, population, first frames).
     QThread::sleep(3);
-    const long long iBefore = cpuTicks(pSaver->processId());
-    const long long iServerBefore = cpuTicks(cServer.serverPid());
+    const double dBefore = cpuSeconds(pSaver->processId());
+    const double dServerBefore = cpuSeconds(cServer.serverPid());
     QThread::msleep(static_cast<unsigned long>(iSeconds) * 1000);
-    const long long iAfter = cpuTicks(pSaver->processId());
-    const long long iServerAfter = cpuTicks(cServer.serverPid());
-    if (iBefore < 0 || iAfter < 0 || pSaver->state() != QProcess::Running) {
+    const double dAfter = cpuSeconds(pSaver->processId());
+    const double dServerAfter = cpuSeconds(cServer.serverPid());
+    if (dBefore < 0 || dAfter < 0 || pSaver->state() != QProcess::Running) {
         std::fprintf(stderr, "saver-cpu: the saver ended early\n%s\n",
                      pSaver->readAllStandardError().constData());
         return 1;
     }
-    const double dSeconds = static_cast<double>(iAfter - iBefore) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    const double dSeconds = dAfter - dBefore;
     std::printf("CPU time over %d s: %.2f s, %.1f %% of one core\n", iSeconds, dSeconds,
                 100.0 * dSeconds / iSeconds);
-    if (iServerBefore >= 0 && iServerAfter >= 0) {
-        const double dServer =
-            static_cast<double>(iServerAfter - iServerBefore) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    if (dServerBefore >= 0 && dServerAfter >= 0) {
+        const double dServer = dServerAfter - dServerBefore;
         std::printf("X server over %d s: %.2f s, %.1f %% of one core\n", iSeconds, dServer,
                     100.0 * dServer / iSeconds);
     }

@@ -76,4 +76,41 @@ HostMessage hostMessage(const char* _pEventType, void* _pMessage, const NativeHa
     }
 }
 
+bool isWindowSeen(const NativeHandle& _iWindow)
+{
+    // IsWindowVisible is false when any window the preview lies in is hidden.
+    const HWND hWindow = toHwnd(_iWindow);
+    return IsWindowVisible(hWindow) && !IsIconic(GetAncestor(hWindow, GA_ROOT));
+}
+
+bool isDisplayOn()
+{
+    return true;
+}
+
+void watchDisplayPower(const NativeHandle& _iWindow)
+{
+    // Answered at once with the present state, then at every change. The
+    // handle lives as long as the window; the system drops it then.
+    RegisterPowerSettingNotification(toHwnd(_iWindow), &GUID_CONSOLE_DISPLAY_STATE,
+                                     DEVICE_NOTIFY_WINDOW_HANDLE);
+}
+
+DisplayPower displayPowerMessage(const char* _pEventType, void* _pMessage)
+{
+    (void)_pEventType;
+    const MSG* const pMessage = static_cast<const MSG*>(_pMessage);
+    if (!pMessage || pMessage->message != WM_POWERBROADCAST || pMessage->wParam != PBT_POWERSETTINGCHANGE ||
+        !pMessage->lParam)
+        return DisplayPower::Unchanged;
+    const auto* const pSetting = reinterpret_cast<const POWERBROADCAST_SETTING*>(pMessage->lParam);
+    if (!IsEqualGUID(pSetting->PowerSetting, GUID_CONSOLE_DISPLAY_STATE) ||
+        pSetting->DataLength < sizeof(DWORD))
+        return DisplayPower::Unchanged;
+    // 0 off, 1 on, 2 dimmed.
+    DWORD iState = 0;
+    CopyMemory(&iState, pSetting->Data, sizeof iState);
+    return iState == 0 ? DisplayPower::Off : DisplayPower::On;
+}
+
 } // namespace platform
