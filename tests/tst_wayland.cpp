@@ -494,7 +494,11 @@ void TestWayland::westonFallback()
     QVERIFY2(cSession.startWeston(cSize), qPrintable(cSession.error()));
     CProgram cProgram(cSession.user(), saverSettings());
     QVERIFY(cProgram.isValid());
-    QVERIFY(waitUntil([&] { return !cSession.grabWeston().isNull(); }));
+    // weston's first pictures can be black, before its background and panel.
+    QVERIFY(waitUntil([&] {
+        const QImage cShot = cSession.grabWeston();
+        return !cShot.isNull() && countPixels(cShot, isLit) > cShot.width() * cShot.height() / 2;
+    }));
     const QImage cDesktop = cSession.grabWeston();
     QProcess* const pSaver = cSession.start(cProgram.path(), {QStringLiteral("/s")});
     // Full screen: the whole desktop, its panel too, is the saver's black
