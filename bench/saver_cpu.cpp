@@ -5,7 +5,8 @@
 // animation, painting included, as a share of one core, with the X server's
 // share beside it. Optional: --particles N --mode M --scale S, written to the
 // settings file of the program's private copy (defaults otherwise),
-// --seconds S, and --program PATH to measure another build of the program.
+// --seconds S, --program PATH to measure another build of the program, and
+// --dpms-off to measure with the monitor powered off (xset dpms force off).
 
 #include "childprocess.h"
 #include "csettingsfile.h"
@@ -28,7 +29,7 @@ int main(int argc, char* argv[])
 
     if (vArguments.contains(QStringLiteral("--help"))) {
         std::printf("usage: saver-cpu [--size WxH] [--seconds S] [--program PATH]\n"
-                    "                 [--particles N [--mode M] [--scale S]]\n");
+                    "                 [--particles N [--mode M] [--scale S]] [--dpms-off]\n");
         return 0;
     }
     QSize cSize(1920, 1080);
@@ -73,6 +74,15 @@ int main(int argc, char* argv[])
     }
     // Past start-up (settings, population, first frames).
     QThread::sleep(3);
+    if (vArguments.contains(QStringLiteral("--dpms-off"))) {
+        if (cServer.run(QStringLiteral("xset"),
+                        {QStringLiteral("dpms"), QStringLiteral("force"), QStringLiteral("off")}) != 0) {
+            std::fprintf(stderr, "saver-cpu: xset dpms force off failed\n");
+            return 2;
+        }
+        // The saver looks once a second.
+        QThread::sleep(2);
+    }
     const double dBefore = cpuSeconds(pSaver->processId());
     const double dServerBefore = cpuSeconds(cServer.serverPid());
     QThread::msleep(static_cast<unsigned long>(iSeconds) * 1000);

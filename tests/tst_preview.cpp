@@ -62,6 +62,7 @@ private slots:
     void frameAndPollTimersBothRun();
     void pausesWhileUnseen_data();
     void pausesWhileUnseen();
+    void dialogPausesWhileMinimised();
     void ends_data();
     void ends();
     void flagLeftTrueEndsAtFirstPoll_data();
@@ -230,6 +231,39 @@ void TestPreview::pausesWhileUnseen()
     }));
     m_pClient->destroyWindow(iHost);
     QCOMPARE(exitProblem(pPreview, 0, 10000), QString());
+}
+
+// The dialog's live preview, the dialog minimised (a window manager unmaps
+// it) and restored.
+void TestPreview::dialogPausesWhileMinimised()
+{
+    QVERIFY(m_pProgram->writeSettings(g_vLight));
+    QProcess* pDialog = m_pServer->start(m_pProgram->path(), {});
+    QString sWindow;
+    QVERIFY(waitUntil([&] {
+        const QStringList vWindows = m_pServer->visibleWindows(pDialog->processId());
+        sWindow = vWindows.value(0);
+        return vWindows.size() == 1 && countPixels(m_pServer->grab(sWindow), isColoured) > 1000;
+    }));
+    const quint32 iWindow = sWindow.toUInt(nullptr, 0);
+    const double dShown = cpuShare(pDialog->processId(), 3000);
+    m_pClient->setMapped(iWindow, false);
+    QThread::msleep(500);
+    const double dMinimised = cpuShare(pDialog->processId(), 5000);
+    qInfo("CPU share of one core, dialog shown: %.2f %%, minimised: %.2f %%", 100.0 * dShown,
+          100.0 * dMinimised);
+    QVERIFY(dShown > 0.0 && dMinimised >= 0.0);
+    QVERIFY2(dMinimised <= 0.005, qPrintable(QStringLiteral("%1 % of a core").arg(100.0 * dMinimised)));
+    m_pClient->setMapped(iWindow, true);
+    QVERIFY(waitUntil([&] {
+        const QImage cFirst = m_pServer->grab(sWindow);
+        QThread::msleep(100);
+        return cFirst != m_pServer->grab(sWindow);
+    }));
+    m_pServer->xdotool(
+        {QStringLiteral("key"), QStringLiteral("--window"), sWindow, QStringLiteral("Escape")});
+    if (!pDialog->waitForFinished(5000))
+        pDialog->kill();
 }
 
 enum class EEnd

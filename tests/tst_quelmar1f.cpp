@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSettings>
@@ -117,6 +118,7 @@ private slots:
     void movements_data();
     void movements();
     void counterWraps();
+    void frameRate();
 
 private:
     std::unique_ptr<Quelmar1F> window();
@@ -137,6 +139,29 @@ void TestQuelmar1F::initTestCase()
         {{QStringLiteral("Particle"), 50}, {QStringLiteral("Mode"), 1}, {QStringLiteral("Scale"), 2}}));
     // Only the window's own quit may end a loop here.
     QApplication::setQuitOnLastWindowClosed(false);
+}
+
+// 25 frames a second over ten seconds, as the saver runs: a timer that fires
+// a 40 ms interval short or long, or waits 40 ms after a late frame, misses.
+void TestQuelmar1F::frameRate()
+{
+    const std::unique_ptr<Quelmar1F> pWindow = window();
+    QVERIFY(QTest::qWaitForWindowExposed(pWindow.get()));
+    QElapsedTimer cClock;
+    qint64 iFirst = -1;
+    qint64 iLast = -1;
+    int iFrames = 0;
+    QObject::connect(pWindow.get(), &QtWidget::drawEvent, [&] {
+        iLast = cClock.nsecsElapsed();
+        if (iFrames++ == 0)
+            iFirst = iLast;
+    });
+    cClock.start();
+    QTest::qWait(10000);
+    QVERIFY(iFrames > 1);
+    const double dRate = (iFrames - 1) * 1e9 / static_cast<double>(iLast - iFirst);
+    qInfo("%d frames, %.2f a second", iFrames, dRate);
+    QVERIFY2(dRate >= 24.5 && dRate <= 25.5, qPrintable(QString::number(dRate)));
 }
 
 std::unique_ptr<Quelmar1F> TestQuelmar1F::window()
