@@ -82,6 +82,13 @@ int main(int argc, char* argv[])
         }
         // The saver looks once a second.
         QThread::sleep(2);
+        // xset answers 0 also where the server has no DPMS: ask it.
+        QByteArray cState;
+        cServer.run(QStringLiteral("xset"), {QStringLiteral("q")}, &cState);
+        if (!cState.contains("Monitor is Off")) {
+            std::fprintf(stderr, "saver-cpu: the server did not power the monitor off (no DPMS?)\n");
+            return 2;
+        }
     }
     const double dBefore = cpuSeconds(pSaver->processId());
     const double dServerBefore = cpuSeconds(cServer.serverPid());
