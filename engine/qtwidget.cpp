@@ -11,6 +11,9 @@
 namespace {
 
 const qint64 kFrameMs = 40;
+// How far behind the frames may fall (a busy machine that ran something
+// else) and still catch up, one frame straight after another.
+const qint64 kCatchUpMs = 500;
 // How often the subclass is asked whether the window can be seen.
 const qint64 kLookMs = 1000;
 
@@ -164,9 +167,9 @@ void QtWidget::frame()
 {
     const qint64 iNow = m_cClock.elapsed();
     // Due 40 ms after the last one was due, not after now, so that late
-    // wake-ups do not add up to fewer than 25 frames a second; after a pause
-    // or a frame that took too long, from now.
-    m_iDue = iNow - m_iDue >= kFrameMs ? iNow + kFrameMs : m_iDue + kFrameMs;
+    // wake-ups on a busy machine do not add up to fewer than 25 frames a
+    // second; when far behind, from now.
+    m_iDue = iNow - m_iDue >= kCatchUpMs ? iNow + kFrameMs : m_iDue + kFrameMs;
     ++m_iFrames;
     m_bDrewDirect = stepDirect();
     if (!m_bDrewDirect) {
@@ -198,7 +201,11 @@ void QtWidget::schedule()
         m_bSeen = canBeSeen();
         m_iNextLook = iNow + kLookMs;
     }
+    const bool bWasAnimating = m_bAnimating;
     m_bAnimating = bExposed && m_bSeen;
+    // After a pause the frames go on from now: none are made up.
+    if (m_bAnimating && !bWasAnimating)
+        m_iDue = iNow;
     if (!m_bAnimating) {
         // Asleep: an expose or a show wakes the widget; only the subclass's
         // answer needs asking again.

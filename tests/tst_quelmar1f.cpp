@@ -147,20 +147,16 @@ void TestQuelmar1F::frameRate()
 {
     const std::unique_ptr<Quelmar1F> pWindow = window();
     QVERIFY(QTest::qWaitForWindowExposed(pWindow.get()));
-    QElapsedTimer cClock;
-    qint64 iFirst = -1;
-    qint64 iLast = -1;
     int iFrames = 0;
-    QObject::connect(pWindow.get(), &QtWidget::drawEvent, [&] {
-        iLast = cClock.nsecsElapsed();
-        if (iFrames++ == 0)
-            iFirst = iLast;
-    });
+    QObject::connect(pWindow.get(), &QtWidget::drawEvent, [&] { ++iFrames; });
+    // Past the first frames, then ten seconds counted.
+    QTest::qWait(1000);
+    iFrames = 0;
+    QElapsedTimer cClock;
     cClock.start();
     QTest::qWait(10000);
-    QVERIFY(iFrames > 1);
-    const double dRate = (iFrames - 1) * 1e9 / static_cast<double>(iLast - iFirst);
-    qInfo("%d frames, %.2f a second", iFrames, dRate);
+    const double dRate = iFrames * 1000.0 / static_cast<double>(cClock.elapsed());
+    qInfo("%d frames in %lld ms, %.2f a second", iFrames, cClock.elapsed(), dRate);
     QVERIFY2(dRate >= 24.5 && dRate <= 25.5, qPrintable(QString::number(dRate)));
 }
 
