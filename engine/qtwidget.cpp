@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QWindow>
+#include <limits>
 
 namespace {
 
@@ -107,6 +108,12 @@ void QtWidget::hideEvent(QHideEvent*)
     schedule();
 }
 
+void QtWidget::setLooking(const bool& _bLooks)
+{
+    m_bLooks = _bLooks;
+    reconsider();
+}
+
 void QtWidget::reconsider()
 {
     m_iNextLook = 0;
@@ -199,7 +206,7 @@ void QtWidget::schedule()
     const qint64 iNow = m_cClock.elapsed();
     if (bExposed && iNow >= m_iNextLook) {
         m_bSeen = canBeSeen();
-        m_iNextLook = iNow + kLookMs;
+        m_iNextLook = m_bLooks ? iNow + kLookMs : std::numeric_limits<qint64>::max();
     }
     const bool bWasAnimating = m_bAnimating;
     m_bAnimating = bExposed && m_bSeen;
@@ -209,7 +216,7 @@ void QtWidget::schedule()
     if (!m_bAnimating) {
         // Asleep: an expose or a show wakes the widget; only the subclass's
         // answer needs asking again.
-        if (bExposed)
+        if (bExposed && m_bLooks)
             m_pTimer->start(static_cast<int>(kLookMs));
         else
             m_pTimer->stop();

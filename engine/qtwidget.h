@@ -72,8 +72,12 @@ protected:
     // monitor is off or the window is covered, or inside a host that is
     // hidden. Asked about once a second, and at once on every expose.
     virtual bool canBeSeen() { return true; }
-    // Asks canBeSeen() again now: the subclass has news (a power message).
+    // Asks canBeSeen() again now: the subclass has news (a power message, its
+    // own poll).
     void reconsider();
+    // False: canBeSeen() is asked only on reconsider() and on exposes, not
+    // once a second besides, for a subclass that polls anyway.
+    void setLooking(const bool& _bLooks);
     // What a subclass shows over the frame, on screen only. The frame drawn
     // into the shown memory gets it there too; the next frame then clears
     // the whole of that memory.
@@ -103,7 +107,8 @@ private:
     quint64 m_iFrames = 0;
     bool m_bDirect;
     bool m_bDrewDirect = false;
-    bool m_bSeen = true; // canBeSeen()'s last answer
+    bool m_bSeen = true;  // canBeSeen()'s last answer
+    bool m_bLooks = true; // canBeSeen() asked once a second besides
     bool m_bAnimating = false;
     bool m_bStopped = false;        // stopTimer() called
     bool m_bAwaitingUpdate = false; // requestUpdate() made, its UpdateRequest not come
