@@ -177,7 +177,6 @@ void QtWidget::frame()
     // wake-ups on a busy machine do not add up to fewer than 25 frames a
     // second; when far behind, from now.
     m_iDue = iNow - m_iDue >= kCatchUpMs ? iNow + kFrameMs : m_iDue + kFrameMs;
-    ++m_iFrames;
     m_bDrewDirect = stepDirect();
     if (!m_bDrewDirect) {
         step();

@@ -15,14 +15,16 @@ class QWindow;
 // Wayland output that is powered off) or one its subclass reports unseen
 // computes nothing and wakes nobody; it goes on where it was when seen
 // again. On Wayland each frame also waits for the compositor's frame
-// callback, so a surface the compositor does not show costs nothing. A top-level window has the frame
-// computed straight into the memory the window system shows (its backing
-// store) and flushed, with no copy; otherwise, and wherever that memory is
-// not a 32-bit image of the widget's size (another backing store, a resize
-// in flight, a child widget showing), the frame goes into an off-screen ARGB32 image the size of the
-// widget, which is then painted unscaled. The image object keeps its
-// address for the widget's life (particles hold a pointer to it); a resize
-// only replaces its contents.
+// callback, so a surface the compositor does not show costs nothing.
+//
+// A top-level window has the frame computed straight into the memory the
+// window system shows (its backing store) and flushed, with no copy;
+// otherwise, and wherever that memory is not a 32-bit image of the widget's
+// size (another backing store, a resize in flight, a child widget showing),
+// the frame goes into an off-screen ARGB32 image the size of the widget,
+// which is then painted unscaled. The image object keeps its address for the
+// widget's life (particles hold a pointer to it); a resize only replaces its
+// contents.
 class QtWidget : public QWidget
 {
     Q_OBJECT
@@ -54,8 +56,6 @@ public:
     // Whether frames are being computed now: false while nothing of the
     // widget can be seen, or once stopTimer() was called.
     bool isAnimating() const { return m_bAnimating; }
-    // Frames computed by the widget's own clock since it was built.
-    quint64 frameCount() const { return m_iFrames; }
 
 signals:
     void drawEvent(QImage* _pImage);
@@ -104,7 +104,6 @@ private:
     QPointer<QWindow> m_pWatched; // the top-level window whose events are filtered
     qint64 m_iDue = 0;            // when the next frame is due, ms on m_cClock
     qint64 m_iNextLook = 0;       // when canBeSeen() is asked next, ms on m_cClock
-    quint64 m_iFrames = 0;
     bool m_bDirect;
     bool m_bDrewDirect = false;
     bool m_bSeen = true;  // canBeSeen()'s last answer
