@@ -13,6 +13,8 @@ int printCommandLine(const CCommandLine& _cLine, const CCommandLine::EAction& _e
         return 0;
     case CCommandLine::EAction::Version:
         std::puts("quelmar " QUELMAR_VERSION);
+        if (sizeof QUELMAR_BUILD_NOTE > 1)
+            std::puts(QUELMAR_BUILD_NOTE);
         return 0;
     default:
         std::fprintf(stderr, "quelmar: %s\n", qPrintable(_cLine.error()));

@@ -57,6 +57,35 @@ void Quelmar1F::keyPressEvent(QKeyEvent* event)
     close();
 }
 
+void Quelmar1F::showEvent(QShowEvent* event)
+{
+    // Here, not in the constructor: the native window is made only once the
+    // window has its screen.
+    if (!m_bPowerWatched) {
+        m_bPowerWatched = true;
+        platform::watchDisplayPower(winId());
+        platform::watchScreenPower(this, [this] { reconsider(); });
+    }
+    QtSystem::showEvent(event);
+}
+
+bool Quelmar1F::nativeEvent(const QByteArray& eventType, void* message, long* result)
+{
+    Q_UNUSED(result);
+    const platform::DisplayPower ePower = platform::displayPowerMessage(eventType.constData(), message);
+    if (ePower != platform::DisplayPower::Unchanged) {
+        m_bDisplayOn = ePower == platform::DisplayPower::On;
+        reconsider();
+    }
+    return false;
+}
+
+bool Quelmar1F::canBeSeen()
+{
+    return m_bDisplayOn && platform::isDisplayOn() && platform::isScreenPowered(screen()) &&
+           platform::isWindowSeen(winId());
+}
+
 void Quelmar1F::closeEvent(QCloseEvent* event)
 {
     // Accepted as it comes: the window closes, and with it the whole saver.

@@ -32,6 +32,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
+    // Not while the monitors are off, nor while other windows cover this one.
+    bool canBeSeen() override;
 
 private:
     // Marks the run: the flag, the hidden pointer, the system told.
@@ -42,4 +46,6 @@ private:
     static std::uint8_t m_iMovements;
 
     bool m_bWithdraw = true;
+    bool m_bDisplayOn = true; // as the last power message said
+    bool m_bPowerWatched = false;
 };

@@ -20,6 +20,8 @@ Quelmar2F::Quelmar2F(const int& _iHost, QWidget* parent) : QtSystem(parent), m_i
     move(cRect.left, cRect.top);
     resize(cRect.right - cRect.left, cRect.bottom - cRect.top);
 
+    // Whether the host shows is asked on this poll too: one wake-up a second.
+    setLooking(false);
     QTimer* pTimer = new QTimer(this);
     pTimer->start(1000);
     connect(pTimer, &QTimer::timeout, this, &Quelmar2F::slotTimer);
@@ -56,8 +58,16 @@ void Quelmar2F::slotTimer()
         close();
         return;
     }
-    if (get3F())
+    if (get3F()) {
         close();
+        return;
+    }
+    reconsider();
+}
+
+bool Quelmar2F::canBeSeen()
+{
+    return platform::isWindowSeen(winId());
 }
 
 bool Quelmar2F::nativeEvent(const QByteArray& eventType, void* message, long* result)

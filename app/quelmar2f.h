@@ -28,6 +28,8 @@ public:
 
 protected:
     bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
+    // Not while the host is hidden or minimised, nor while covered.
+    bool canBeSeen() override;
 
 private slots:
     // Not QtWidget::slotTimer: each timer is connected to its own class's slot.

@@ -5,34 +5,16 @@
 // animation, painting included, as a share of one core, with the X server's
 // share beside it. Optional: --particles N --mode M --scale S, written to the
 // settings file of the program's private copy (defaults otherwise),
-// --seconds S, and --program PATH to measure another build of the program.
+// --seconds S, --program PATH to measure another build of the program, and
+// --dpms-off to measure with the monitor powered off (xset dpms force off).
 
+#include "childprocess.h"
 #include "csettingsfile.h"
 #include "xserver.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QThread>
 #include <cstdio>
-#include <unistd.h>
-
-namespace {
-
-// User plus system time of a process, in clock ticks.
-long long cpuTicks(const qint64& _iPid)
-{
-    QFile cStat(QStringLiteral("/proc/%1/stat").arg(_iPid));
-    if (!cStat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray cLine = cStat.readAll();
-    // Fields after the command name, which may hold spaces: state is the 3rd.
-    const QList<QByteArray> vFields = cLine.mid(cLine.lastIndexOf(')') + 2).split(' ');
-    if (vFields.size() < 13)
-        return -1;
-    return vFields[11].toLongLong() + vFields[12].toLongLong(); // utime, stime
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -47,7 +29,7 @@ int main(int argc, char* argv[])
 
     if (vArguments.contains(QStringLiteral("--help"))) {
         std::printf("usage: saver-cpu [--size WxH] [--seconds S] [--program PATH]\n"
-                    "                 [--particles N [--mode M] [--scale S]]\n");
+                    "                 [--particles N [--mode M] [--scale S]] [--dpms-off]\n");
         return 0;
     }
     QSize cSize(1920, 1080);
@@ -92,22 +74,37 @@ int main(int argc, char* argv[])
     }
     // Past start-up (settings, population, first frames).
     QThread::sleep(3);
-    const long long iBefore = cpuTicks(pSaver->processId());
-    const long long iServerBefore = cpuTicks(cServer.serverPid());
+    if (vArguments.contains(QStringLiteral("--dpms-off"))) {
+        if (cServer.run(QStringLiteral("xset"),
+                        {QStringLiteral("dpms"), QStringLiteral("force"), QStringLiteral("off")}) != 0) {
+            std::fprintf(stderr, "saver-cpu: xset dpms force off failed\n");
+            return 2;
+        }
+        // The saver looks once a second.
+        QThread::sleep(2);
+        // xset answers 0 also where the server has no DPMS: ask it.
+        QByteArray cState;
+        cServer.run(QStringLiteral("xset"), {QStringLiteral("q")}, &cState);
+        if (!cState.contains("Monitor is Off")) {
+            std::fprintf(stderr, "saver-cpu: the server did not power the monitor off (no DPMS?)\n");
+            return 2;
+        }
+    }
+    const double dBefore = cpuSeconds(pSaver->processId());
+    const double dServerBefore = cpuSeconds(cServer.serverPid());
     QThread::msleep(static_cast<unsigned long>(iSeconds) * 1000);
-    const long long iAfter = cpuTicks(pSaver->processId());
-    const long long iServerAfter = cpuTicks(cServer.serverPid());
-    if (iBefore < 0 || iAfter < 0 || pSaver->state() != QProcess::Running) {
+    const double dAfter = cpuSeconds(pSaver->processId());
+    const double dServerAfter = cpuSeconds(cServer.serverPid());
+    if (dBefore < 0 || dAfter < 0 || pSaver->state() != QProcess::Running) {
         std::fprintf(stderr, "saver-cpu: the saver ended early\n%s\n",
                      pSaver->readAllStandardError().constData());
         return 1;
     }
-    const double dSeconds = static_cast<double>(iAfter - iBefore) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    const double dSeconds = dAfter - dBefore;
     std::printf("CPU time over %d s: %.2f s, %.1f %% of one core\n", iSeconds, dSeconds,
                 100.0 * dSeconds / iSeconds);
-    if (iServerBefore >= 0 && iServerAfter >= 0) {
-        const double dServer =
-            static_cast<double>(iServerAfter - iServerBefore) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    if (dServerBefore >= 0 && dServerAfter >= 0) {
+        const double dServer = dServerAfter - dServerBefore;
         std::printf("X server over %d s: %.2f s, %.1f %% of one core\n", iSeconds, dServer,
                     100.0 * dServer / iSeconds);
     }

@@ -2,10 +2,23 @@
 #include "qtwidget.h"
 
 #include <QBackingStore>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
 #include <QWindow>
+#include <limits>
+
+namespace {
+
+const qint64 kFrameMs = 40;
+// How far behind the frames may fall (a busy machine that ran something
+// else) and still catch up, one frame straight after another.
+const qint64 kCatchUpMs = 500;
+// How often the subclass is asked whether the window can be seen.
+const qint64 kLookMs = 1000;
+
+} // namespace
 
 QtWidget::QtWidget(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
@@ -14,11 +27,14 @@ QtWidget::QtWidget(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint | 
     // A paint can come before the first frame: show black, not garbage.
     m_pImage->fill(Qt::black);
     m_pTimer = new QTimer(this);
+    // A coarse timer may fire a 40 ms interval up to 5 % early or late.
+    m_pTimer->setTimerType(Qt::PreciseTimer);
+    m_pTimer->setSingleShot(true);
     setAttribute(Qt::WA_MouseTracking);
     // The frame covers the whole widget: nothing needs painting under it.
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(m_pTimer, &QTimer::timeout, this, &QtWidget::slotTimer);
-    m_pTimer->start(40);
+    m_cClock.start();
 }
 
 QtWidget::~QtWidget()
@@ -78,16 +94,136 @@ void QtWidget::resizeEvent(QResizeEvent*)
 
 void QtWidget::stopTimer()
 {
-    m_pTimer->stop();
+    m_bStopped = true;
+    schedule();
+}
+
+void QtWidget::showEvent(QShowEvent*)
+{
+    schedule();
+}
+
+void QtWidget::hideEvent(QHideEvent*)
+{
+    schedule();
+}
+
+void QtWidget::setLooking(const bool& _bLooks)
+{
+    m_bLooks = _bLooks;
+    reconsider();
+}
+
+void QtWidget::reconsider()
+{
+    m_iNextLook = 0;
+    schedule();
+}
+
+bool QtWidget::pacedByCompositor()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+bool QtWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_pWatched)
+        return false;
+    switch (event->type()) {
+    case QEvent::Expose:
+        // Seen again, or no more: the platform's answer may have changed too
+        // (an X11 window shown once more inside its host).
+        m_iNextLook = 0;
+        QTimer::singleShot(0, this, &QtWidget::schedule);
+        return false;
+    case QEvent::UpdateRequest:
+        // Ours: taken here, since the window would repaint all its widgets.
+        if (!m_bAwaitingUpdate)
+            return false;
+        m_bAwaitingUpdate = false;
+        if (m_bAnimating)
+            frame();
+        else
+            schedule();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void QtWidget::slotTimer()
 {
-    m_bDrewDirect = stepDirect();
-    if (m_bDrewDirect)
+    if (!m_bAnimating) {
+        // Paused by canBeSeen(): ask again.
+        schedule();
         return;
-    step();
-    update();
+    }
+    if (pacedByCompositor() && m_pWatched) {
+        // The frame comes with the compositor's callback, which does not
+        // come for a surface it does not show.
+        if (!m_bAwaitingUpdate) {
+            m_bAwaitingUpdate = true;
+            m_pWatched->requestUpdate();
+        }
+        return;
+    }
+    frame();
+}
+
+void QtWidget::frame()
+{
+    const qint64 iNow = m_cClock.elapsed();
+    // Due 40 ms after the last one was due, not after now, so that late
+    // wake-ups on a busy machine do not add up to fewer than 25 frames a
+    // second; when far behind, from now.
+    m_iDue = iNow - m_iDue >= kCatchUpMs ? iNow + kFrameMs : m_iDue + kFrameMs;
+    m_bDrewDirect = stepDirect();
+    if (!m_bDrewDirect) {
+        step();
+        update();
+    }
+    schedule();
+}
+
+void QtWidget::schedule()
+{
+    if (m_bStopped) {
+        m_bAnimating = false;
+        m_pTimer->stop();
+        return;
+    }
+    QWindow* const pWindow = window()->windowHandle();
+    if (pWindow != m_pWatched) {
+        if (m_pWatched)
+            m_pWatched->removeEventFilter(this);
+        m_pWatched = pWindow;
+        m_bAwaitingUpdate = false;
+        if (pWindow)
+            pWindow->installEventFilter(this);
+    }
+    const bool bExposed = isVisible() && pWindow && pWindow->isExposed();
+    const qint64 iNow = m_cClock.elapsed();
+    if (bExposed && iNow >= m_iNextLook) {
+        m_bSeen = canBeSeen();
+        m_iNextLook = m_bLooks ? iNow + kLookMs : std::numeric_limits<qint64>::max();
+    }
+    const bool bWasAnimating = m_bAnimating;
+    m_bAnimating = bExposed && m_bSeen;
+    // After a pause the frames go on from now: none are made up.
+    if (m_bAnimating && !bWasAnimating)
+        m_iDue = iNow;
+    if (!m_bAnimating) {
+        // Asleep: an expose or a show wakes the widget; only the subclass's
+        // answer needs asking again.
+        if (bExposed && m_bLooks)
+            m_pTimer->start(static_cast<int>(kLookMs));
+        else
+            m_pTimer->stop();
+        return;
+    }
+    if (m_bAwaitingUpdate)
+        return;
+    m_pTimer->start(static_cast<int>(qBound<qint64>(0, m_iDue - iNow, kFrameMs)));
 }
 
 bool QtWidget::stepDirect()

@@ -26,4 +26,7 @@ constexpr int NoDisplayStatus = 3;
 // _iArgc and _pArgv as main() has them, before QApplication takes its options out.
 DisplayCheck checkDisplay(const int& _iArgc, char* const* _pArgv);
 
+// Whether an X server answers on DISPLAY. Only where X11 is the native layer.
+bool reachesX();
+
 } // namespace platform

@@ -74,6 +74,11 @@ std::string reachWayland()
 
 } // namespace
 
+bool reachesX()
+{
+    return reachX(variable("DISPLAY")).empty();
+}
+
 DisplayCheck checkDisplay(const int& _iArgc, char* const* _pArgv)
 {
     // The command line's choice wins over the environment's, as in Qt.

@@ -46,4 +46,29 @@ bool getClientRect(const NativeHandle& _iHost, Rect& _cRect);
 // filter; _iHost is the window the preview is embedded in.
 HostMessage hostMessage(const char* _pEventType, void* _pMessage, const NativeHandle& _iHost);
 
+// Whether anything of the native window _iWindow can be seen: false when it,
+// or a window it lies in, is hidden or minimised, or (X11) when windows above
+// it cover it whole. True for a window this layer does not know (Wayland).
+bool isWindowSeen(const NativeHandle& _iWindow);
+
+// What a power message says of the monitors.
+enum class DisplayPower
+{
+    Unchanged,
+    Off,
+    On, // on, or dimmed: still seen
+};
+
+// Whether the monitors are powered: false while the X server's DPMS has them
+// off (standby, suspend or off). True where this is not asked this way:
+// Windows tells it by messages, a Wayland compositor by holding back frames.
+bool isDisplayOn();
+
+// Asks that _iWindow be told when the monitors go off and on (Windows'
+// WM_POWERBROADCAST for the console display state); nothing elsewhere.
+void watchDisplayPower(const NativeHandle& _iWindow);
+
+// Reads a message delivered to a saver window's nativeEvent().
+DisplayPower displayPowerMessage(const char* _pEventType, void* _pMessage);
+
 } // namespace platform

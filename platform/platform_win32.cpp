@@ -18,6 +18,9 @@ HWND toHwnd(const NativeHandle& _iHandle)
     return reinterpret_cast<HWND>(_iHandle);
 }
 
+// GUID_CONSOLE_DISPLAY_STATE, spelt out: MinGW's libraries may lack it.
+const GUID kDisplayState = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
+
 } // namespace
 
 void announceScreenSaver(const bool& _bRunning)
@@ -74,6 +77,41 @@ HostMessage hostMessage(const char* _pEventType, void* _pMessage, const NativeHa
     default:
         return HostMessage::Other;
     }
+}
+
+bool isWindowSeen(const NativeHandle& _iWindow)
+{
+    // IsWindowVisible is false when any window the preview lies in is hidden.
+    const HWND hWindow = toHwnd(_iWindow);
+    return IsWindowVisible(hWindow) && !IsIconic(GetAncestor(hWindow, GA_ROOT));
+}
+
+bool isDisplayOn()
+{
+    return true;
+}
+
+void watchDisplayPower(const NativeHandle& _iWindow)
+{
+    // Answered at once with the present state, then at every change. The
+    // handle lives as long as the window; the system drops it then.
+    RegisterPowerSettingNotification(toHwnd(_iWindow), &kDisplayState, DEVICE_NOTIFY_WINDOW_HANDLE);
+}
+
+DisplayPower displayPowerMessage(const char* _pEventType, void* _pMessage)
+{
+    (void)_pEventType;
+    const MSG* const pMessage = static_cast<const MSG*>(_pMessage);
+    if (!pMessage || pMessage->message != WM_POWERBROADCAST || pMessage->wParam != PBT_POWERSETTINGCHANGE ||
+        !pMessage->lParam)
+        return DisplayPower::Unchanged;
+    const auto* const pSetting = reinterpret_cast<const POWERBROADCAST_SETTING*>(pMessage->lParam);
+    if (!IsEqualGUID(pSetting->PowerSetting, kDisplayState) || pSetting->DataLength < sizeof(DWORD))
+        return DisplayPower::Unchanged;
+    // 0 off, 1 on, 2 dimmed.
+    DWORD iState = 0;
+    CopyMemory(&iState, pSetting->Data, sizeof iState);
+    return iState == 0 ? DisplayPower::Off : DisplayPower::On;
 }
 
 } // namespace platform

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
+
 class QCursor;
+class QObject;
 class QScreen;
 class QWindow;
 
@@ -34,5 +37,14 @@ void placeSaverWindow(QWindow* _pWindow, QScreen* _pScreen);
 
 // A cursor that hides the pointer over a saver window.
 QCursor hiddenCursor();
+
+// Whether the monitor showing _pScreen is powered: false while a Wayland
+// compositor reports its output off (wlr-output-power-management: sway and
+// other wlroots compositors). True wherever this is not known.
+bool isScreenPowered(const QScreen* _pScreen);
+
+// Calls _fChanged, on the GUI thread and while _pReceiver lives, whenever
+// an output's power changes as isScreenPowered() sees it.
+void watchScreenPower(QObject* _pReceiver, const std::function<void()>& _fChanged);
 
 } // namespace platform

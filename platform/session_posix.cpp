@@ -4,6 +4,7 @@
 
 #include "session.h"
 
+#include "display.h"
 #include "wayland_layershell.h"
 
 #include <QCursor>
@@ -17,6 +18,15 @@ namespace {
 bool isWaylandSession()
 {
     return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qgetenv("XDG_SESSION_TYPE") == "wayland";
+}
+
+// A compositor and no X server: Qt would try xcb and abort whatever the
+// session's type says (sway started from a console is "tty"). Where the
+// compositor does not answer either, the display check says so.
+bool isWaylandOnly()
+{
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+           (qEnvironmentVariableIsEmpty("DISPLAY") || !reachesX());
 }
 
 bool isWayland()
@@ -40,7 +50,7 @@ bool prepareSession(const SessionRole& _eRole)
     }
     // Qt 5 alone stays on xcb (XWayland) on GNOME: no layer-shell there, and
     // the X11 path's windows.
-    if (bChoose && isWaylandSession())
+    if (bChoose && (isWaylandSession() || isWaylandOnly()))
         qputenv("QT_QPA_PLATFORM", "wayland");
     // Qt takes one shell for all of a process's windows: layer-shell only
     // where every window is the saver's.

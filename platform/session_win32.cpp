@@ -25,4 +25,13 @@ QCursor hiddenCursor()
     return QCursor(Qt::BlankCursor);
 }
 
+// The display's power comes by WM_POWERBROADCAST (platform.h).
+bool isScreenPowered(const QScreen*)
+{
+    return true;
+}
+
+void watchScreenPower(QObject*, const std::function<void()>&)
+{}
+
 } // namespace platform

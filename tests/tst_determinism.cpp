@@ -11,8 +11,10 @@
 #include "ccolorscale.h"
 #include "cparticle.h"
 #include "cparticlesystem.h"
+#include "crandom.h"
 #include "crender.h"
 #include "crenderoptions.h"
+#include "qtsystem.h"
 #include "renderline.h"
 
 #include <QImage>
@@ -20,6 +22,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -277,6 +280,7 @@ private slots:
     void pinnedChecksums();
     void workersAgree_data();
     void workersAgree();
+    void pausesChangeNothing();
 };
 
 void TestDeterminism::engineMatchesModel_data()
@@ -433,6 +437,74 @@ void TestDeterminism::workersAgree()
     auto pMany = render(cSize, mode, 1, 2001, 5, 150, workers);
     QVERIFY(pOne && pMany);
     QCOMPARE(stateHash(*pMany->system()), stateHash(*pOne->system()));
+}
+
+namespace {
+
+// A shown system whose window can be made unseen, as the platform reports it.
+class CPausedSystem : public QtSystem
+{
+public:
+    CPausedSystem() : QtSystem(QString(), nullptr) {}
+    using QtWidget::reconsider;
+    using QtWidget::stopTimer;
+    bool m_bSeen = true;
+
+protected:
+    bool canBeSeen() override { return m_bSeen; }
+};
+
+} // namespace
+
+// The frames a window's own clock makes, paused while it is hidden and while
+// it is unseen, give the same particles as as many steps made at once: what
+// counts is the number of steps, not the time between them.
+void TestDeterminism::pausesChangeNothing()
+{
+    const QSize cSize(160, 100);
+    const int iFrames = 60;
+    CPausedSystem cWindow;
+    cWindow.setThreads(1);
+    cWindow.setGeometry(QRect(QPoint(0, 0), cSize));
+    cWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cWindow));
+    QCOMPARE(cWindow.size(), cSize);
+    cWindow.setMode(3);
+    CRandom::srand(9);
+    cWindow.setParticle(500);
+    int iSteps = 0;
+    QObject::connect(&cWindow, &QtWidget::drawEvent, [&] {
+        if (++iSteps == iFrames)
+            cWindow.stopTimer();
+    });
+    const auto pause = [&](const std::function<void(bool)>& _fSeen) {
+        const int iBefore = iSteps;
+        _fSeen(false);
+        QVERIFY(!cWindow.isAnimating());
+        QTest::qWait(300);
+        QCOMPARE(iSteps, iBefore);
+        _fSeen(true);
+        QVERIFY(QTest::qWaitFor([&] { return cWindow.isAnimating(); }));
+    };
+    QVERIFY(QTest::qWaitFor([&] { return iSteps >= 20; }, 60000));
+    pause([&](const bool& _bSeen) { cWindow.setVisible(_bSeen); });
+    QVERIFY(QTest::qWaitFor([&] { return iSteps >= 40; }, 60000));
+    pause([&](const bool& _bSeen) {
+        cWindow.m_bSeen = _bSeen;
+        cWindow.reconsider();
+    });
+    QVERIFY(QTest::qWaitFor([&] { return iSteps >= iFrames; }, 60000));
+    QTest::qWait(100);
+    QCOMPARE(iSteps, iFrames);
+
+    CParticleSystem cReference(cSize);
+    cReference.setThreads(1);
+    cReference.setMode(3);
+    CRandom::srand(9);
+    cReference.setParticle(500);
+    for (int i = 0; i < iFrames; ++i)
+        cReference.step();
+    QCOMPARE(stateHash(cWindow.system()), stateHash(cReference));
 }
 
 QTEST_MAIN(TestDeterminism)

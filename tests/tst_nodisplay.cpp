@@ -41,6 +41,7 @@ void TestNoDisplay::noDisplay_data()
     QTest::addColumn<QString>("wayland");  // WAYLAND_DISPLAY; null: unset
     QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM; null: unset
     QTest::addColumn<QString>("named");    // what the message must name
+    QTest::addColumn<QString>("session");  // XDG_SESSION_TYPE; null: unset
     const QString sNone;
     const QString sUnused = unusedDisplay();
     const QStringList vModes[] = {{"/s"},     {"/p", "4194305"},
@@ -50,22 +51,37 @@ void TestNoDisplay::noDisplay_data()
     for (int i = 0; i < 6; ++i) {
         const QByteArray cMode(aNames[i]);
         QTest::newRow(cMode + ", nothing set")
-            << vModes[i] << sNone << sNone << sNone << QStringLiteral("DISPLAY is not set");
+            << vModes[i] << sNone << sNone << sNone << QStringLiteral("DISPLAY is not set") << sNone;
         QTest::newRow(cMode + ", no X server there")
             << vModes[i] << sUnused << sNone << QStringLiteral("xcb")
-            << QStringLiteral("no X server answers on DISPLAY=") + sUnused;
+            << QStringLiteral("no X server answers on DISPLAY=") + sUnused << sNone;
     }
     QTest::newRow("/s, Wayland socket missing")
         << QStringList{"/s"} << sNone << QStringLiteral("wayland-97") << sNone
-        << QStringLiteral("no Wayland compositor listens on");
+        << QStringLiteral("no Wayland compositor listens on") << sNone;
     QTest::newRow("/s, asked for Wayland, none")
         << QStringList{"/s"} << sUnused << sNone << QStringLiteral("wayland")
-        << QStringLiteral("WAYLAND_DISPLAY is not set");
+        << QStringLiteral("WAYLAND_DISPLAY is not set") << sNone;
     QTest::newRow("-platform xcb over offscreen")
         << QStringList{"-platform", "xcb", "/s"} << sNone << sNone << QStringLiteral("offscreen")
-        << QStringLiteral("DISPLAY is not set");
-    QTest::newRow("-display to nowhere") << QStringList{"-display", sUnused, "/s"} << sNone << sNone
-                                         << QStringLiteral("xcb") << QStringLiteral("DISPLAY=") + sUnused;
+        << QStringLiteral("DISPLAY is not set") << sNone;
+    QTest::newRow("-display to nowhere")
+        << QStringList{"-display", sUnused, "/s"} << sNone << sNone << QStringLiteral("xcb")
+        << QStringLiteral("DISPLAY=") + sUnused << sNone;
+    // Whatever the session's type, a compositor's name that nothing answers
+    // on and no X server: the same message, for the saver and the dialog.
+    for (const char* pType : {"tty", "x11", "wayland"}) {
+        for (const QStringList& vMode : {QStringList{"/s"}, QStringList()}) {
+            QTest::addRow("%s, XDG_SESSION_TYPE=%s, Wayland socket missing",
+                          vMode.isEmpty() ? "dialog" : "/s", pType)
+                << vMode << sNone << QStringLiteral("wayland-97") << sNone
+                << QStringLiteral("no Wayland compositor listens on") << QString::fromLatin1(pType);
+            QTest::addRow("%s, XDG_SESSION_TYPE=%s, DISPLAY to nowhere, Wayland socket missing",
+                          vMode.isEmpty() ? "dialog" : "/s", pType)
+                << vMode << sUnused << QStringLiteral("wayland-97") << sNone
+                << QStringLiteral("no Wayland compositor listens on") << QString::fromLatin1(pType);
+        }
+    }
 }
 
 void TestNoDisplay::noDisplay()
@@ -75,6 +91,7 @@ void TestNoDisplay::noDisplay()
     QFETCH(QString, wayland);
     QFETCH(QString, platform);
     QFETCH(QString, named);
+    QFETCH(QString, session);
     CProgramCopy cCopy;
     QVERIFY(cCopy.isValid());
     QTemporaryDir cRuntime;
@@ -90,6 +107,7 @@ void TestNoDisplay::noDisplay()
     set("DISPLAY", display);
     set("WAYLAND_DISPLAY", wayland);
     set("QT_QPA_PLATFORM", platform);
+    set("XDG_SESSION_TYPE", session);
     CChildProcess cProcess;
     cProcess.setProcessEnvironment(cEnvironment);
     cProcess.start(cCopy.path(), arguments);

@@ -3,6 +3,7 @@
 // animating, and ending for each of its reasons, cleanly; the host stand-in
 // quelmar-host driving it; bad handles refused before anything is written.
 
+#include "childprocess.h"
 #include "pixels.h"
 #include "settings.h"
 #include "wait.h"
@@ -59,6 +60,9 @@ private slots:
     void cleanup();
     void embedsInHostAndAnimates();
     void frameAndPollTimersBothRun();
+    void pausesWhileUnseen_data();
+    void pausesWhileUnseen();
+    void dialogPausesWhileMinimised();
     void ends_data();
     void ends();
     void flagLeftTrueEndsAtFirstPoll_data();
@@ -185,6 +189,81 @@ void TestPreview::frameAndPollTimersBothRun()
     QVERIFY(m_pProgram->writeSettings({{QStringLiteral("1F"), true}}));
     QCOMPARE(exitProblem(pPreview, 0, 10000), QString());
     QCOMPARE(settingText(m_pProgram->settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
+}
+
+void TestPreview::pausesWhileUnseen_data()
+{
+    QTest::addColumn<bool>("covered"); // else the host is unmapped
+    QTest::newRow("host unmapped") << false;
+    QTest::newRow("host covered") << true;
+}
+
+void TestPreview::pausesWhileUnseen()
+{
+    QFETCH(bool, covered);
+    const quint32 iHost = m_pClient->createWindow(QRect(20, 20, 300, 200));
+    QProcess* pPreview = startPreview(iHost);
+    QVERIFY(waitEmbedded(iHost) != 0);
+    QVERIFY2(!drawnPicture(iHost).isNull(), "no particles in the host");
+    const double dShown = cpuShare(pPreview->processId(), 3000);
+
+    // The preview looks once a second whether it can be seen.
+    quint32 iCover = 0;
+    if (covered)
+        iCover = m_pClient->createWindow(QRect(10, 10, 320, 220), 0x336699);
+    else
+        m_pClient->setMapped(iHost, false);
+    QThread::msleep(1500);
+    const double dUnseen = cpuShare(pPreview->processId(), 5000);
+    qInfo("CPU share of one core, preview seen: %.2f %%, unseen: %.2f %%", 100.0 * dShown, 100.0 * dUnseen);
+    QVERIFY(dShown > 0.0 && dUnseen >= 0.0);
+    QVERIFY2(dUnseen <= 0.005, qPrintable(QStringLiteral("%1 % of a core").arg(100.0 * dUnseen)));
+
+    // Seen again: the expose wakes it, no poll needed.
+    if (covered)
+        m_pClient->destroyWindow(iCover);
+    else
+        m_pClient->setMapped(iHost, true);
+    QVERIFY(waitUntil([&] {
+        const QImage cFirst = m_pServer->grab(QString::number(iHost));
+        QThread::msleep(100);
+        return countPixels(cFirst, isColoured) > 1000 && cFirst != m_pServer->grab(QString::number(iHost));
+    }));
+    m_pClient->destroyWindow(iHost);
+    QCOMPARE(exitProblem(pPreview, 0, 10000), QString());
+}
+
+// The dialog's live preview, the dialog minimised (a window manager unmaps
+// it) and restored.
+void TestPreview::dialogPausesWhileMinimised()
+{
+    QVERIFY(m_pProgram->writeSettings(g_vLight));
+    QProcess* pDialog = m_pServer->start(m_pProgram->path(), {});
+    QString sWindow;
+    QVERIFY(waitUntil([&] {
+        const QStringList vWindows = m_pServer->visibleWindows(pDialog->processId());
+        sWindow = vWindows.value(0);
+        return vWindows.size() == 1 && countPixels(m_pServer->grab(sWindow), isColoured) > 1000;
+    }));
+    const quint32 iWindow = sWindow.toUInt(nullptr, 0);
+    const double dShown = cpuShare(pDialog->processId(), 3000);
+    m_pClient->setMapped(iWindow, false);
+    QThread::msleep(500);
+    const double dMinimised = cpuShare(pDialog->processId(), 5000);
+    qInfo("CPU share of one core, dialog shown: %.2f %%, minimised: %.2f %%", 100.0 * dShown,
+          100.0 * dMinimised);
+    QVERIFY(dShown > 0.0 && dMinimised >= 0.0);
+    QVERIFY2(dMinimised <= 0.005, qPrintable(QStringLiteral("%1 % of a core").arg(100.0 * dMinimised)));
+    m_pClient->setMapped(iWindow, true);
+    QVERIFY(waitUntil([&] {
+        const QImage cFirst = m_pServer->grab(sWindow);
+        QThread::msleep(100);
+        return cFirst != m_pServer->grab(sWindow);
+    }));
+    m_pServer->xdotool(
+        {QStringLiteral("key"), QStringLiteral("--window"), sWindow, QStringLiteral("Escape")});
+    if (!pDialog->waitForFinished(5000))
+        pDialog->kill();
 }
 
 enum class EEnd

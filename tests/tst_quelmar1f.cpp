@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSettings>
@@ -117,6 +118,7 @@ private slots:
     void movements_data();
     void movements();
     void counterWraps();
+    void frameRate();
 
 private:
     std::unique_ptr<Quelmar1F> window();
@@ -137,6 +139,25 @@ void TestQuelmar1F::initTestCase()
         {{QStringLiteral("Particle"), 50}, {QStringLiteral("Mode"), 1}, {QStringLiteral("Scale"), 2}}));
     // Only the window's own quit may end a loop here.
     QApplication::setQuitOnLastWindowClosed(false);
+}
+
+// 25 frames a second over ten seconds, as the saver runs: a timer that fires
+// a 40 ms interval short or long, or waits 40 ms after a late frame, misses.
+void TestQuelmar1F::frameRate()
+{
+    const std::unique_ptr<Quelmar1F> pWindow = window();
+    QVERIFY(QTest::qWaitForWindowExposed(pWindow.get()));
+    int iFrames = 0;
+    QObject::connect(pWindow.get(), &QtWidget::drawEvent, [&] { ++iFrames; });
+    // Past the first frames, then ten seconds counted.
+    QTest::qWait(1000);
+    iFrames = 0;
+    QElapsedTimer cClock;
+    cClock.start();
+    QTest::qWait(10000);
+    const double dRate = iFrames * 1000.0 / static_cast<double>(cClock.elapsed());
+    qInfo("%d frames in %lld ms, %.2f a second", iFrames, cClock.elapsed(), dRate);
+    QVERIFY2(dRate >= 24.5 && dRate <= 25.5, qPrintable(QString::number(dRate)));
 }
 
 std::unique_ptr<Quelmar1F> TestQuelmar1F::window()

@@ -79,9 +79,23 @@ void TestSession::prepare_data()
         << true << "wayland"
         << "xdg-shell";
     QTest::newRow("saver on X11") << vX11 << iSaver << true << "-" << sLayer;
-    // A Wayland socket without the session's type: Qt is left to choose.
-    QTest::newRow("saver, WAYLAND_DISPLAY only")
-        << QStringList{QStringLiteral("WAYLAND_DISPLAY=wayland-1")} << iSaver << true << "-" << sLayer;
+    // A compositor and no X server, whatever the session's type: Wayland,
+    // not Qt's xcb, which would abort.
+    for (const char* pType : {"", "tty", "x11", "wayland"}) {
+        QStringList vVariables{QStringLiteral("WAYLAND_DISPLAY=wayland-1")};
+        if (*pType)
+            vVariables << QStringLiteral("XDG_SESSION_TYPE=") + QLatin1String(pType);
+        QTest::addRow("saver, no DISPLAY, XDG_SESSION_TYPE=%s", *pType ? pType : "(unset)")
+            << vVariables << iSaver << true << "wayland" << sLayer;
+        QTest::addRow("dialog, no DISPLAY, XDG_SESSION_TYPE=%s", *pType ? pType : "(unset)")
+            << vVariables << iDialog << true << "wayland"
+            << "-";
+    }
+    // DISPLAY naming no server counts as none.
+    QTest::newRow("saver, tty, DISPLAY with no server")
+        << QStringList{QStringLiteral("WAYLAND_DISPLAY=wayland-1"), QStringLiteral("XDG_SESSION_TYPE=tty"),
+                       QStringLiteral("DISPLAY=:997")}
+        << iSaver << true << "wayland" << sLayer;
     QTest::newRow("preview on Wayland") << vWayland << iForeign << false << "-"
                                         << "-";
     QTest::newRow("preview on Wayland with XWayland") << vXWayland << iForeign << true << "xcb"

@@ -6,6 +6,7 @@
 // settings file, and driven with real input (wtype, a virtual pointer) and
 // by the idle daemon swayidle.
 
+#include "childprocess.h"
 #include "pixels.h"
 #include "programcopy.h"
 #include "settings.h"
@@ -127,6 +128,8 @@ private slots:
     void pointerHidden();
     void ends_data();
     void ends();
+    void nothingSpentWhileHidden();
+    void consoleSession();
     void outputAdded();
     void outputRemoved_data();
     void outputRemoved();
@@ -330,6 +333,64 @@ void TestWayland::ends()
     QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("false"));
 }
 
+void TestWayland::nothingSpentWhileHidden()
+{
+    // The dialog on a workspace the user left: sway shows it nowhere and
+    // sends it no frame callbacks, and the animation stops until it does.
+    // (Powering the outputs off cannot be shown here: the headless backend
+    // refuses "dpms off", and sway keeps them on.)
+    CWaylandSession cSession;
+    QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
+    CProgram cProgram(cSession.user(), saverSettings(100000));
+    QVERIFY(cProgram.isValid());
+    QProcess* const pDialog = cSession.start(cProgram.path(), {});
+    const auto lit = [&] { return countPixels(cSession.grab(kFirst), isLit) > 500; };
+    QVERIFY2(waitUntil(lit, kStartMs), pDialog->readAllStandardError().constData());
+    const double dShown = cpuShare(pDialog->processId(), 5000);
+    QCOMPARE(cSession.swaymsg({QStringLiteral("workspace 9")}), 0);
+    // Qt gives up waiting for a frame callback after 100 ms; a frame or two
+    // may be in flight before that.
+    QTest::qWait(1000);
+    const double dHidden = cpuShare(pDialog->processId(), 5000);
+    qInfo("CPU share of one core, dialog shown: %.2f %%, on a workspace not shown: %.2f %%", 100.0 * dShown,
+          100.0 * dHidden);
+    QVERIFY2(dShown > 0.0 && dHidden >= 0.0, pDialog->readAllStandardError().constData());
+    QVERIFY2(dHidden <= 0.005, qPrintable(QStringLiteral("%1 % of a core").arg(100.0 * dHidden)));
+
+    QCOMPARE(cSession.swaymsg({QStringLiteral("workspace 1")}), 0);
+    QVERIFY(waitUntil([&] {
+        const QImage cFirst = cSession.grab(kFirst);
+        QTest::qWait(120);
+        return countPixels(cFirst, isLit) > 500 && cFirst != cSession.grab(kFirst);
+    }));
+    const QString sProblem = stopProblem(pDialog);
+    QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
+}
+
+void TestWayland::consoleSession()
+{
+    // sway started from a console: the session's type says "tty", and there
+    // is no X server. The saver still covers both outputs.
+    CWaylandSession cSession;
+    QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
+    CProgram cProgram(cSession.user(), saverSettings());
+    QVERIFY(cProgram.isValid());
+    QProcessEnvironment cEnvironment = cSession.environment();
+    cEnvironment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("tty"));
+    cEnvironment.remove(QStringLiteral("DISPLAY"));
+    QProcess* const pSaver = cSession.start(cProgram.path(), {QStringLiteral("/s")}, cEnvironment);
+    QVERIFY(waitUntil(
+        [&] {
+            return pSaver->state() == QProcess::NotRunning ||
+                   (covers(cSession.grab(kFirst), CWaylandSession::background(kFirst)) &&
+                    covers(cSession.grab(kSecond), CWaylandSession::background(kSecond)));
+        },
+        kStartMs));
+    QVERIFY2(pSaver->state() == QProcess::Running, pSaver->readAllStandardError().constData());
+    const QString sProblem = stopProblem(pSaver);
+    QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
+}
+
 void TestWayland::outputAdded()
 {
     CWaylandSession cSession;
@@ -433,7 +494,11 @@ void TestWayland::westonFallback()
     QVERIFY2(cSession.startWeston(cSize), qPrintable(cSession.error()));
     CProgram cProgram(cSession.user(), saverSettings());
     QVERIFY(cProgram.isValid());
-    QVERIFY(waitUntil([&] { return !cSession.grabWeston().isNull(); }));
+    // weston's first pictures can be black, before its background and panel.
+    QVERIFY(waitUntil([&] {
+        const QImage cShot = cSession.grabWeston();
+        return !cShot.isNull() && countPixels(cShot, isLit) > cShot.width() * cShot.height() / 2;
+    }));
     const QImage cDesktop = cSession.grabWeston();
     QProcess* const pSaver = cSession.start(cProgram.path(), {QStringLiteral("/s")});
     // Full screen: the whole desktop, its panel too, is the saver's black

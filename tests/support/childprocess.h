@@ -25,3 +25,11 @@ QProcessEnvironment environmentWithoutDisplay();
 // status _iCode; else what happened instead, with its error output, for a
 // failure message.
 QString exitProblem(QProcess* _pProcess, const int& _iCode = 0, const int& _iMs = 20000);
+
+// The CPU time (user plus system) a process has taken so far, in seconds,
+// from its own /proc entry; negative when it is gone.
+double cpuSeconds(const qint64& _iPid);
+
+// The share of one core _iPid takes over the next _iMs (0.01 is 1 %);
+// negative when it ends meanwhile. Waits with the event loop running.
+double cpuShare(const qint64& _iPid, const int& _iMs);

@@ -80,6 +80,15 @@ void CXWindows::destroyWindow(const std::uint32_t& _iWindow)
     sync();
 }
 
+void CXWindows::setMapped(const std::uint32_t& _iWindow, const bool& _bMapped)
+{
+    if (_bMapped)
+        xcb_map_window(m_pConnection, _iWindow);
+    else
+        xcb_unmap_window(m_pConnection, _iWindow);
+    sync();
+}
+
 void CXWindows::sendDeleteWindow(const std::uint32_t& _iWindow)
 {
     xcb_client_message_event_t cEvent = {};

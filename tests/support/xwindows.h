@@ -34,6 +34,8 @@ public:
     std::uint32_t createPixmap();
     void resize(const std::uint32_t& _iWindow, const QSize& _cSize);
     void destroyWindow(const std::uint32_t& _iWindow);
+    // Maps or unmaps the window, as a host closed to the tray and opened again.
+    void setMapped(const std::uint32_t& _iWindow, const bool& _bMapped);
     // WM_DELETE_WINDOW, as a window manager sends it when the user closes
     // the window.
     void sendDeleteWindow(const std::uint32_t& _iWindow);

@@ -3,6 +3,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 #include <X11/Xlib.h>
@@ -122,4 +123,15 @@ bool cursorIsDrawn(const QString& _sDisplay)
     }
     XCloseDisplay(pDisplay);
     return bDrawn;
+}
+
+qint64 wineProcessIn(const QString& _sDir)
+{
+    const QByteArray cName = QFileInfo(_sDir).fileName().toLocal8Bit();
+    for (const QString& sPid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile cFile(QStringLiteral("/proc/") + sPid + QStringLiteral("/cmdline"));
+        if (cFile.open(QIODevice::ReadOnly) && cFile.readAll().contains(cName))
+            return sPid.toLongLong();
+    }
+    return 0;
 }

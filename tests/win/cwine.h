@@ -54,6 +54,11 @@ public:
     CScreenSaverCopy();
 };
 
+// The Linux process of a Windows program that runs from _sDir (Wine shows
+// the program's path in its command line; the copy's folder has a name of
+// its own); 0 when none runs.
+qint64 wineProcessIn(const QString& _sDir);
+
 // quelmar-winhost, the Control Panel stand-in, driven one command at a time.
 class CWinHost
 {

@@ -6,6 +6,7 @@
 
 #include "cwine.h"
 
+#include "childprocess.h"
 #include "pixels.h"
 
 #include <QTest>
@@ -19,12 +20,43 @@ public:
 
 private slots:
     void runAndKey();
+    void pausesWhileDisplayOff();
 
 private:
     // SPI_GETSCREENSAVERRUNNING from a new process: Wine keeps the system
     // parameters a process has read, so a long-lived one would not see a change.
     QString screenSaverRunning();
 };
+
+void TestWinFullScreen::pausesWhileDisplayOff()
+{
+    CScreenSaverCopy cCopy;
+    QVERIFY(cCopy.isValid() && cCopy.writeSettings({{"Particle", 30000}, {"Mode", 3}, {"Scale", 1}}));
+    CWinHost cHost(*m_pWine);
+    QCOMPARE(cHost.command("start " + CWine::windowsPath(cCopy.path()) + " /s"), QString("1"));
+    QVERIFY(waitUntil([&] { return cHost.command("windows") == "1 0,0,800,600"; }, 30000));
+    QVERIFY(waitUntil([&] { return countPixels(m_cServer.grab(), isLit) > 1000; }, 10000));
+    const qint64 iPid = wineProcessIn(cCopy.dir());
+    QVERIFY(iPid != 0);
+    const double dOn = cpuShare(iPid, 3000);
+
+    // Wine sends no power broadcast of its own: the host stand-in sends one.
+    QCOMPARE(cHost.command("power 0"), QString("1"));
+    QTest::qWait(500);
+    const double dOff = cpuShare(iPid, 5000);
+    qInfo("CPU share of one core, display on: %.2f %%, off: %.2f %%", 100.0 * dOn, 100.0 * dOff);
+    QVERIFY(dOn > 0.0 && dOff >= 0.0);
+    QVERIFY2(dOff <= 0.005, qPrintable(QStringLiteral("%1 % of a core").arg(100.0 * dOff)));
+    const QImage cStill = m_cServer.grab();
+    QTest::qWait(300);
+    QCOMPARE(m_cServer.grab(), cStill);
+
+    QCOMPARE(cHost.command("power 1"), QString("1"));
+    QVERIFY(waitUntil([&] { return m_cServer.grab() != cStill; }, 5000));
+    // The first key after the display came back ends it.
+    QCOMPARE(m_cServer.xdotool({"key", "a"}), 0);
+    QCOMPARE(cHost.command("exit 10000"), QString("0"));
+}
 
 QString TestWinFullScreen::screenSaverRunning()
 {

@@ -11,6 +11,9 @@
 
 #include "cwine.h"
 
+#include "childprocess.h"
+#include "pixels.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -22,13 +25,13 @@ class TestWinPreview : public CWineTest
 
 private:
     // Whether a process of the copy in _sDir still runs.
-    static bool copyRuns(const QString& _sDir);
 
 private slots:
     void resources();
     void childAndEnd_data();
     void childAndEnd();
     void endsWhenHostIsKilled();
+    void pausesWhileHostHidden();
 };
 
 void TestWinPreview::resources()
@@ -93,27 +96,49 @@ void TestWinPreview::endsWhenHostIsKilled()
     QCOMPARE(cHost.command("preview " + CWine::windowsPath(cCopy.path())), QString("1"));
     QCOMPARE(cHost.command("child 30000"), QString("1"));
     QVERIFY(waitUntil([&] { return readSetting(sIni, "2F").toBool(); }, 20000));
-    QVERIFY(copyRuns(cCopy.dir()));
+    QVERIFY(wineProcessIn(cCopy.dir()) != 0);
 
     cHost.kill();
     QElapsedTimer cTimer;
     cTimer.start();
     QVERIFY(waitUntil([&] { return readSetting(sIni, "2F").toString() == QLatin1String("false"); }, 5000));
     QVERIFY2(cTimer.elapsed() <= 2000, qPrintable(QString::number(cTimer.elapsed())));
-    QVERIFY(waitUntil([&] { return !copyRuns(cCopy.dir()); }, 5000));
+    QVERIFY(waitUntil([&] { return wineProcessIn(cCopy.dir()) == 0; }, 5000));
 }
 
-bool TestWinPreview::copyRuns(const QString& _sDir)
+void TestWinPreview::pausesWhileHostHidden()
 {
-    // Wine shows a Windows program's path in its process's command line; the
-    // copy's folder has a name of its own.
-    const QByteArray cName = QFileInfo(_sDir).fileName().toLocal8Bit();
-    for (const QString& sPid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile cFile(QStringLiteral("/proc/") + sPid + QStringLiteral("/cmdline"));
-        if (cFile.open(QIODevice::ReadOnly) && cFile.readAll().contains(cName))
-            return true;
-    }
-    return false;
+    // The Control Panel closed to the tray: the host hidden, the preview with
+    // it. The preview looks once a second and stops its frames.
+    CScreenSaverCopy cCopy;
+    QVERIFY(cCopy.isValid() && cCopy.writeSettings({{"Particle", 20000}, {"Mode", 3}, {"Scale", 1}}));
+    CWinHost cHost(*m_pWine);
+    QCOMPARE(cHost.command("preview " + CWine::windowsPath(cCopy.path())), QString("1"));
+    QCOMPARE(cHost.command("child 30000"), QString("1"));
+    QVERIFY(waitUntil([&] { return cHost.command("facts").split(' ').contains("visible=1"); }, 20000));
+    const qint64 iPid = wineProcessIn(cCopy.dir());
+    QVERIFY(iPid != 0);
+    QVERIFY(waitUntil([&] { return countPixels(m_cServer.grab(), isLit) > 1000; }, 10000));
+    const double dShown = cpuShare(iPid, 3000);
+
+    QCOMPARE(cHost.command("host 0"), QString("1"));
+    QTest::qWait(1500);
+    const double dHidden = cpuShare(iPid, 10000);
+    qInfo("CPU share of one core, preview shown: %.2f %%, host hidden: %.2f %%", 100.0 * dShown,
+          100.0 * dHidden);
+    QVERIFY(dShown > 0.0 && dHidden >= 0.0);
+    QVERIFY2(dHidden <= 0.005, qPrintable(QStringLiteral("%1 % of a core").arg(100.0 * dHidden)));
+
+    QCOMPARE(cHost.command("host 1"), QString("1"));
+    // Shown again: frames at the next poll. (Wine does not show the embedded
+    // window's new frames after its host is shown again, though they are
+    // computed: so its CPU time tells.)
+    QTest::qWait(1500);
+    const double dAgain = cpuShare(iPid, 3000);
+    qInfo("CPU share of one core, host shown again: %.2f %%", 100.0 * dAgain);
+    QVERIFY2(dAgain > 4 * 0.005, qPrintable(QStringLiteral("%1 % of a core").arg(100.0 * dAgain)));
+    QCOMPARE(cHost.command("destroy"), QString("1"));
+    QCOMPARE(cHost.command("exit 5000"), QString("0"));
 }
 
 QTEST_GUILESS_MAIN(TestWinPreview)

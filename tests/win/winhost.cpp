@@ -214,6 +214,51 @@ std::string saverWindows()
     return "windows " + std::to_string(cFound.iCount) + cFound.sRects;
 }
 
+// Tells the saver's windows that the display went off (false) or on, as
+// Windows' power broadcast for GUID_CONSOLE_DISPLAY_STATE does, where Wine
+// sends none: the setting is written into the saver's own memory, which its
+// lParam points to. "power N", N the windows told.
+std::string power(const bool& _bOn)
+{
+    struct CSetting
+    {
+        POWERBROADCAST_SETTING cHead;
+        BYTE aRest[sizeof(DWORD)];
+    } cSetting = {};
+    // GUID_CONSOLE_DISPLAY_STATE, spelt out: MinGW's libraries may lack it.
+    cSetting.cHead.PowerSetting = {
+        0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
+    cSetting.cHead.DataLength = sizeof(DWORD);
+    const DWORD iState = _bOn ? 1 : 0;
+    std::memcpy(cSetting.cHead.Data, &iState, sizeof iState);
+    void* const pRemote = g_cProcess.hProcess ? VirtualAllocEx(g_cProcess.hProcess, nullptr, sizeof cSetting,
+                                                               MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)
+                                              : nullptr;
+    if (!pRemote || !WriteProcessMemory(g_cProcess.hProcess, pRemote, &cSetting, sizeof cSetting, nullptr))
+        return "power 0";
+    struct CFound
+    {
+        DWORD iProcess;
+        LPARAM iSetting;
+        int iCount;
+    } cFound = {g_cProcess.dwProcessId, reinterpret_cast<LPARAM>(pRemote), 0};
+    EnumWindows(
+        [](HWND _hWindow, LPARAM _iFound) -> BOOL {
+            CFound& c = *reinterpret_cast<CFound*>(_iFound);
+            DWORD iProcess = 0;
+            GetWindowThreadProcessId(_hWindow, &iProcess);
+            DWORD_PTR iResult = 0;
+            if (iProcess == c.iProcess && IsWindowVisible(_hWindow) &&
+                SendMessageTimeoutW(_hWindow, WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, c.iSetting,
+                                    SMTO_ABORTIFHUNG, 5000, &iResult) != 0)
+                ++c.iCount;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&cFound));
+    // The memory stays: a message still queued may read it.
+    return "power " + std::to_string(cFound.iCount);
+}
+
 // What Windows reads from a screen saver's file without running it: string
 // 1 (the name it lists), the file version and the first icon group.
 std::string resources(const std::string& _sPath)
@@ -312,6 +357,12 @@ bool execute(const std::vector<std::string>& _vWords, std::size_t& i)
     } else if (sCommand == "syscommand") {
         const HWND hChild = previewWindow();
         say(hChild && PostMessageW(hChild, WM_SYSCOMMAND, SC_CLOSE, 0) ? "syscommand 1" : "syscommand 0");
+    } else if (sCommand == "power" && hasArgument()) {
+        say(power(number() != 0));
+    } else if (sCommand == "host" && hasArgument()) {
+        // Shown or hidden, as a Control Panel closed to the tray.
+        const bool bShow = number() != 0;
+        say(g_hHost && (ShowWindow(g_hHost, bShow ? SW_SHOW : SW_HIDE), true) ? "host 1" : "host 0");
     } else if (sCommand == "destroy") {
         say(g_hHost && DestroyWindow(g_hHost) ? "destroy 1" : "destroy 0");
     } else if (sCommand == "exit") {
