@@ -56,6 +56,7 @@ private slots:
     void purgeRemovesOldSettings_data();
     void purgeRemovesOldSettings();
     void programRuns();
+    void installsAndPurges();
 
 private:
     QString m_sDeb;
@@ -383,6 +384,39 @@ void TestPackage::programRuns()
                  {QStringLiteral("--version")}, &cOutput),
              0);
     QCOMPARE(cOutput, QByteArray("quelmar " QUELMAR_VERSION "\n"));
+}
+
+// dpkg itself installs and purges the package, its maintainer scripts
+// included, into a database of the test's own; apt resolves its
+// dependencies against this machine without installing anything.
+void TestPackage::installsAndPurges()
+{
+    QTemporaryDir cRoot;
+    QVERIFY(cRoot.isValid());
+    const QString sAdmin = cRoot.filePath(QStringLiteral("var/lib/dpkg"));
+    for (const char* pDir : {"info", "updates", "triggers"})
+        QVERIFY(QDir().mkpath(sAdmin + QLatin1Char('/') + QLatin1String(pDir)));
+    QFile cStatus(sAdmin + QStringLiteral("/status"));
+    QVERIFY(cStatus.open(QIODevice::WriteOnly));
+    cStatus.close();
+    const QStringList vDpkg = {QStringLiteral("--instdir=") + cRoot.path(), QStringLiteral("--admindir=") + sAdmin,
+                               QStringLiteral("--force-depends"), QStringLiteral("--force-script-chrootless"),
+                               QStringLiteral("--force-not-root")};
+    QByteArray cOutput;
+    QVERIFY2(run(QStringLiteral("dpkg"), vDpkg + QStringList{QStringLiteral("-i"), m_sDeb}, &cOutput) == 0,
+             cOutput.constData());
+    QByteArray cVersion;
+    QCOMPARE(run(cRoot.filePath(QStringLiteral("usr/bin/quelmar")), {QStringLiteral("--version")}, &cVersion), 0);
+    QVERIFY(cVersion.startsWith("quelmar " QUELMAR_VERSION "\n"));
+    QVERIFY2(run(QStringLiteral("dpkg"), vDpkg + QStringList{QStringLiteral("--purge"), QStringLiteral("quelmar")},
+                 &cOutput) == 0,
+             cOutput.constData());
+    QVERIFY(!QFileInfo::exists(cRoot.filePath(QStringLiteral("usr/bin/quelmar"))));
+
+    QVERIFY2(run(QStringLiteral("apt-get"), {QStringLiteral("install"), QStringLiteral("--simulate"),
+                                             QStringLiteral("-q"), m_sDeb},
+                 &cOutput) == 0,
+             cOutput.constData());
 }
 
 QTEST_GUILESS_MAIN(TestPackage)
