@@ -399,22 +399,24 @@ void TestPackage::installsAndPurges()
     QFile cStatus(sAdmin + QStringLiteral("/status"));
     QVERIFY(cStatus.open(QIODevice::WriteOnly));
     cStatus.close();
-    const QStringList vDpkg = {QStringLiteral("--instdir=") + cRoot.path(), QStringLiteral("--admindir=") + sAdmin,
-                               QStringLiteral("--force-depends"), QStringLiteral("--force-script-chrootless"),
+    const QStringList vDpkg = {QStringLiteral("--instdir=") + cRoot.path(),
+                               QStringLiteral("--admindir=") + sAdmin, QStringLiteral("--force-depends"),
+                               QStringLiteral("--force-script-chrootless"),
                                QStringLiteral("--force-not-root")};
     QByteArray cOutput;
     QVERIFY2(run(QStringLiteral("dpkg"), vDpkg + QStringList{QStringLiteral("-i"), m_sDeb}, &cOutput) == 0,
              cOutput.constData());
     QByteArray cVersion;
-    QCOMPARE(run(cRoot.filePath(QStringLiteral("usr/bin/quelmar")), {QStringLiteral("--version")}, &cVersion), 0);
+    QCOMPARE(run(cRoot.filePath(QStringLiteral("usr/bin/quelmar")), {QStringLiteral("--version")}, &cVersion),
+             0);
     QVERIFY(cVersion.startsWith("quelmar " QUELMAR_VERSION "\n"));
-    QVERIFY2(run(QStringLiteral("dpkg"), vDpkg + QStringList{QStringLiteral("--purge"), QStringLiteral("quelmar")},
-                 &cOutput) == 0,
+    QVERIFY2(run(QStringLiteral("dpkg"),
+                 vDpkg + QStringList{QStringLiteral("--purge"), QStringLiteral("quelmar")}, &cOutput) == 0,
              cOutput.constData());
     QVERIFY(!QFileInfo::exists(cRoot.filePath(QStringLiteral("usr/bin/quelmar"))));
 
-    QVERIFY2(run(QStringLiteral("apt-get"), {QStringLiteral("install"), QStringLiteral("--simulate"),
-                                             QStringLiteral("-q"), m_sDeb},
+    QVERIFY2(run(QStringLiteral("apt-get"),
+                 {QStringLiteral("install"), QStringLiteral("--simulate"), QStringLiteral("-q"), m_sDeb},
                  &cOutput) == 0,
              cOutput.constData());
 }
