@@ -6,6 +6,7 @@
 #include "cinitext.h"
 
 #include <QStringList>
+#include <QTextCodec>
 
 namespace {
 
@@ -287,4 +288,75 @@ QVariantMap CIniText::parse(const QByteArray& _cText)
             vValues.insert(sSection + sKey, bList ? toVariant(vList) : toVariant(sValue));
     }
     return vValues;
+}
+
+namespace {
+
+// UTF-16 without a mark: text of this program is ASCII, so one byte of
+// nearly every pair is zero, the high one. Pairs of two zeros (padding)
+// tell nothing.
+const char* utf16Without(const QByteArray& _cBytes)
+{
+    int iLowFirst = 0, iHighFirst = 0, iNoZero = 0;
+    for (int i = 0; i + 1 < _cBytes.size(); i += 2) {
+        const bool bFirst = _cBytes.at(i) == 0;
+        const bool bSecond = _cBytes.at(i + 1) == 0;
+        if (bFirst && !bSecond)
+            ++iHighFirst;
+        else if (!bFirst && bSecond)
+            ++iLowFirst;
+        else if (!bFirst && !bSecond)
+            ++iNoZero;
+    }
+    if (iLowFirst > 0 && iLowFirst >= 4 * (iHighFirst + iNoZero))
+        return "UTF-16LE";
+    if (iHighFirst > 0 && iHighFirst >= 4 * (iLowFirst + iNoZero))
+        return "UTF-16BE";
+    return nullptr;
+}
+
+} // namespace
+
+QByteArray CIniText::plain(const QByteArray& _cBytes, EOddity* _pOddity)
+{
+    EOddity eOddity = EOddity::None;
+    QByteArray cText = _cBytes;
+    const char* pCodec = nullptr;
+    if (cText.startsWith("\xFF\xFE"))
+        pCodec = "UTF-16LE";
+    else if (cText.startsWith("\xFE\xFF"))
+        pCodec = "UTF-16BE";
+    else
+        pCodec = utf16Without(cText);
+    if (pCodec) {
+        eOddity = EOddity::Utf16;
+        if (cText.startsWith("\xFF\xFE") || cText.startsWith("\xFE\xFF"))
+            cText.remove(0, 2);
+        if (cText.size() % 2 != 0)
+            cText.chop(1);
+        cText = QTextCodec::codecForName(pCodec)->toUnicode(cText).toUtf8();
+    }
+    const auto dropNuls = [&]() {
+        int iFirst = 0;
+        while (iFirst < cText.size() && cText.at(iFirst) == 0)
+            ++iFirst;
+        int iEnd = cText.size();
+        while (iEnd > iFirst && cText.at(iEnd - 1) == 0)
+            --iEnd;
+        if (iFirst == 0 && iEnd == cText.size())
+            return;
+        cText = cText.mid(iFirst, iEnd - iFirst);
+        if (eOddity == EOddity::None)
+            eOddity = EOddity::NulBytes;
+    };
+    dropNuls();
+    if (cText.startsWith("\xEF\xBB\xBF")) {
+        cText.remove(0, 3);
+        if (eOddity == EOddity::None)
+            eOddity = EOddity::ByteOrderMark;
+        dropNuls();
+    }
+    if (_pOddity)
+        *_pOddity = eOddity;
+    return cText;
 }

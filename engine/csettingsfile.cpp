@@ -12,11 +12,10 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
-#include <QRegularExpression>
-#include <QSaveFile>
 #include <QSettings>
 #include <QSysInfo>
 #include <QThread>
+#include <string>
 
 namespace {
 
@@ -66,33 +65,68 @@ bool readRegular(const QString& _sPath, QByteArray& _cBytes, QString& _sReason)
     return true;
 }
 
-// The names a writer leaves beside the file while it works: its working
-// copy for QSettings ("Quelmar.ini.work-..." with QSettings' own files
-// beside it), and the temporary file QSaveFile renames over the target,
-// ours or another copy's ("Quelmar.ini.XXXXXX"). Under the lock no writer
-// is at work, so any of them found then was left by a writer that was
-// killed.
+// What a writer leaves beside the file while it works: its working copy
+// for QSettings ("Quelmar.ini.work-..." with QSettings' own files beside
+// it) and the new file it renames over the target ("Quelmar.ini.new-...").
+// Both are made by this user, as regular files of his own, and only ever
+// under the lock, so such a file found under the lock was left by a writer
+// that was killed. Any other name beside the file is the user's.
 bool isLeftover(const QString& _sName, const QString& _sFile)
 {
     const QString sBase = _sFile + QLatin1Char('.');
-    if (!_sName.startsWith(sBase))
-        return false;
-    const QString sRest = _sName.mid(sBase.size());
-    if (sRest.startsWith(QLatin1String("work-")))
-        return true;
-    // Six random letters and digits; a word ("backup") is a user's file.
-    static const QRegularExpression cSaveFile(QStringLiteral("^[A-Za-z0-9]{6}$"));
-    static const QRegularExpression cWord(QStringLiteral("^[A-Za-z][a-z]{5}$"));
-    return cSaveFile.match(sRest).hasMatch() && !cWord.match(sRest).hasMatch();
+    return _sName.startsWith(sBase + QLatin1String("work-")) ||
+           _sName.startsWith(sBase + QLatin1String("new-"));
 }
 
 void clearLeftovers(const QString& _sFolder, const QString& _sFile)
 {
     const QDir cDir(_sFolder);
-    for (const QString& sName : cDir.entryList({_sFile + QStringLiteral(".*")},
-                                               QDir::Files | QDir::System | QDir::Hidden | QDir::NoSymLinks))
-        if (isLeftover(sName, _sFile))
-            QFile::remove(cDir.filePath(sName));
+    for (const QString& sName : cDir.entryList(
+             {_sFile + QStringLiteral(".*")}, QDir::Files | QDir::System | QDir::Hidden | QDir::NoSymLinks)) {
+        const QString sPath = cDir.filePath(sName);
+        if (isLeftover(sName, _sFile) && platform::isOwnRegularFile(sPath.toUtf8().constData()))
+            QFile::remove(sPath);
+    }
+}
+
+// A name beside the target no other writer uses.
+QString uniqueName(const QString& _sFolder, const QString& _sFile, const char* _pKind)
+{
+    return QDir(_sFolder).filePath(
+        QStringLiteral("%1.%2-%3")
+            .arg(_sFile, QLatin1String(_pKind))
+            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+}
+
+// A value as text, to compare what QSettings meant to write with what the
+// file holds.
+QString asText(const QVariant& _cValue)
+{
+    if (_cValue.type() == QVariant::StringList)
+        return _cValue.toStringList().join(QLatin1Char('\x1f'));
+    return _cValue.toString();
+}
+
+// Whether the file QSettings wrote holds every key it holds itself, with
+// the same value: a write that failed on the way (a full disk) leaves a
+// short or empty file that QSettings may still take for written.
+bool holdsAll(const QSettings& _cSettings, const QByteArray& _cWritten)
+{
+    const QVariantMap vWritten = CIniText::parse(_cWritten);
+    const QStringList vKeys = _cSettings.allKeys();
+    if (vKeys.size() != vWritten.size())
+        return false;
+    for (const QString& sKey : vKeys) {
+        const auto it = vWritten.constFind(sKey);
+        if (it == vWritten.constEnd())
+            return false;
+        // Values QSettings reads as other types ("@Rect(...)") are text here.
+        const QVariant cMeant = _cSettings.value(sKey);
+        if (cMeant.canConvert<QString>() || cMeant.type() == QVariant::StringList)
+            if (asText(cMeant) != asText(*it))
+                return false;
+    }
+    return true;
 }
 
 // Hands QSettings a working copy of _pBytes (none: no file yet) beside the
@@ -105,39 +139,51 @@ bool changeCopy(const QString& _sFolder, const QString& _sFile, const QByteArray
 {
     // A name of its own each time: QSettings keeps what it read of a file
     // by name and trusts it while size and time look the same.
-    const QString sCopy =
-        QDir(_sFolder).filePath(QStringLiteral("%1.work-%2")
-                                    .arg(_sFile)
-                                    .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+    const QString sCopy = uniqueName(_sFolder, _sFile, "work");
     struct CRemove
     {
         const QString& m_sPath;
         ~CRemove() { QFile::remove(m_sPath); }
     } cRemove{sCopy};
     {
+        // Unbuffered: each write tells its own failure. NewOnly never
+        // follows a link that stands at the name.
         QFile cFile(sCopy);
-        if (!cFile.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-            (_pBytes && cFile.write(*_pBytes) != _pBytes->size()) || !cFile.flush()) {
+        if (!cFile.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered) ||
+            (_pBytes && cFile.write(*_pBytes) != _pBytes->size())) {
+            _sReason = QStringLiteral("working copy: %1").arg(cFile.errorString());
+            return false;
+        }
+        cFile.close();
+        if (cFile.error() != QFileDevice::NoError) {
             _sReason = QStringLiteral("working copy: %1").arg(cFile.errorString());
             return false;
         }
     }
     {
         QSettings cSettings(sCopy, QSettings::IniFormat);
+        if (cSettings.status() == QSettings::FormatError) {
+            _sReason = QStringLiteral("its text is not in the INI format, so it is left as it is");
+            return false;
+        }
         _fChange(cSettings, _pBytes == nullptr);
         cSettings.sync();
         if (cSettings.status() != QSettings::NoError) {
-            _sReason = QStringLiteral("working copy could not be written");
+            _sReason = QStringLiteral("working copy could not be written (is the disk full?)");
             return false;
         }
+        QByteArray cResult;
+        QString sReason;
+        if (QFileInfo::exists(sCopy) && !readRegular(sCopy, cResult, sReason)) {
+            _sReason = QStringLiteral("working copy: %1").arg(sReason);
+            return false;
+        }
+        if (!holdsAll(cSettings, cResult)) {
+            _sReason = QStringLiteral("working copy was not written whole (is the disk full?)");
+            return false;
+        }
+        _cResult = cResult;
     }
-    QByteArray cResult;
-    QString sReason;
-    if (!readRegular(sCopy, cResult, sReason)) {
-        _sReason = QStringLiteral("working copy: %1").arg(sReason);
-        return false;
-    }
-    _cResult = cResult;
     return true;
 }
 
@@ -275,23 +321,19 @@ bool CSettingsFile::update(const std::function<void(QSettings&, const bool&)>& _
     if (m_sPath.isEmpty())
         return fail(QStringLiteral("no file name"));
 
-    // The file to replace: the path itself, or the regular file a link
-    // leads to (the link stays).
-    QString sTarget = m_sPath;
-    const QFileInfo cInfo(m_sPath);
-    if (cInfo.isSymLink()) {
-        if (!cInfo.exists() || !cInfo.isFile())
-            return fail(QStringLiteral("it is a link to something that is not a regular file"));
-        sTarget = cInfo.canonicalFilePath();
-    } else if (kindOf(m_sPath) == EKind::Other) {
-        return fail(QStringLiteral("it is not a regular file"));
-    }
-
-    // The settings folder may not exist yet (the user's configuration
-    // folder before the first write).
+    // The file to replace: the path itself, or the regular file a link of
+    // the user's own leads to (the link stays). Nothing of another user's
+    // is written, and no folder outside the user's own is made.
+    std::string sWhy;
+    std::string sTargetUtf8;
+    if (!platform::writableTarget(m_sPath.toUtf8().constData(), &sTargetUtf8, &sWhy))
+        return fail(QString::fromStdString(sWhy));
+    const QString sTarget = QString::fromStdString(sTargetUtf8);
     const QString sFolder = QFileInfo(sTarget).absolutePath();
-    if (!QFileInfo(sFolder).isDir() && !QDir().mkpath(sFolder))
-        return fail(QStringLiteral("cannot create the folder %1").arg(sFolder));
+    const QString sLockFolder = QFileInfo(lockPath()).absolutePath();
+    if (!platform::makeOwnFolder(sLockFolder.toUtf8().constData(), &sWhy) ||
+        !platform::isOwnFolder(sFolder.toUtf8().constData(), &sWhy))
+        return fail(QString::fromStdString(sWhy));
 
     QLockFile cLock(lockPath());
     cLock.setStaleLockTime(StaleLockMs);
@@ -306,39 +348,36 @@ bool CSettingsFile::update(const std::function<void(QSettings&, const bool&)>& _
         // an empty or half-written file, so the change is not made.
         return fail(QStringLiteral("the folder %1 cannot be written, and the file is only ever replaced "
                                    "whole")
-                        .arg(QFileInfo(lockPath()).absolutePath()));
+                        .arg(sLockFolder));
     }
     const QString sFile = QFileInfo(sTarget).fileName();
     clearLeftovers(sFolder, sFile);
 
+    // Looked at again under the lock: only the user could have changed it.
+    if (!platform::writableTarget(sTargetUtf8.c_str(), &sTargetUtf8, &sWhy))
+        return fail(QString::fromStdString(sWhy));
     const EKind eKind = kindOf(sTarget);
     if (eKind == EKind::Other)
         return fail(QStringLiteral("it is not a regular file"));
-    QByteArray cOld;
-    if (eKind == EKind::Regular && !readRegular(sTarget, cOld, sReason))
+    QByteArray cRaw;
+    if (eKind == EKind::Regular && !readRegular(sTarget, cRaw, sReason))
         return fail(sReason);
+    // An odd file (a byte-order mark, UTF-16, NULs a crash left) is handed
+    // on as its text; the write below replaces it with a plain one.
+    const QByteArray cOld = CIniText::plain(cRaw);
     QByteArray cNew;
     if (!changeCopy(sFolder, sFile, eKind == EKind::Regular ? &cOld : nullptr, _fChange, cNew, sReason))
         return fail(sReason);
     // QSettings wrote nothing: there was nothing to change.
     if (cNew.isEmpty() && eKind == EKind::Missing)
         return true;
-    if (eKind == EKind::Regular && cNew == cOld)
+    if (eKind == EKind::Regular && cNew == cRaw)
         return true;
 
-    // Written whole beside the target, then renamed over it.
-    if (kindOf(sTarget) == EKind::Other)
-        return fail(QStringLiteral("it is not a regular file"));
-    QSaveFile cFile(sTarget);
-    cFile.setDirectWriteFallback(false);
-    if (!cFile.open(QIODevice::WriteOnly))
-        return fail(cFile.errorString());
-    if (cFile.write(cNew) != cNew.size()) {
-        const QString sError = cFile.errorString();
-        cFile.cancelWriting();
-        return fail(sError);
-    }
-    if (!cFile.commit())
-        return fail(cFile.errorString());
+    // Written whole beside the target, checked to the disk, then renamed
+    // over it.
+    if (!platform::replaceWhole(sTargetUtf8.c_str(), uniqueName(sFolder, sFile, "new").toUtf8().constData(),
+                                cNew.constData(), static_cast<std::size_t>(cNew.size()), &sWhy))
+        return fail(QString::fromStdString(sWhy));
     return true;
 }

@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -37,20 +38,47 @@ int toInt(const QVariant& _cValue)
                                                std::numeric_limits<int>::max()));
 }
 
-// False when the flag's record names a process that no longer runs. A flag
+// The processes a flag's record names, each "id" with its "start" at the
+// same place: one number each from one process, several, separated by
+// spaces, when several hold the flag (two savers at once).
+std::vector<platform::ProcessIdentity> holders(const QVariantMap& _vValues, const char* _pFlag)
+{
+    const auto numbers = [&](const QString& _sKey) {
+        const QVariant cValue = _vValues.value(_sKey);
+        const QString sText = cValue.type() == QVariant::StringList
+                                  ? cValue.toStringList().join(QLatin1Char(' '))
+                                  : cValue.toString();
+        return sText.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
+    };
+    const QStringList vIds = numbers(CSettingsFile::writerIdKey(_pFlag));
+    const QStringList vStarts = numbers(CSettingsFile::writerStartKey(_pFlag));
+    std::vector<platform::ProcessIdentity> vHolders;
+    for (int i = 0; i < vIds.size(); ++i) {
+        bool bOk = false;
+        platform::ProcessIdentity cHolder;
+        cHolder.id = vIds.at(i).toULongLong(&bOk);
+        if (!bOk || cHolder.id == 0)
+            continue;
+        cHolder.start = vStarts.value(i).toULongLong(&bOk);
+        if (!bOk)
+            cHolder.start = 0;
+        vHolders.push_back(cHolder);
+    }
+    return vHolders;
+}
+
+bool runs(const platform::ProcessIdentity& _cProcess)
+{
+    return platform::processState(_cProcess) != platform::ProcessState::Gone;
+}
+
+// False when every process of the flag's record no longer runs. A flag
 // without a record (written by hand, or by another copy of the program)
 // keeps its meaning.
 bool writerRuns(const QVariantMap& _vValues, const char* _pFlag)
 {
-    bool bOk = false;
-    platform::ProcessIdentity cWriter;
-    cWriter.id = _vValues.value(CSettingsFile::writerIdKey(_pFlag)).toULongLong(&bOk);
-    if (!bOk || cWriter.id == 0)
-        return true;
-    cWriter.start = _vValues.value(CSettingsFile::writerStartKey(_pFlag)).toULongLong(&bOk);
-    if (!bOk)
-        cWriter.start = 0;
-    return platform::processState(cWriter) != platform::ProcessState::Gone;
+    const std::vector<platform::ProcessIdentity> vHolders = holders(_vValues, _pFlag);
+    return vHolders.empty() || std::any_of(vHolders.begin(), vHolders.end(), runs);
 }
 
 void store(QSettings& _cSettings, const CSettingsFile::CValues& _cValues)
@@ -96,22 +124,42 @@ bool CSettingsFile::setFlag(const char* _pFlag, const bool& _bValue, const CValu
         [&](QSettings& _cSettings, const bool& _bNew) {
             if (_bNew)
                 store(_cSettings, _cNewFile);
-            _cSettings.setValue(QLatin1String(_pFlag), _bValue);
-            // Who set it, so that a reader can tell a flag left by a process
-            // that was killed; a flag withdrawn needs no record.
+            // Who holds it, so that a reader can tell a flag left by a
+            // process that was killed, and a process that ends withdraws
+            // the flag only when no other still holds it.
             const QString sId = writerIdKey(_pFlag);
             const QString sStart = writerStartKey(_pFlag);
-            if (_bValue) {
-                const platform::ProcessIdentity cSelf = platform::currentProcess();
-                _cSettings.setValue(sId, static_cast<qulonglong>(cSelf.id));
-                if (cSelf.start != 0)
-                    _cSettings.setValue(sStart, static_cast<qulonglong>(cSelf.start));
-                else
-                    _cSettings.remove(sStart);
-            } else {
+            QVariantMap vRecord;
+            for (const QString& sKey : {sId, sStart})
+                if (_cSettings.contains(sKey))
+                    vRecord.insert(sKey, _cSettings.value(sKey));
+            const platform::ProcessIdentity cSelf = platform::currentProcess();
+            std::vector<platform::ProcessIdentity> vHolders;
+            // A record of another process is only kept while the flag is
+            // true: a false flag's leftover record holds nothing.
+            if (_cSettings.value(QLatin1String(_pFlag)).toBool())
+                for (const platform::ProcessIdentity& cHolder : holders(vRecord, _pFlag))
+                    if (cHolder.id != cSelf.id && runs(cHolder))
+                        vHolders.push_back(cHolder);
+            if (_bValue)
+                vHolders.push_back(cSelf);
+            _cSettings.setValue(QLatin1String(_pFlag), _bValue || !vHolders.empty());
+            if (vHolders.empty()) {
                 _cSettings.remove(sId);
                 _cSettings.remove(sStart);
+                return;
             }
+            QStringList vIds, vStarts;
+            for (const platform::ProcessIdentity& cHolder : vHolders) {
+                vIds << QString::number(static_cast<qulonglong>(cHolder.id));
+                vStarts << QString::number(static_cast<qulonglong>(cHolder.start));
+            }
+            _cSettings.setValue(sId, vIds.join(QLatin1Char(' ')));
+            if (std::any_of(vHolders.begin(), vHolders.end(),
+                            [](const platform::ProcessIdentity& _cHolder) { return _cHolder.start != 0; }))
+                _cSettings.setValue(sStart, vStarts.join(QLatin1Char(' ')));
+            else
+                _cSettings.remove(sStart);
         },
         _pError);
 }

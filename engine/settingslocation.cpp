@@ -14,8 +14,15 @@ QString defaultSettingsPath()
     const QString sBeside = sDir + QStringLiteral("/Quelmar.ini");
     if (!platform::isInstallFolder(sDir.toUtf8().constData()))
         return sBeside;
-    const QString sOwn =
-        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/Quelmar.ini");
+    QString sConfig = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    // Qt takes the configuration folder from the environment as it is:
+    // root started with a user's HOME or XDG_CONFIG_HOME would write in that
+    // user's home. The system's answer, where it has one, is this user's own.
+    const QString sOwnConfig = QString::fromStdString(platform::configHome());
+    const QString sQtConfig = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (!sOwnConfig.isEmpty() && sConfig.startsWith(sQtConfig))
+        sConfig = sOwnConfig + sConfig.mid(sQtConfig.size());
+    const QString sOwn = sConfig + QStringLiteral("/Quelmar.ini");
     // Earlier versions kept the settings beside an installed copy too. Such
     // a file is the user's only when he may write it (root's file in
     // /usr/bin is no other user's); its flags are long stale.

@@ -10,8 +10,9 @@
 // install folder: a build folder, a copy in a folder of the user's own)
 // keeps "Quelmar.ini" beside the executable. An installed copy keeps each
 // user's "Quelmar.ini" in that user's configuration folder
-// (QStandardPaths::AppConfigLocation), whoever runs it, root included, and
-// never writes beside itself. A "Quelmar.ini" an older version left beside an
+// (QStandardPaths::AppConfigLocation, below the configuration folder that
+// platform::configHome() finds to be his own: root started with a user's
+// HOME keeps his own), and never writes beside itself. A "Quelmar.ini" an older version left beside an
 // installed copy is taken as the user's own only when the user may write
 // it: its three settings are copied once into the user's file, while that
 // file does not exist yet; otherwise it is ignored. Needs the application

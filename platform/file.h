@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 // Files as the system knows them, beyond what Qt tells: an open that can
-// never wait (a FIFO's open waits for a writer), and whether two names lead
-// to one file. Paths are UTF-8 (QString::toUtf8()); on POSIX they are used
-// as they are, the file names of every current Linux being UTF-8. Free of
-// Qt, like the rest of the native layer.
+// never wait (a FIFO's open waits for a writer), whether two names lead to
+// one file, and the writes of a file that is ours: never through another
+// user's link, never into another user's folder, checked to the disk. Paths are UTF-8 (QString::toUtf8()); on
+// POSIX they are used as they are, the file names of every current Linux being UTF-8. Free of Qt, like the
+// rest of the native layer.
 
 namespace platform {
 
@@ -31,7 +35,40 @@ SameFile sameFile(const char* _pA, const char* _pB);
 // installed copy, which keeps each user's settings in that user's own
 // configuration folder instead of beside itself: a folder where the system
 // keeps its programs (whoever may write it: root may write /usr/bin), or
-// one this user cannot write. On POSIX also one that is not his own.
+// one this user cannot write. On POSIX also one that is not his own or
+// that every user may write.
 bool isInstallFolder(const char* _pDir);
+
+// The file a write of _pPath replaces, in *_pTarget: the path itself when
+// nothing or a regular file is there; a regular file a link leads to when
+// the link, that file and its folder are this user's own (POSIX; Windows
+// writes through no reparse point). False, with a one-line reason, for
+// anything else: a file or link of another user's is read, never replaced.
+bool writableTarget(const char* _pPath, std::string* _pTarget, std::string* _pReason);
+
+// Whether this user may put files in _pDir: a folder (not a link to one) of
+// his own that no other user may write (POSIX); on Windows a folder that is
+// no reparse point. False with a one-line reason otherwise.
+bool isOwnFolder(const char* _pDir, std::string* _pReason);
+
+// Makes the folder _pDir and its missing parents, each only inside a
+// folder of this user's own: nothing is ever made in another user's home.
+bool makeOwnFolder(const char* _pDir, std::string* _pReason);
+
+// Writes _iSize bytes to a new file _pTemp (an existing file or link there
+// fails), checks every write, flushes it to the disk, and only then renames
+// it over _pTarget, taking the mode of the file it replaces. On any failure
+// _pTemp is removed and _pTarget is as it was.
+bool replaceWhole(const char* _pTarget, const char* _pTemp, const char* _pData, std::size_t _iSize,
+                  std::string* _pReason);
+
+// Whether _pPath is a regular file (not a link) of this user's own.
+bool isOwnRegularFile(const char* _pPath);
+
+// This user's configuration folder: $XDG_CONFIG_HOME or $HOME/.config while
+// they are his own (or to be made in a folder of his own), else the home
+// the password database gives him. Root with a user's HOME or without any
+// gets root's own. Empty on Windows, where Qt's answer holds.
+std::string configHome();
 
 } // namespace platform

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "file.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -68,14 +71,228 @@ bool isInstallFolder(const char* _pDir)
 {
     // A folder this user cannot write, or one that is not his own (root
     // running a copy in a user's Downloads must not write that user's
-    // settings), is never a portable copy's.
+    // settings), is never a portable copy's; nor is one every user may
+    // write, where anyone could plant a link in the settings file's place.
     struct stat cStat;
-    if (::access(_pDir, W_OK) != 0 || ::stat(_pDir, &cStat) != 0 || cStat.st_uid != ::geteuid())
+    if (::access(_pDir, W_OK) != 0 || ::stat(_pDir, &cStat) != 0 || cStat.st_uid != ::geteuid() ||
+        (cStat.st_mode & S_IWOTH) != 0)
         return true;
     char aCanonical[PATH_MAX];
     if (!::realpath(_pDir, aCanonical))
         return true;
     return isProgramPlace(aCanonical);
+}
+
+namespace {
+
+std::string folderOf(const std::string& _sPath)
+{
+    const std::size_t iSlash = _sPath.rfind('/');
+    if (iSlash == std::string::npos)
+        return ".";
+    return iSlash == 0 ? "/" : _sPath.substr(0, iSlash);
+}
+
+void say(std::string* _pReason, const std::string& _sText)
+{
+    if (_pReason)
+        *_pReason = _sText;
+}
+
+// A folder, links followed, that belongs to this user; a link to it must be
+// his too (a link another user made could lead anywhere root may write).
+bool isOwnDirectory(const char* _pDir)
+{
+    struct stat cLink, cDir;
+    if (::lstat(_pDir, &cLink) != 0 || ::stat(_pDir, &cDir) != 0)
+        return false;
+    return S_ISDIR(cDir.st_mode) && cDir.st_uid == ::geteuid() && cLink.st_uid == ::geteuid();
+}
+
+// The nearest folder at or above _sPath that exists.
+std::string nearestExisting(std::string _sPath)
+{
+    struct stat cStat;
+    while (::lstat(_sPath.c_str(), &cStat) != 0 && errno == ENOENT && _sPath != "/" && _sPath != ".")
+        _sPath = folderOf(_sPath);
+    return _sPath;
+}
+
+// A folder that is this user's own, or that can be made in one.
+bool isOwnOrMakeable(const char* _pDir)
+{
+    if (!_pDir || _pDir[0] != '/')
+        return false;
+    return isOwnDirectory(nearestExisting(_pDir).c_str());
+}
+
+} // namespace
+
+bool writableTarget(const char* _pPath, std::string* _pTarget, std::string* _pReason)
+{
+    struct stat cLink;
+    if (::lstat(_pPath, &cLink) != 0) {
+        if (errno != ENOENT) {
+            say(_pReason, std::strerror(errno));
+            return false;
+        }
+        *_pTarget = _pPath;
+        return true;
+    }
+    if (S_ISREG(cLink.st_mode)) {
+        if (cLink.st_uid != ::geteuid()) {
+            say(_pReason, "it belongs to another user, and is read but never replaced");
+            return false;
+        }
+        *_pTarget = _pPath;
+        return true;
+    }
+    if (!S_ISLNK(cLink.st_mode)) {
+        say(_pReason, "it is not a regular file");
+        return false;
+    }
+    if (cLink.st_uid != ::geteuid()) {
+        say(_pReason, "it is a link of another user's, and is never written through");
+        return false;
+    }
+    char aReal[PATH_MAX];
+    struct stat cFile;
+    if (!::realpath(_pPath, aReal) || ::lstat(aReal, &cFile) != 0 || !S_ISREG(cFile.st_mode)) {
+        say(_pReason, "it is a link to something that is not a regular file");
+        return false;
+    }
+    if (cFile.st_uid != ::geteuid()) {
+        say(_pReason, "it is a link to a file of another user's, and is never written through");
+        return false;
+    }
+    if (!isOwnFolder(folderOf(aReal).c_str(), _pReason))
+        return false;
+    *_pTarget = aReal;
+    return true;
+}
+
+bool isOwnFolder(const char* _pDir, std::string* _pReason)
+{
+    struct stat cDir;
+    if (::stat(_pDir, &cDir) != 0 || !S_ISDIR(cDir.st_mode)) {
+        say(_pReason, std::string("there is no folder ") + _pDir);
+        return false;
+    }
+    if (!isOwnDirectory(_pDir)) {
+        say(_pReason, std::string("the folder ") + _pDir + " belongs to another user");
+        return false;
+    }
+    if (cDir.st_mode & S_IWOTH) {
+        say(_pReason, std::string("the folder ") + _pDir + " may be written by every user");
+        return false;
+    }
+    return true;
+}
+
+bool makeOwnFolder(const char* _pDir, std::string* _pReason)
+{
+    std::vector<std::string> vMissing;
+    std::string sPath = _pDir;
+    while (sPath.size() > 1 && sPath.back() == '/')
+        sPath.pop_back();
+    struct stat cStat;
+    while (::lstat(sPath.c_str(), &cStat) != 0 && errno == ENOENT && sPath != "/" && sPath != ".") {
+        vMissing.push_back(sPath);
+        sPath = folderOf(sPath);
+    }
+    if (vMissing.empty())
+        return isOwnFolder(_pDir, _pReason);
+    if (!isOwnDirectory(sPath.c_str())) {
+        say(_pReason, "nothing is made in " + sPath + ", which is not this user's");
+        return false;
+    }
+    for (auto it = vMissing.rbegin(); it != vMissing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) {
+            say(_pReason, "cannot create the folder " + *it + ": " + std::strerror(errno));
+            return false;
+        }
+        if (!isOwnDirectory(it->c_str())) {
+            say(_pReason, "the folder " + *it + " belongs to another user");
+            return false;
+        }
+    }
+    return isOwnFolder(_pDir, _pReason);
+}
+
+bool replaceWhole(const char* _pTarget, const char* _pTemp, const char* _pData, std::size_t _iSize,
+                  std::string* _pReason)
+{
+    const int iFile = ::open(_pTemp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (iFile < 0) {
+        say(_pReason, std::string("cannot create ") + _pTemp + ": " + std::strerror(errno));
+        return false;
+    }
+    const auto fail = [&](const char* _pWhat) {
+        say(_pReason, std::string(_pWhat) + ": " + std::strerror(errno));
+        ::close(iFile);
+        ::unlink(_pTemp);
+        return false;
+    };
+    // The replaced file's mode, so that a file the user keeps private stays so.
+    struct stat cOld;
+    if (::stat(_pTarget, &cOld) == 0 && S_ISREG(cOld.st_mode) && ::fchmod(iFile, cOld.st_mode & 07777) != 0)
+        return fail("cannot set the mode");
+    std::size_t iDone = 0;
+    while (iDone < _iSize) {
+        const ssize_t iWritten = ::write(iFile, _pData + iDone, _iSize - iDone);
+        if (iWritten < 0 && errno == EINTR)
+            continue;
+        if (iWritten <= 0) {
+            if (iWritten == 0)
+                errno = ENOSPC;
+            return fail("write");
+        }
+        iDone += static_cast<std::size_t>(iWritten);
+    }
+    // Full disks and quotas may only tell here.
+    if (::fsync(iFile) != 0)
+        return fail("fsync");
+    if (::close(iFile) != 0) {
+        say(_pReason, std::string("close: ") + std::strerror(errno));
+        ::unlink(_pTemp);
+        return false;
+    }
+    if (::rename(_pTemp, _pTarget) != 0) {
+        say(_pReason, std::string("rename: ") + std::strerror(errno));
+        ::unlink(_pTemp);
+        return false;
+    }
+    // The new name on the disk too; a folder that cannot be synced loses
+    // nothing that was there before.
+    const int iFolder = ::open(folderOf(_pTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (iFolder >= 0) {
+        ::fsync(iFolder);
+        ::close(iFolder);
+    }
+    return true;
+}
+
+bool isOwnRegularFile(const char* _pPath)
+{
+    struct stat cStat;
+    return ::lstat(_pPath, &cStat) == 0 && S_ISREG(cStat.st_mode) && cStat.st_uid == ::geteuid();
+}
+
+std::string configHome()
+{
+    const char* pConfig = std::getenv("XDG_CONFIG_HOME");
+    if (isOwnOrMakeable(pConfig))
+        return pConfig;
+    const char* pHome = std::getenv("HOME");
+    if (pHome && pHome[0] == '/' && isOwnDirectory(pHome))
+        return std::string(std::strcmp(pHome, "/") == 0 ? "" : pHome) + "/.config";
+    std::vector<char> vBuffer(16384);
+    struct passwd cEntry;
+    struct passwd* pEntry = nullptr;
+    if (::getpwuid_r(::geteuid(), &cEntry, vBuffer.data(), vBuffer.size(), &pEntry) == 0 && pEntry &&
+        pEntry->pw_dir && pEntry->pw_dir[0] == '/')
+        return std::string(std::strcmp(pEntry->pw_dir, "/") == 0 ? "" : pEntry->pw_dir) + "/.config";
+    return std::string();
 }
 
 } // namespace platform

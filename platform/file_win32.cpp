@@ -6,6 +6,7 @@
 
 #include "win32.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <io.h>
 #include <knownfolders.h>
@@ -181,6 +182,127 @@ bool isInstallFolder(const char* _pDir)
         if (isWithin(sDir, sFolder))
             return true;
     return !canCreateFileIn(sDir);
+}
+
+namespace {
+
+void say(std::string* _pReason, const std::string& _sText)
+{
+    if (_pReason)
+        *_pReason = _sText;
+}
+
+std::string lastError(const char* _pWhat)
+{
+    return std::string(_pWhat) + ": error " + std::to_string(GetLastError());
+}
+
+} // namespace
+
+bool writableTarget(const char* _pPath, std::string* _pTarget, std::string* _pReason)
+{
+    const DWORD iAttributes = GetFileAttributesW(widen(_pPath).c_str());
+    if (iAttributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD iError = GetLastError();
+        if (iError != ERROR_FILE_NOT_FOUND && iError != ERROR_PATH_NOT_FOUND) {
+            say(_pReason, "it cannot be looked at: error " + std::to_string(iError));
+            return false;
+        }
+    } else if ((iAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        say(_pReason, "it is a link (a reparse point), and is never written through");
+        return false;
+    } else if ((iAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        say(_pReason, "it is not a regular file");
+        return false;
+    }
+    *_pTarget = _pPath;
+    return true;
+}
+
+bool isOwnFolder(const char* _pDir, std::string* _pReason)
+{
+    const DWORD iAttributes = GetFileAttributesW(widen(_pDir).c_str());
+    if (iAttributes == INVALID_FILE_ATTRIBUTES || (iAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        say(_pReason, std::string("there is no folder ") + _pDir);
+        return false;
+    }
+    if ((iAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        say(_pReason, std::string("the folder ") + _pDir + " is a link (a reparse point)");
+        return false;
+    }
+    return true;
+}
+
+bool makeOwnFolder(const char* _pDir, std::string* _pReason)
+{
+    std::wstring sDir = widen(_pDir);
+    for (wchar_t& c : sDir)
+        if (c == L'/')
+            c = L'\\';
+    // Each parent in turn; a drive or share root is never made.
+    for (std::size_t iSlash = sDir.find(L'\\', 3);; iSlash = sDir.find(L'\\', iSlash + 1)) {
+        const std::wstring sPart = sDir.substr(0, iSlash);
+        if (!sPart.empty() && !CreateDirectoryW(sPart.c_str(), nullptr) &&
+            GetLastError() != ERROR_ALREADY_EXISTS && iSlash == std::wstring::npos) {
+            say(_pReason, lastError((std::string("cannot create the folder ") + _pDir).c_str()));
+            return false;
+        }
+        if (iSlash == std::wstring::npos)
+            break;
+    }
+    return isOwnFolder(_pDir, _pReason);
+}
+
+bool replaceWhole(const char* _pTarget, const char* _pTemp, const char* _pData, std::size_t _iSize,
+                  std::string* _pReason)
+{
+    const std::wstring sTemp = widen(_pTemp);
+    HANDLE hFile = CreateFileW(sTemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) {
+        say(_pReason, lastError((std::string("cannot create ") + _pTemp).c_str()));
+        return false;
+    }
+    const auto fail = [&](const char* _pWhat) {
+        say(_pReason, lastError(_pWhat));
+        CloseHandle(hFile);
+        DeleteFileW(sTemp.c_str());
+        return false;
+    };
+    std::size_t iDone = 0;
+    while (iDone < _iSize) {
+        const DWORD iChunk = static_cast<DWORD>(std::min<std::size_t>(_iSize - iDone, 1u << 20));
+        DWORD iWritten = 0;
+        if (!WriteFile(hFile, _pData + iDone, iChunk, &iWritten, nullptr) || iWritten == 0)
+            return fail("write");
+        iDone += iWritten;
+    }
+    if (!FlushFileBuffers(hFile))
+        return fail("flush");
+    if (!CloseHandle(hFile)) {
+        say(_pReason, lastError("close"));
+        DeleteFileW(sTemp.c_str());
+        return false;
+    }
+    if (!MoveFileExW(sTemp.c_str(), widen(_pTarget).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        say(_pReason, lastError("rename"));
+        DeleteFileW(sTemp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool isOwnRegularFile(const char* _pPath)
+{
+    const DWORD iAttributes = GetFileAttributesW(widen(_pPath).c_str());
+    return iAttributes != INVALID_FILE_ATTRIBUTES &&
+           (iAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+std::string configHome()
+{
+    return std::string();
 }
 
 } // namespace platform

@@ -449,9 +449,12 @@ void TestSettingsFile::killedWritersFilesCleared()
     const QStringList vLeft = {QStringLiteral("Quelmar.ini.work-0123456789abcdef"),
                                QStringLiteral("Quelmar.ini.work-0123456789abcdef.lock"),
                                QStringLiteral("Quelmar.ini.work-0123456789abcdef.Xy12Zw"),
-                               QStringLiteral("Quelmar.ini.Ab12Cd")};
-    const QStringList vKept = {QStringLiteral("Other.ini.Ab12Cd"), QStringLiteral("Quelmar.ini"),
-                               QStringLiteral("Quelmar.ini.Backup"), QStringLiteral("Quelmar.ini.bak"),
+                               QStringLiteral("Quelmar.ini.new-0123456789abcdef")};
+    // Six letters are what Qt's own temporary files look like, and a user's
+    // word as often: only names this program makes are its own.
+    const QStringList vKept = {QStringLiteral("Other.ini.Ab12Cd"),   QStringLiteral("Quelmar.ini"),
+                               QStringLiteral("Quelmar.ini.Ab12Cd"), QStringLiteral("Quelmar.ini.Backup"),
+                               QStringLiteral("Quelmar.ini.bak"),    QStringLiteral("Quelmar.ini.bvocbf"),
                                QStringLiteral("Quelmar.ini.old.1")};
     for (const QString& sName : vLeft + vKept)
         if (sName != QLatin1String("Quelmar.ini"))

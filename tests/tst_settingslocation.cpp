@@ -308,9 +308,11 @@ void TestSettingsLocation::unwritableFile()
     QCOMPARE(readFile(cRun.configPath()), cBefore);
     QCOMPARE(entries(sFolder), QStringList{QStringLiteral("Quelmar.ini")});
     const QString sError = QString::fromLocal8Bit(pDialog->readAllStandardError());
-    QVERIFY2(
-        sError.contains(QStringLiteral("only ever replaced whole; the run-state flag 3F is not recorded")),
-        qPrintable(sError));
+    // A folder of root's when the test runs as root, else the user's own
+    // made read-only: the message names the folder either way.
+    QVERIFY2(sError.contains(QStringLiteral("could not be written: the folder %1").arg(sFolder)) &&
+                 sError.contains(QStringLiteral("; the run-state flag 3F is not recorded")),
+             qPrintable(sError));
     cRun.user().share(sFolder, true);
 }
 

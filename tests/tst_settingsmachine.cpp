@@ -317,10 +317,14 @@ void TestSettingsMachine::twoWritersInReadOnlyFolder()
     QVERIFY(cReader.m_iReads > 100);
     QCOMPARE(cReader.m_iOther.load(), 0);
     QCOMPARE(entries(sFolder), QStringList{QStringLiteral("Quelmar.ini")});
-    const QString sReason = QStringLiteral("only ever replaced whole; the run-state flag 2F is not recorded");
+    const QString sReason = QStringLiteral("could not be written: the folder %1").arg(sFolder);
     readErrors();
-    QVERIFY2(sSlow.contains(sReason), qPrintable(sSlow));
-    QVERIFY2(sFast.contains(sReason), qPrintable(sFast));
+    QVERIFY2(sSlow.contains(sReason) &&
+                 sSlow.contains(QStringLiteral("the run-state flag 2F is not recorded")),
+             qPrintable(sSlow));
+    QVERIFY2(sFast.contains(sReason) &&
+                 sFast.contains(QStringLiteral("the run-state flag 2F is not recorded")),
+             qPrintable(sFast));
     cRun.user().share(sFolder, true);
 }
 
