@@ -306,7 +306,7 @@ bool CSettingsFile::read(QVariantMap& _vValues) const
     QString sReason;
     if (!readRegular(m_sPath, cBytes, sReason))
         return false;
-    _vValues = CIniText::parse(cBytes);
+    _vValues = CIniText::parse(CIniText::plain(cBytes));
     return true;
 }
 

@@ -70,6 +70,19 @@ enum class ESetup
     LockHeld,
 };
 
+// _cText (ASCII) as UTF-16.
+QByteArray utf16(const QByteArray& _cText, const bool& _bBigEndian, const bool& _bMark)
+{
+    QByteArray cBytes;
+    if (_bMark)
+        cBytes = _bBigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const char c : _cText) {
+        cBytes.append(_bBigEndian ? '\0' : c);
+        cBytes.append(_bBigEndian ? c : '\0');
+    }
+    return cBytes;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ESetup)
@@ -86,6 +99,8 @@ private slots:
     void readsWhatQSettingsReads_data();
     void readsWhatQSettingsReads();
     void loadsOddFile();
+    void oddEncodings_data();
+    void oddEncodings();
     void keepsKeysItDoesNotKnow();
     void readCreatesNothing();
     void unreadableIsNoFile_data();
@@ -98,6 +113,7 @@ private slots:
     void writerRecord_data();
     void writerRecord();
     void withdrawnFlagDropsRecord();
+    void flagHeldUntilLastHolderEnds();
 
 private:
     // Each case's own folder, and the settings file's path in it.
@@ -365,6 +381,39 @@ void TestSettingsFile::loadsOddFile()
     QVERIFY(cSystem.get1F());
 }
 
+// Files other programs or a crash leave: read as their text, and the first
+// write makes them plain text QSettings reads, with the same values.
+void TestSettingsFile::oddEncodings_data()
+{
+    QTest::addColumn<QByteArray>("cContent");
+    const QByteArray cText = kContent;
+    QByteArray cCrlf = cText;
+    cCrlf.replace("\n", "\r\n");
+    QTest::newRow("UTF-8 byte-order mark") << QByteArray("\xEF\xBB\xBF") + cText;
+    QTest::newRow("NULs before") << QByteArray(4096, '\0') + cText;
+    QTest::newRow("NULs after") << cText + QByteArray(4093, '\0');
+    QTest::newRow("CRLF") << cCrlf;
+    QTest::newRow("UTF-16LE, mark") << utf16(cCrlf, false, true);
+    QTest::newRow("UTF-16LE") << utf16(cText, false, false);
+    QTest::newRow("UTF-16BE, mark") << utf16(cText, true, true);
+    QTest::newRow("UTF-16BE") << utf16(cCrlf, true, false);
+}
+
+void TestSettingsFile::oddEncodings()
+{
+    QFETCH(QByteArray, cContent);
+    QVERIFY(writeFile(m_sPath, cContent));
+    const CSettingsFile cFile(m_sPath);
+    const CSettingsFile::CValues cStored{77, 1, 5};
+    QCOMPARE(cFile.settings().m_iParticle, cStored.m_iParticle);
+    QCOMPARE(cFile.settings().m_iMode, cStored.m_iMode);
+    QCOMPARE(cFile.settings().m_iScale, cStored.m_iScale);
+    QString sError;
+    QVERIFY2(CSettingsFile(m_sPath).setFlag(CSettingsFile::Flag3F, false, CSettingsFile::Defaults, &sError),
+             qPrintable(sError));
+    QCOMPARE(readFile(m_sPath), QByteArray("[General]\n3F=false\nMode=1\nParticle=77\nScale=5\n"));
+}
+
 void TestSettingsFile::keepsKeysItDoesNotKnow()
 {
     // Another program's keys and sections survive a flag write, as they
@@ -581,6 +630,33 @@ void TestSettingsFile::withdrawnFlagDropsRecord()
     QVERIFY(cSystem.get1F());
     cSystem.set1F(false);
     QCOMPARE(readFile(m_sPath), QByteArray("[General]\n1F=false\nMode=3\nParticle=100000\nScale=1\n"));
+}
+
+// Two savers at once: the first to end leaves the flag to the other, and a
+// holder that died holds nothing.
+void TestSettingsFile::flagHeldUntilLastHolderEnds()
+{
+    QProcess cOther;
+    cOther.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    QVERIFY(cOther.waitForStarted());
+    const QString sOther = QString::number(cOther.processId());
+    QVERIFY(writeFile(m_sPath, "[General]\nParticle=5\n1F=true\n1F.pid=" + sOther.toLatin1() + "\n"));
+    QtSystem cSystem(m_sPath, nullptr);
+    cSystem.set1F(true);
+    const QString sSelf = QString::number(platform::currentProcess().id);
+    QCOMPARE(settingText(m_sPath, QStringLiteral("1F.pid")), sOther + QLatin1Char(' ') + sSelf);
+    cSystem.set1F(false);
+    QVERIFY(cSystem.get1F());
+    QCOMPARE(settingText(m_sPath, QStringLiteral("1F.pid")), sOther);
+    cOther.kill();
+    QVERIFY(cOther.waitForFinished());
+    QVERIFY(!cSystem.get1F());
+    // A holder that is gone is dropped by the next write.
+    cSystem.set1F(true);
+    QCOMPARE(settingText(m_sPath, QStringLiteral("1F.pid")), sSelf);
+    cSystem.set1F(false);
+    QCOMPARE(settingText(m_sPath, QStringLiteral("1F")), QStringLiteral("false"));
+    QCOMPARE(settingText(m_sPath, QStringLiteral("1F.pid")), QString());
 }
 
 int main(int argc, char* argv[])

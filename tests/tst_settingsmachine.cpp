@@ -14,8 +14,10 @@
 #include "xwindows.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QLockFile>
 #include <QtTest>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <memory>
@@ -131,6 +133,49 @@ qint64 deadPid()
     return cProcess.processId() ? cProcess.processId() : 999999;
 }
 
+// The program strace runs: its child.
+qint64 tracedChild(QProcess* _pStrace)
+{
+    QFile cChildren(QStringLiteral("/proc/%1/task/%1/children").arg(_pStrace->processId()));
+    if (!cChildren.open(QIODevice::ReadOnly))
+        return 0;
+    return cChildren.readAll().trimmed().split(' ').value(0).toLongLong();
+}
+
+// Waits until process _iPid is gone or a zombie.
+bool waitGone(const qint64& _iPid)
+{
+    return QTest::qWaitFor(
+        [&] {
+            QFile cStat(QStringLiteral("/proc/%1/stat").arg(_iPid));
+            return !cStat.open(QIODevice::ReadOnly) || cStat.readAll().contains(") Z ");
+        },
+        20000);
+}
+
+// Every path below _sDir with its owner, mode and time, to show that
+// nothing there changed.
+QStringList tree(const QString& _sDir)
+{
+    QStringList vTree;
+    QDirIterator cIt(_sDir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                     QDirIterator::Subdirectories);
+    while (cIt.hasNext()) {
+        const QString sPath = cIt.next();
+        struct stat cStat;
+        if (::lstat(QFile::encodeName(sPath).constData(), &cStat) != 0)
+            continue;
+        vTree << QStringLiteral("%1 %2 %3 %4 %5")
+                     .arg(sPath)
+                     .arg(cStat.st_uid)
+                     .arg(cStat.st_mode, 0, 8)
+                     .arg(cStat.st_size)
+                     .arg(static_cast<qint64>(cStat.st_mtim.tv_sec) * 1000000000 + cStat.st_mtim.tv_nsec);
+    }
+    vTree.sort();
+    return vTree;
+}
+
 } // namespace
 
 class TestSettingsMachine : public QObject
@@ -143,7 +188,15 @@ private slots:
     void staleLockOfAnotherUser_data();
     void staleLockOfAnotherUser();
     void twoWritersInReadOnlyFolder();
+    void killedWriterCleared_data();
     void killedWriterCleared();
+    void writeFaults_data();
+    void writeFaults();
+    void oddFileShown_data();
+    void oddFileShown();
+    void twoSavers();
+    void rootLeavesUsersAlone_data();
+    void rootLeavesUsersAlone();
 };
 
 void TestSettingsMachine::temporaryFolder_data()
@@ -328,11 +381,26 @@ void TestSettingsMachine::twoWritersInReadOnlyFolder()
     cRun.user().share(sFolder, true);
 }
 
-// A saver killed in the middle of its flag's write (held up by strace at
-// its first rename, when its working copy, QSettings' files and its lock
-// are all there) leaves them behind; the next saver's write clears them.
+void TestSettingsMachine::killedWriterCleared_data()
+{
+    // Which rename holds the writer up (QSettings' of the working copy, or
+    // the last, of the new file over the settings file), what it has left
+    // beside the file then, and how many writers are killed there in turn.
+    QTest::addColumn<int>("iRename");
+    QTest::addColumn<QString>("sLeft");
+    QTest::addColumn<int>("iWriters");
+    QTest::newRow("working copy, 1 writer") << 1 << QStringLiteral("Quelmar.ini.work-") << 1;
+    QTest::newRow("new file, 64 writers") << 2 << QStringLiteral("Quelmar.ini.new-") << 64;
+}
+
+// Savers killed in the middle of their flag's write (held up by strace at
+// a rename) leave their files behind, whatever their names; the next
+// saver's write clears them all and nothing else.
 void TestSettingsMachine::killedWriterCleared()
 {
+    QFETCH(int, iRename);
+    QFETCH(QString, sLeft);
+    QFETCH(int, iWriters);
     CMachine cRun;
     QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
     QVERIFY(cRun.writeSettingsFile(kGreen));
@@ -340,38 +408,38 @@ void TestSettingsMachine::killedWriterCleared()
     if (qEnvironmentVariableIsSet("ASAN_OPTIONS"))
         vVariables.append(QStringLiteral("ASAN_OPTIONS=") + qEnvironmentVariable("ASAN_OPTIONS") +
                           QStringLiteral(":detect_leaks=0"));
-    QProcess* pKilled = cRun.start({QStringLiteral("/s")}, vVariables,
-                                   {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"),
-                                    QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
-                                    QStringLiteral("trace=rename,renameat,renameat2"), QStringLiteral("-e"),
-                                    QStringLiteral("inject=rename,renameat,renameat2:delay_enter=60000000"),
-                                    QStringLiteral("--")});
     QStringList vHalfway;
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     vHalfway = entries(cRun.copyDir());
-                     return vHalfway.filter(QStringLiteral("Quelmar.ini.work-")).size() >= 2;
-                 },
-                 30000),
-             qPrintable(vHalfway.join(QLatin1Char(' '))));
-    QVERIFY(vHalfway.contains(QStringLiteral("Quelmar.ini.lock")));
-    // The saver itself, strace's child.
-    QFile cChildren(QStringLiteral("/proc/%1/task/%1/children").arg(pKilled->processId()));
-    QVERIFY(cChildren.open(QIODevice::ReadOnly));
-    const qint64 iSaver = cChildren.readAll().trimmed().toLongLong();
-    QVERIFY(iSaver > 0);
-    // Killed before strace goes: the kill is pending when strace lets go
-    // of it, so it never gets to its rename.
-    QCOMPARE(::kill(static_cast<pid_t>(iSaver), SIGKILL), 0);
-    pKilled->kill();
-    QVERIFY(pKilled->waitForFinished(20000));
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            QFile cStat(QStringLiteral("/proc/%1/stat").arg(iSaver));
-            return !cStat.open(QIODevice::ReadOnly) || cStat.readAll().contains(") Z ");
-        },
-        20000));
+    // Each writer clears what the one before left, and leaves its own.
+    for (int iWriter = 0; iWriter < iWriters; ++iWriter) {
+        const QStringList vBefore = entries(cRun.copyDir()).filter(sLeft);
+        QProcess* pKilled = cRun.start(
+            {QStringLiteral("/s")}, vVariables,
+            {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+             QStringLiteral("/dev/null"), QStringLiteral("-e"),
+             QStringLiteral("trace=rename,renameat,renameat2"), QStringLiteral("-e"),
+             QStringLiteral("inject=rename,renameat,renameat2:delay_enter=60000000:when=%1").arg(iRename),
+             QStringLiteral("--")});
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         vHalfway = entries(cRun.copyDir());
+                         const QStringList vLeft = vHalfway.filter(sLeft);
+                         return std::any_of(vLeft.begin(), vLeft.end(),
+                                            [&](const QString& _sName) { return !vBefore.contains(_sName); });
+                     },
+                     30000),
+                 qPrintable(vHalfway.join(QLatin1Char(' '))));
+        QVERIFY(vHalfway.contains(QStringLiteral("Quelmar.ini.lock")));
+        const qint64 iSaver = tracedChild(pKilled);
+        QVERIFY(iSaver > 0);
+        // Killed before strace goes: the kill is pending when strace lets go
+        // of it, so it never gets to its rename.
+        QCOMPARE(::kill(static_cast<pid_t>(iSaver), SIGKILL), 0);
+        pKilled->kill();
+        QVERIFY(pKilled->waitForFinished(20000));
+        QVERIFY(waitGone(iSaver));
+    }
     QCOMPARE(readFile(cRun.settingsPath()), kGreen);
+    QVERIFY(!entries(cRun.copyDir()).filter(sLeft).isEmpty());
 
     QProcess* pNext = cRun.start({QStringLiteral("/s")});
     QVERIFY2(
@@ -384,6 +452,247 @@ void TestSettingsMachine::killedWriterCleared()
                               (QStringList{QStringLiteral("Quelmar.ini"), QStringLiteral("quelmar")}), 10000);
     pNext->terminate();
     QCOMPARE(exitProblem(pNext), QString());
+}
+
+void TestSettingsMachine::writeFaults_data()
+{
+    // strace's injection (empty: none), and the pages a tmpfs under the
+    // settings folder has free (-1: no tmpfs).
+    QTest::addColumn<QString>("sInject");
+    QTest::addColumn<int>("iFreePages");
+    // Which write is the n-th varies with the wake-ups of Qt's event loop,
+    // which are writes too; every one of them must leave the file whole.
+    for (int n = 1; n <= 12; ++n)
+        QTest::addRow("write %d fails", n) << QStringLiteral("write:error=ENOSPC:when=%1").arg(n) << -1;
+    QTest::newRow("every fsync fails") << QStringLiteral("fsync:error=EIO") << -1;
+    QTest::newRow("working copy's rename fails") << QStringLiteral("rename:error=EIO:when=1") << -1;
+    QTest::newRow("last rename fails") << QStringLiteral("rename:error=EIO:when=2") << -1;
+    for (int n = 0; n <= 3; ++n)
+        QTest::addRow("%d pages free", n) << QString() << n;
+}
+
+// A saver whose writes fail on the way: the settings file holds the
+// settings it held before, whole, and nothing is left beside it.
+void TestSettingsMachine::writeFaults()
+{
+    QFETCH(QString, sInject);
+    QFETCH(int, iFreePages);
+    CMachine cRun(true);
+    QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
+    const QString sFolder = QFileInfo(cRun.settingsPath()).absolutePath();
+    QVERIFY(QDir().mkpath(sFolder));
+    bool bMounted = false;
+    const auto unmount = qScopeGuard([&] {
+        if (bMounted)
+            QProcess::execute(QStringLiteral("umount"), {sFolder});
+    });
+    if (iFreePages >= 0) {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small tmpfs needs root");
+        const QFileInfo cHome(cRun.user().home());
+        QCOMPARE(
+            QProcess::execute(
+                QStringLiteral("mount"),
+                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                 QStringLiteral("size=64k,mode=0755,uid=%1,gid=%2").arg(cHome.ownerId()).arg(cHome.groupId()),
+                 QStringLiteral("tmpfs"), sFolder}),
+            0);
+        bMounted = true;
+    }
+    QVERIFY(cRun.writeSettingsFile(kGreen));
+    if (iFreePages >= 0) {
+        // Filled to the last page, then the pages asked for given back.
+        QFile cFill(sFolder + QStringLiteral("/fill"));
+        QVERIFY(cFill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray cPage(4096, 'x');
+        while (cFill.write(cPage) == cPage.size())
+            ;
+        QVERIFY(cFill.resize(qMax<qint64>(0, cFill.size() - iFreePages * 4096)));
+    }
+    QStringList vBefore;
+    if (!sInject.isEmpty()) {
+        const QString sCalls = sInject.section(QLatin1Char(':'), 0, 0) == QLatin1String("rename")
+                                   ? QStringLiteral("rename,renameat,renameat2")
+                                   : sInject.section(QLatin1Char(':'), 0, 0);
+        vBefore =
+            QStringList{QStringLiteral("strace"),
+                        QStringLiteral("-f"),
+                        QStringLiteral("-qq"),
+                        QStringLiteral("-o"),
+                        QStringLiteral("/dev/null"),
+                        QStringLiteral("-e"),
+                        QStringLiteral("trace=") + sCalls,
+                        QStringLiteral("-e"),
+                        QStringLiteral("inject=") + sCalls + sInject.mid(sInject.indexOf(QLatin1Char(':'))),
+                        QStringLiteral("--")};
+    }
+    QProcess* pSaver = cRun.start({QStringLiteral("/s")}, QStringList(), vBefore);
+    QVERIFY(QTest::qWaitFor([&] { return countPixels(cRun.server().grab(), isGreen) >= 1000; }, 20000));
+    // The saver itself ends, not strace, which would let it go on.
+    const qint64 iSaver = vBefore.isEmpty() ? pSaver->processId() : tracedChild(pSaver);
+    QVERIFY(iSaver > 0);
+    QCOMPARE(::kill(static_cast<pid_t>(iSaver), SIGTERM), 0);
+    QVERIFY(waitGone(iSaver));
+    QVERIFY(pSaver->waitForFinished(20000));
+    QCOMPARE(QStringList({settingText(cRun.settingsPath(), QStringLiteral("Particle")),
+                          settingText(cRun.settingsPath(), QStringLiteral("Mode")),
+                          settingText(cRun.settingsPath(), QStringLiteral("Scale"))})
+                 .join(QLatin1Char(' ')),
+             QStringLiteral("20000 3 3"));
+    QCOMPARE(entries(sFolder).filter(QRegularExpression(QStringLiteral("\\.(work|new)-"))), QStringList());
+    const QString sError = QString::fromLocal8Bit(pSaver->readAllStandardError());
+    if (iFreePages == 0 || sInject.startsWith(QLatin1String("fsync")) ||
+        sInject.startsWith(QLatin1String("rename")))
+        QVERIFY2(sError.contains(QStringLiteral("could not be written")), qPrintable(sError));
+}
+
+void TestSettingsMachine::oddFileShown_data()
+{
+    QTest::addColumn<QByteArray>("cContent");
+    QByteArray cUtf16;
+    for (const char c : kGreen)
+        cUtf16.append(c).append('\0');
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF") + kGreen;
+    QTest::newRow("NULs before") << QByteArray(512, '\0') + kGreen;
+    QTest::newRow("UTF-16LE, mark") << QByteArray("\xFF\xFE") + cUtf16;
+}
+
+// A file other programs wrote, or a crash left: the saver shows what it
+// holds, and its flag's write leaves plain text with the same settings.
+void TestSettingsMachine::oddFileShown()
+{
+    QFETCH(QByteArray, cContent);
+    CMachine cRun;
+    QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
+    QVERIFY(cRun.writeSettingsFile(cContent));
+    QProcess* pSaver = cRun.start({QStringLiteral("/s")});
+    QVERIFY2(QTest::qWaitFor([&] { return countPixels(cRun.server().grab(), isGreen) >= 1000; }, 20000),
+             pSaver->readAllStandardError().constData());
+    pSaver->terminate();
+    QCOMPARE(exitProblem(pSaver), QString());
+    QCOMPARE(readFile(cRun.settingsPath()), QByteArray(kGreen).insert(10, "1F=false\n"));
+    QCOMPARE(QString::fromLocal8Bit(pSaver->readAllStandardError()), QString());
+}
+
+// Two savers of one user at once (a daemon's and the user's own): the
+// first to end leaves "1F" true, which the last clears.
+void TestSettingsMachine::twoSavers()
+{
+    CMachine cRun;
+    QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
+    QVERIFY(cRun.writeSettingsFile(kGreen));
+    QProcess* pFirst = cRun.start({QStringLiteral("/s")});
+    QVERIFY(QTest::qWaitFor(
+        [&] { return settingText(cRun.settingsPath(), QStringLiteral("1F")) == QLatin1String("true"); },
+        20000));
+    QProcess* pSecond = cRun.start({QStringLiteral("/s")});
+    const QString sBoth = QStringLiteral("%1 %2").arg(pFirst->processId()).arg(pSecond->processId());
+    QVERIFY2(QTest::qWaitFor(
+                 [&] { return settingText(cRun.settingsPath(), QStringLiteral("1F.pid")) == sBoth; }, 20000),
+             qPrintable(settingText(cRun.settingsPath(), QStringLiteral("1F.pid"))));
+    pFirst->terminate();
+    QCOMPARE(exitProblem(pFirst), QString());
+    QCOMPARE(settingText(cRun.settingsPath(), QStringLiteral("1F")), QStringLiteral("true"));
+    QCOMPARE(settingText(cRun.settingsPath(), QStringLiteral("1F.pid")),
+             QString::number(pSecond->processId()));
+    pSecond->terminate();
+    QCOMPARE(exitProblem(pSecond), QString());
+    QCOMPARE(settingText(cRun.settingsPath(), QStringLiteral("1F")), QStringLiteral("false"));
+}
+
+void TestSettingsMachine::rootLeavesUsersAlone_data()
+{
+    // What root's environment says of the user's folders, whether the user
+    // has a configuration folder with a link in the settings file's place,
+    // and whether root runs a copy from a folder every user may write, with
+    // the user's link beside it.
+    QTest::addColumn<QString>("sHome");
+    QTest::addColumn<QString>("sConfigHome");
+    QTest::addColumn<bool>("bUserLink");
+    QTest::addColumn<bool>("bShared");
+    QTest::newRow("user's HOME (sudo -E), a link") << "user"
+                                                   << "" << true << false;
+    QTest::newRow("user's XDG_CONFIG_HOME (su), a link") << "root"
+                                                         << "user" << true << false;
+    QTest::newRow("user's HOME, no .config") << "user"
+                                             << "" << false << false;
+    QTest::newRow("no HOME") << ""
+                             << "" << false << false;
+    QTest::newRow("copy in a shared folder, a link beside it") << "root"
+                                                               << "" << false << true;
+}
+
+// Root started with a user's folders: no file of root's changes through the
+// user's link, nothing is made in the user's home, and root's settings go
+// to root's own folder (the test's, bound over /root for the run).
+void TestSettingsMachine::rootLeavesUsersAlone()
+{
+    QFETCH(QString, sHome);
+    QFETCH(QString, sConfigHome);
+    QFETCH(bool, bUserLink);
+    QFETCH(bool, bShared);
+    if (::geteuid() != 0)
+        QSKIP("needs root");
+    CMachine cRun;
+    QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
+    const QString sUserHome = cRun.user().home();
+    const QFileInfo cHome(sUserHome);
+    QTemporaryDir cRoot;
+    QVERIFY(cRoot.isValid());
+    // A file only root may write, as /etc/environment is.
+    const QString sRootFile = cRoot.filePath(QStringLiteral("environment"));
+    QVERIFY(writeFile(sRootFile, "PATH=/usr/bin\n"));
+    const QString sRootHome = cRoot.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(sRootHome));
+    const auto plantLink = [&](const QString& _sAt) {
+        return QFile::link(sRootFile, _sAt) &&
+               ::lchown(QFile::encodeName(_sAt).constData(), cHome.ownerId(), cHome.groupId()) == 0;
+    };
+    if (bUserLink) {
+        const QString sFolder = sUserHome + QStringLiteral("/.config/Quelmar Qt");
+        QVERIFY(QDir().mkpath(sFolder));
+        QVERIFY(cRun.user().share(sFolder, true));
+        QVERIFY(plantLink(sFolder + QStringLiteral("/Quelmar.ini")));
+    } else {
+        QVERIFY(QDir(sUserHome + QStringLiteral("/.config")).removeRecursively());
+    }
+    QString sProgram = cRun.copyDir() + QStringLiteral("/quelmar");
+    QTemporaryDir cShared;
+    if (bShared) {
+        QCOMPARE(::chmod(QFile::encodeName(cShared.path()).constData(), 01777), 0);
+        sProgram = cShared.filePath(QStringLiteral("quelmar"));
+        QVERIFY(QFile::copy(cRun.copyDir() + QStringLiteral("/quelmar"), sProgram));
+        QVERIFY(plantLink(cShared.filePath(QStringLiteral("Quelmar.ini"))));
+    }
+    const QStringList vUserTree = tree(sUserHome);
+    const QStringList vSharedTree = tree(cShared.path());
+
+    QProcessEnvironment cEnvironment = cRun.server().environment();
+    cEnvironment.remove(QStringLiteral("HOME"));
+    cEnvironment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    if (!sHome.isEmpty())
+        cEnvironment.insert(QStringLiteral("HOME"),
+                            sHome == QLatin1String("user") ? sUserHome : QStringLiteral("/root"));
+    if (!sConfigHome.isEmpty())
+        cEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), sUserHome + QStringLiteral("/.config"));
+    CChildProcess cSaver;
+    cSaver.setProcessEnvironment(cEnvironment);
+    // Root's home is the test's for this run: a mount of its own.
+    cSaver.start(QStringLiteral("unshare"),
+                 {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                  QStringLiteral("sh"), QStringLiteral("-c"),
+                  QStringLiteral("mount --bind \"$0\" /root && exec \"$1\" /s"), sRootHome, sProgram});
+    const QString sRootSettings = sRootHome + QStringLiteral("/.config/Quelmar Qt/Quelmar.ini");
+    QVERIFY2(
+        QTest::qWaitFor(
+            [&] { return settingText(sRootSettings, QStringLiteral("1F")) == QLatin1String("true"); }, 20000),
+        cSaver.readAllStandardError().constData());
+    cSaver.terminate();
+    QCOMPARE(exitProblem(&cSaver), QString());
+    QCOMPARE(settingText(sRootSettings, QStringLiteral("1F")), QStringLiteral("false"));
+    QCOMPARE(readFile(sRootFile), QByteArray("PATH=/usr/bin\n"));
+    QCOMPARE(tree(sUserHome), vUserTree);
+    QCOMPARE(tree(cShared.path()), vSharedTree);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsMachine)

@@ -134,6 +134,7 @@ private slots:
     void outputRemoved_data();
     void outputRemoved();
     void startedBySwayidle();
+    void twoSavers();
     void westonFallback();
     void dialogWithPreview();
     void foreignWindowNeedsX_data();
@@ -454,6 +455,28 @@ void TestWayland::outputRemoved()
     QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("true"));
     const QString sProblem = stopProblem(pSaver);
     QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
+    QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("false"));
+}
+
+// A second saver over the first (two idle daemons): the first to end
+// leaves "1F" true while the other still covers the outputs.
+void TestWayland::twoSavers()
+{
+    CWaylandSession cSession;
+    QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
+    CProgram cProgram(cSession.user(), saverSettings());
+    QVERIFY(cProgram.isValid());
+    QProcess* const pFirst = startSaver(cSession, cProgram);
+    QVERIFY(pFirst);
+    QProcess* const pSecond = cSession.start(cProgram.path(), {QStringLiteral("/s")});
+    const QString sBoth = QStringLiteral("%1 %2").arg(pFirst->processId()).arg(pSecond->processId());
+    QVERIFY(waitUntil([&] { return cProgram.setting(QStringLiteral("1F.pid")) == sBoth; }, kStartMs));
+    const QString sFirst = stopProblem(pFirst);
+    QVERIFY2(sFirst.isEmpty(), qPrintable(sFirst));
+    QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("true"));
+    QVERIFY(waitUntil([&] { return covers(cSession.grab(kFirst), CWaylandSession::background(kFirst)); }));
+    const QString sSecond = stopProblem(pSecond);
+    QVERIFY2(sSecond.isEmpty(), qPrintable(sSecond));
     QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("false"));
 }
 
