@@ -162,12 +162,13 @@ bool changeCopy(const QString& _sFolder, const QString& _sFile, const QByteArray
     }
     {
         QSettings cSettings(sCopy, QSettings::IniFormat);
+        _fChange(cSettings, _pBytes == nullptr);
+        cSettings.sync();
+        // QSettings writes no file it could not parse.
         if (cSettings.status() == QSettings::FormatError) {
             _sReason = QStringLiteral("its text is not in the INI format, so it is left as it is");
             return false;
         }
-        _fChange(cSettings, _pBytes == nullptr);
-        cSettings.sync();
         if (cSettings.status() != QSettings::NoError) {
             _sReason = QStringLiteral("working copy could not be written (is the disk full?)");
             return false;

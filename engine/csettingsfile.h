@@ -25,12 +25,18 @@ class QSettings;
 //   gone, or older than StaleLockMs, is removed, whoever made it, when the
 //   folder lets us.
 // - Under the lock QSettings makes the change on a working copy beside the
-//   target, and the result goes back whole: a temporary file beside the
-//   target, renamed over it. What a writer that was killed left there is
-//   cleared by the next one. A link is written through to its target and
-//   stays a link. A missing folder is made. In a folder the user may not
-//   write there is neither lock nor rename: the write is not made, and its
-//   reason says so.
+//   target; what it wrote is read back and must hold every key it holds.
+//   The result goes back whole: a new file beside the target, every write
+//   checked and synced to the disk, renamed over it. What a writer that was
+//   killed left there ("Quelmar.ini.work-...", "Quelmar.ini.new-...") is
+//   cleared by the next one.
+// - Nothing of another user's is written: a link is written through (and
+//   stays a link) only when it, its file and that file's folder are the
+//   user's own (platform::writableTarget), and a missing folder is only
+//   made inside one of his own. In a folder the user may not write there is
+//   neither lock nor rename: the write is not made, and its reason says so.
+// - A file with a byte-order mark, NULs at either end or in UTF-16 is read
+//   as its text (CIniText::plain) and rewritten plain by the next write.
 class CSettingsFile
 {
 public:
@@ -86,9 +92,11 @@ public:
     // given) when the file could not be written.
     bool storeSettings(const CValues& _cValues, QString* _pError = nullptr);
     // A run-state flag as QVariant::toBool reads it; false without a file or
-    // key, and false when the process recorded beside it no longer runs.
+    // key, and false when no process recorded beside it still runs.
     bool flag(const char* _pFlag) const;
-    // Writes a flag and who wrote it; a new file begins with _cNewFile's
+    // Writes a flag and who holds it: true adds this process to the
+    // flag's holders, false takes it off and leaves the flag true while
+    // another that still runs holds it. A new file begins with _cNewFile's
     // three settings. False (with the reason in *_pError, when given) when
     // the file could not be written.
     bool setFlag(const char* _pFlag, const bool& _bValue, const CValues& _cNewFile,

@@ -101,6 +101,7 @@ private slots:
     void loadsOddFile();
     void oddEncodings_data();
     void oddEncodings();
+    void notIniLeftAlone();
     void keepsKeysItDoesNotKnow();
     void readCreatesNothing();
     void unreadableIsNoFile_data();
@@ -412,6 +413,19 @@ void TestSettingsFile::oddEncodings()
     QVERIFY2(CSettingsFile(m_sPath).setFlag(CSettingsFile::Flag3F, false, CSettingsFile::Defaults, &sError),
              qPrintable(sError));
     QCOMPARE(readFile(m_sPath), QByteArray("[General]\n3F=false\nMode=1\nParticle=77\nScale=5\n"));
+}
+
+// A file that is no INI text (another program's, reached by a wrong path)
+// is never written over, and the reason names the file, not the disk.
+void TestSettingsFile::notIniLeftAlone()
+{
+    const QByteArray cOther("PATH=/usr/bin\nexport PATH\n");
+    QVERIFY(writeFile(m_sPath, cOther));
+    QString sError;
+    QVERIFY(!CSettingsFile(m_sPath).setFlag(CSettingsFile::Flag1F, true, CSettingsFile::Defaults, &sError));
+    QVERIFY2(sError.endsWith(QStringLiteral("its text is not in the INI format, so it is left as it is")),
+             qPrintable(sError));
+    QCOMPARE(readFile(m_sPath), cOther);
 }
 
 void TestSettingsFile::keepsKeysItDoesNotKnow()
