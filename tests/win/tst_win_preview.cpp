@@ -127,7 +127,10 @@ void TestWinPreview::pausesWhileHostHidden()
     qInfo("CPU share of one core, preview shown: %.2f %%, host hidden: %.2f %%", 100.0 * dShown,
           100.0 * dHidden);
     QVERIFY(dShown > 0.0 && dHidden >= 0.0);
-    QVERIFY2(dHidden <= 0.005, qPrintable(QStringLiteral("%1 % of a core").arg(100.0 * dHidden)));
+    // What stays is the poll a second, 4 ms under Wine on a quiet machine and
+    // twice that beside a test run; the frames alone would take 5 to 8 %.
+    const double dPaused = 0.02;
+    QVERIFY2(dHidden <= dPaused, qPrintable(QStringLiteral("%1 % of a core").arg(100.0 * dHidden)));
 
     QCOMPARE(cHost.command("host 1"), QString("1"));
     // Shown again: frames at the next poll. (Wine does not show the embedded
@@ -136,7 +139,7 @@ void TestWinPreview::pausesWhileHostHidden()
     QTest::qWait(1500);
     const double dAgain = cpuShare(iPid, 3000);
     qInfo("CPU share of one core, host shown again: %.2f %%", 100.0 * dAgain);
-    QVERIFY2(dAgain > 4 * 0.005, qPrintable(QStringLiteral("%1 % of a core").arg(100.0 * dAgain)));
+    QVERIFY2(dAgain > dPaused, qPrintable(QStringLiteral("%1 % of a core").arg(100.0 * dAgain)));
     QCOMPARE(cHost.command("destroy"), QString("1"));
     QCOMPARE(cHost.command("exit 5000"), QString("0"));
 }
