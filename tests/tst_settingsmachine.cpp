@@ -477,6 +477,12 @@ void TestSettingsMachine::writeFaults()
 {
     QFETCH(QString, sInject);
     QFETCH(int, iFreePages);
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer probes memory by writes to a pipe of its own and
+    // stops the program when one of them fails.
+    if (sInject.startsWith(QLatin1String("write")))
+        QSKIP("AddressSanitizer's own writes may be the one that fails");
+#endif
     CMachine cRun(true);
     QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
     const QString sFolder = QFileInfo(cRun.settingsPath()).absolutePath();
