@@ -355,8 +355,10 @@ bool CSettingsFile::update(const std::function<void(QSettings&, const bool&)>& _
     clearLeftovers(sFolder, sFile);
 
     // Looked at again under the lock: only the user could have changed it.
-    if (!platform::writableTarget(sTargetUtf8.c_str(), &sTargetUtf8, &sWhy))
-        return fail(QString::fromStdString(sWhy));
+    std::string sStillTarget;
+    if (!platform::writableTarget(sTargetUtf8.c_str(), &sStillTarget, &sWhy) || sStillTarget != sTargetUtf8)
+        return fail(sWhy.empty() ? QStringLiteral("it was replaced while it was written")
+                                 : QString::fromStdString(sWhy));
     const EKind eKind = kindOf(sTarget);
     if (eKind == EKind::Other)
         return fail(QStringLiteral("it is not a regular file"));
