@@ -218,7 +218,10 @@ void TestPreview::pausesWhileUnseen()
     const double dUnseen = cpuShare(pPreview->processId(), 5000);
     qInfo("CPU share of one core, preview seen: %.2f %%, unseen: %.2f %%", 100.0 * dShown, 100.0 * dUnseen);
     QVERIFY(dShown > 0.0 && dUnseen >= 0.0);
-    QVERIFY2(dUnseen <= 0.005, qPrintable(QStringLiteral("%1 % of a core").arg(100.0 * dUnseen)));
+    // What stays is the preview's poll a second (its flags, and whether it
+    // can be seen): about a millisecond, several under AddressSanitizer. The
+    // frames alone take 5 % and more.
+    QVERIFY2(dUnseen <= 0.02, qPrintable(QStringLiteral("%1 % of a core").arg(100.0 * dUnseen)));
 
     // Seen again: the expose wakes it, no poll needed.
     if (covered)
