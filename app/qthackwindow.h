@@ -31,9 +31,6 @@ public:
     bool step(QImage& _cTarget) override;
     bool nativeEventFilter(const QByteArray& eventType, void* message, long* result) override;
 
-    // The overlay's text for the last whole second (empty before the first).
-    QString fpsText() const { return m_sFps; }
-
 protected:
     bool hasOverlay() const override { return m_bFps && !m_sFps.isEmpty(); }
     void paintOverlay(QPainter& _cPainter) override;

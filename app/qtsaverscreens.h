@@ -45,8 +45,6 @@ public:
     // screen, so that no window could ever end the saver.
     bool start();
 
-    int windowCount() const { return static_cast<int>(m_vWindows.size()); }
-
 private slots:
     void slotScreenAdded(QScreen* _pScreen);
     void slotScreenRemoved(QScreen* _pScreen);

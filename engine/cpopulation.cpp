@@ -150,7 +150,8 @@ const CWalkFunction* chooseWalks()
 
 } // namespace
 
-CPopulation::CPopulation() : m_pKind(&kKinds[rowFor(1)]), m_fWalk(kWalks[rowFor(1)])
+CPopulation::CPopulation()
+    : m_pKind(&kKinds[rowFor(CModeTable::Fallback)]), m_fWalk(kWalks[rowFor(CModeTable::Fallback)])
 {}
 
 CPopulation::~CPopulation()
