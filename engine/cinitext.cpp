@@ -317,20 +317,13 @@ const char* utf16Without(const QByteArray& _cBytes)
 
 } // namespace
 
-QByteArray CIniText::plain(const QByteArray& _cBytes, EOddity* _pOddity)
+QByteArray CIniText::plain(const QByteArray& _cBytes)
 {
-    EOddity eOddity = EOddity::None;
     QByteArray cText = _cBytes;
-    const char* pCodec = nullptr;
-    if (cText.startsWith("\xFF\xFE"))
-        pCodec = "UTF-16LE";
-    else if (cText.startsWith("\xFE\xFF"))
-        pCodec = "UTF-16BE";
-    else
-        pCodec = utf16Without(cText);
+    const bool bMarked = cText.startsWith("\xFF\xFE") || cText.startsWith("\xFE\xFF");
+    const char* pCodec = bMarked ? (cText.at(0) == '\xFF' ? "UTF-16LE" : "UTF-16BE") : utf16Without(cText);
     if (pCodec) {
-        eOddity = EOddity::Utf16;
-        if (cText.startsWith("\xFF\xFE") || cText.startsWith("\xFE\xFF"))
+        if (bMarked)
             cText.remove(0, 2);
         if (cText.size() % 2 != 0)
             cText.chop(1);
@@ -343,20 +336,12 @@ QByteArray CIniText::plain(const QByteArray& _cBytes, EOddity* _pOddity)
         int iEnd = cText.size();
         while (iEnd > iFirst && cText.at(iEnd - 1) == 0)
             --iEnd;
-        if (iFirst == 0 && iEnd == cText.size())
-            return;
         cText = cText.mid(iFirst, iEnd - iFirst);
-        if (eOddity == EOddity::None)
-            eOddity = EOddity::NulBytes;
     };
     dropNuls();
     if (cText.startsWith("\xEF\xBB\xBF")) {
         cText.remove(0, 3);
-        if (eOddity == EOddity::None)
-            eOddity = EOddity::ByteOrderMark;
         dropNuls();
     }
-    if (_pOddity)
-        *_pOddity = eOddity;
     return cText;
 }

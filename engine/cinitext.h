@@ -17,16 +17,8 @@ class CIniText
 public:
     static QVariantMap parse(const QByteArray& _cText);
 
-    // How a file's bytes stray from the plain 8-bit text QSettings reads.
-    enum class EOddity
-    {
-        None,
-        ByteOrderMark, // UTF-8 with a byte-order mark
-        Utf16,         // UTF-16, with a byte-order mark or without
-        NulBytes,      // NUL bytes at either end (as a crash can leave)
-    };
     // The text of _cBytes as its writer meant it: UTF-16 (told by its mark
     // or by its zero bytes) as UTF-8, then NUL bytes at either end and a
     // UTF-8 byte-order mark dropped. Line ends stay: QSettings reads CRLF.
-    static QByteArray plain(const QByteArray& _cBytes, EOddity* _pOddity = nullptr);
+    static QByteArray plain(const QByteArray& _cBytes);
 };

@@ -332,8 +332,9 @@ bool CSettingsFile::update(const std::function<void(QSettings&, const bool&)>& _
     const QString sTarget = QString::fromStdString(sTargetUtf8);
     const QString sFolder = QFileInfo(sTarget).absolutePath();
     const QString sLockFolder = QFileInfo(lockPath()).absolutePath();
+    // The lock lives beside the path, the new file beside its target.
     if (!platform::makeOwnFolder(sLockFolder.toUtf8().constData(), &sWhy) ||
-        !platform::isOwnFolder(sFolder.toUtf8().constData(), &sWhy))
+        (sFolder != sLockFolder && !platform::isOwnFolder(sFolder.toUtf8().constData(), &sWhy)))
         return fail(QString::fromStdString(sWhy));
 
     QLockFile cLock(lockPath());

@@ -48,7 +48,9 @@ std::vector<platform::ProcessIdentity> holders(const QVariantMap& _vValues, cons
         const QString sText = cValue.type() == QVariant::StringList
                                   ? cValue.toStringList().join(QLatin1Char(' '))
                                   : cValue.toString();
-        return sText.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
+        // Read on every poll of a flag: made once.
+        static const QRegularExpression cGaps(QStringLiteral("[\\s,]+"));
+        return sText.split(cGaps, Qt::SkipEmptyParts);
     };
     const QStringList vIds = numbers(CSettingsFile::writerIdKey(_pFlag));
     const QStringList vStarts = numbers(CSettingsFile::writerStartKey(_pFlag));

@@ -7,8 +7,9 @@
 // Files as the system knows them, beyond what Qt tells: an open that can
 // never wait (a FIFO's open waits for a writer), whether two names lead to
 // one file, and the writes of a file that is ours: never through another
-// user's link, never into another user's folder, checked to the disk. Paths are UTF-8 (QString::toUtf8()); on
-// POSIX they are used as they are, the file names of every current Linux being UTF-8. Free of Qt, like the
+// user's link, never into another user's folder, checked to the disk.
+// Paths are UTF-8 (QString::toUtf8()); on POSIX they are used as they are,
+// the file names of every current Linux being UTF-8. Free of Qt, like the
 // rest of the native layer.
 
 namespace platform {
