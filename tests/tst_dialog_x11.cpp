@@ -8,9 +8,9 @@
 
 #include "ccolorscale.h"
 #include "pixels.h"
+#include "programrun.h"
 #include "settings.h"
 #include "wait.h"
-#include "xserver.h"
 
 #include <QtTest>
 #include <csignal>
@@ -133,15 +133,17 @@ CLayout findLayout(const QImage& _cImage)
     return c;
 }
 
-// The program under test on its X server, started with no argument.
-class CDialogRun
+// The program under test on an X server of its own, with room for the
+// dialog at 192 dpi, started with no argument.
+class CDialogRun : public CProgramRun
 {
 public:
-    CDialogRun(CXServer& _cServer, const int& _iParticle, const int& _iMode, const int& _iScale)
-        : m_cServer(_cServer)
+    CDialogRun(const int& _iParticle, const int& _iMode, const int& _iScale)
     {
-        m_cCopy.writeSettings({{"Particle", _iParticle}, {"Mode", _iMode}, {"Scale", _iScale}});
-        m_pProcess = m_cServer.start(m_cCopy.path(), {}, m_cCopy.dir());
+        if (!CProgramRun::isValid() || !server().startXvfb(QSize(1600, 1200)) ||
+            !writeSettings({{"Particle", _iParticle}, {"Mode", _iMode}, {"Scale", _iScale}}))
+            return;
+        m_pProcess = start({});
         if (!m_pProcess->waitForStarted(10000))
             return;
         waitUntil([&] { return !visibleWindows().isEmpty(); });
@@ -150,26 +152,13 @@ public:
             m_sWindow = vWindows.first();
     }
 
-    // A test that failed half-way leaves no dialog (or open list, which
-    // holds the pointer) behind for the next one.
-    ~CDialogRun()
-    {
-        if (m_pProcess && m_pProcess->state() != QProcess::NotRunning) {
-            m_pProcess->kill();
-            m_pProcess->waitForFinished(5000);
-        }
-    }
-    CDialogRun(const CDialogRun&) = delete;
-    CDialogRun& operator=(const CDialogRun&) = delete;
-
-    bool isValid() const { return m_cCopy.isValid() && !m_sWindow.isEmpty(); }
-    QString settingsPath() const { return m_cCopy.settingsPath(); }
+    bool isValid() const { return CProgramRun::isValid() && !m_sWindow.isEmpty(); }
     QProcess* process() const { return m_pProcess; }
     QString window() const { return m_sWindow; }
 
-    QStringList visibleWindows() const { return m_cServer.visibleWindows(m_pProcess->processId()); }
+    QStringList visibleWindows() const { return server().visibleWindows(m_pProcess->processId()); }
 
-    QImage grab() const { return m_cServer.grab(m_sWindow); }
+    QImage grab() const { return server().grab(m_sWindow); }
 
     // Waits until the dialog's parts are found in its picture and at least
     // _iGreen "Green" particles show in the preview; the picture and the
@@ -184,12 +173,12 @@ public:
     }
 
     // A point of the dialog's window, on the screen.
-    QPoint global(const QPoint& _cPoint) const { return m_cServer.geometry(m_sWindow).topLeft() + _cPoint; }
+    QPoint global(const QPoint& _cPoint) const { return server().geometry(m_sWindow).topLeft() + _cPoint; }
 
     void click(const QPoint& _cPoint) const
     {
         const QPoint p = global(_cPoint);
-        m_cServer.xdotool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1"});
+        server().xdotool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1"});
     }
 
     // The open list of a combo box: a second visible window.
@@ -214,16 +203,13 @@ public:
         const QString sPopup = popup();
         if (sPopup.isEmpty())
             return false;
-        const QRect cList = m_cServer.geometry(sPopup);
+        const QRect cList = server().geometry(sPopup);
         const int y = cList.top() + (2 * _iItem + 1) * cList.height() / (2 * _iCount);
-        m_cServer.xdotool(
-            {"mousemove", QString::number(cList.left() + 10), QString::number(y), "click", "1"});
+        server().xdotool({"mousemove", QString::number(cList.left() + 10), QString::number(y), "click", "1"});
         return waitUntil([&] { return visibleWindows().size() == 1; }, 5000);
     }
 
 private:
-    CXServer& m_cServer;
-    CProgramCopy m_cCopy;
     QProcess* m_pProcess = nullptr;
     QString m_sWindow;
 };
@@ -235,7 +221,6 @@ class TestDialogX11 : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void cleanup();
     void looks_data();
     void looks();
@@ -245,14 +230,7 @@ private slots:
     void stopSignals();
 
 private:
-    CXServer m_cServer;
 };
-
-void TestDialogX11::initTestCase()
-{
-    // Room for the dialog at 192 dpi.
-    QVERIFY(m_cServer.startXvfb(QSize(1600, 1200)));
-}
 
 void TestDialogX11::cleanup()
 {
@@ -270,7 +248,7 @@ void TestDialogX11::looks()
 {
     QFETCH(int, dpi);
     qputenv("QT_FONT_DPI", QByteArray::number(dpi));
-    CDialogRun cRun(m_cServer, 20000, 3, 3);
+    CDialogRun cRun(20000, 3, 3);
     QVERIFY(cRun.isValid());
     QVERIFY(readSetting(cRun.settingsPath(), "3F").toBool());
 
@@ -304,7 +282,7 @@ void TestDialogX11::looks()
     const QString sPopup = cRun.popup();
     QVERIFY(!sPopup.isEmpty());
     QTest::qWait(300);
-    const QImage cList = m_cServer.grab(sPopup);
+    const QImage cList = cRun.server().grab(sPopup);
     QVERIFY(!cList.isNull());
     for (int i = 0; i < CColorScale::Count; ++i) {
         if (i == 3)
@@ -316,9 +294,9 @@ void TestDialogX11::looks()
         QVERIFY(isWhite(cList.pixel(2, p.y() - cList.height() / 48)));
     }
     // Escape closes the list, a second one the dialog, which stores nothing.
-    m_cServer.xdotool({"key", "Escape"});
+    cRun.server().xdotool({"key", "Escape"});
     QVERIFY(waitUntil([&] { return cRun.visibleWindows().size() == 1; }, 5000));
-    m_cServer.xdotool({"key", "Escape"});
+    cRun.server().xdotool({"key", "Escape"});
     QCOMPARE(exitProblem(cRun.process(), 0, 10000), QString());
     QCOMPARE(dialogKeys(cRun.settingsPath()), QStringLiteral("20000 3 3 false"));
 }
@@ -333,7 +311,7 @@ void TestDialogX11::closeButtons_data()
 void TestDialogX11::closeButtons()
 {
     QFETCH(bool, ok);
-    CDialogRun cRun(m_cServer, 3000, 3, 3);
+    CDialogRun cRun(3000, 3, 3);
     QVERIFY(cRun.isValid());
     QImage cShot;
     CLayout c;
@@ -366,7 +344,7 @@ void TestDialogX11::closeButtons()
           << "0.2"
           << "mouseup"
           << "1";
-    QCOMPARE(m_cServer.xdotool(vDrag), 0);
+    QCOMPARE(cRun.server().xdotool(vDrag), 0);
     QVERIFY(waitUntil([&] {
         cShot = cRun.grab();
         return countPixels(cShot, isRed, c.preview) > 4 * iLit;
@@ -394,7 +372,7 @@ void TestDialogX11::stopSignals_data()
 void TestDialogX11::stopSignals()
 {
     QFETCH(int, iSignal);
-    CDialogRun cRun(m_cServer, 3000, 3, 3);
+    CDialogRun cRun(3000, 3, 3);
     QVERIFY(cRun.isValid());
     QVERIFY(readSetting(cRun.settingsPath(), "3F").toBool());
     QCOMPARE(::kill(static_cast<pid_t>(cRun.process()->processId()), iSignal), 0);

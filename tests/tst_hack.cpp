@@ -7,11 +7,10 @@
 
 #include "files.h"
 #include "pixels.h"
-#include "xserver.h"
-#include "xwindows.h"
+#include "programrun.h"
+#include "wait.h"
 
 #include <QtTest>
-#include <memory>
 
 namespace {
 
@@ -20,42 +19,27 @@ QString hex(const quint32& _iWindow)
     return QStringLiteral("0x") + QString::number(_iWindow, 16);
 }
 
-// One program copy with a settings file of its own (20,000 "Rotor"
-// particles in "Red"), an X server with a host window when a geometry is
-// given, an empty configuration folder, and the hack started on them.
-class CHackRun
+// The run of every case: 20,000 "Rotor" particles in "Red" in the settings
+// file, an X server with a host window when a geometry is given, and words
+// that stand for window ids in the hack's command line.
+class CHackRun : public CProgramRun
 {
 public:
     explicit CHackRun(const QRect& _cHost = QRect())
     {
-        m_bValid = m_cCopy.isValid() && m_cConfig.isValid() && m_cRuntime.isValid() &&
-                   m_cServer.startXvfb(QSize(640, 480)) &&
-                   m_cCopy.writeSettings({{QStringLiteral("Particle"), 20000},
-                                          {QStringLiteral("Mode"), 3},
-                                          {QStringLiteral("Scale"), 7}});
-        if (!m_bValid)
-            return;
-        m_cSettings = readFile(m_cCopy.settingsPath());
-        m_pWindows.reset(new CXWindows(m_cServer.display()));
-        m_bValid = m_pWindows->isValid();
+        m_bValid = CProgramRun::isValid() && server().startXvfb(QSize(640, 480)) &&
+                   writeSettings({{QStringLiteral("Particle"), 20000},
+                                  {QStringLiteral("Mode"), 3},
+                                  {QStringLiteral("Scale"), 7}}) &&
+                   windows().isValid();
         if (m_bValid && !_cHost.isNull()) {
-            m_iHost = m_pWindows->createWindow(_cHost);
+            m_iHost = windows().createWindow(_cHost);
             m_vWords.insert(QStringLiteral("HOST"), QString::number(m_iHost));
             m_vWords.insert(QStringLiteral("HEX"), hex(m_iHost));
         }
     }
 
     bool isValid() const { return m_bValid; }
-    // Puts these keys into the settings file; written() then compares with it.
-    bool rewriteSettings(const QVariantMap& _vValues)
-    {
-        if (!m_cCopy.writeSettings(_vValues))
-            return false;
-        m_cSettings = readFile(m_cCopy.settingsPath());
-        return true;
-    }
-    CXServer& server() { return m_cServer; }
-    CXWindows& windows() { return *m_pWindows; }
     // The host window; 0 without one.
     quint32 host() const { return m_iHost; }
 
@@ -73,19 +57,13 @@ public:
     {
         for (QString& sArgument : _vArguments)
             sArgument = fill(sArgument);
-        QProcessEnvironment cEnvironment = m_cServer.environment();
-        cEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_cConfig.path());
-        cEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_cRuntime.path());
+        QProcessEnvironment cEnvironment = environment();
         cEnvironment.remove(QStringLiteral("XSCREENSAVER_WINDOW"));
         if (m_bNoDisplayVariable)
             cEnvironment.remove(QStringLiteral("DISPLAY"));
         if (!_sVariable.isNull())
             cEnvironment.insert(QStringLiteral("XSCREENSAVER_WINDOW"), fill(_sVariable));
-        QProcess* pProcess = new CChildProcess;
-        m_vProcesses.emplace_back(pProcess);
-        pProcess->setProcessEnvironment(cEnvironment);
-        pProcess->start(m_cCopy.path(), _vArguments);
-        return pProcess;
+        return CProgramRun::start(_vArguments, cEnvironment);
     }
 
     // The hack's window once it is a viewable child of _iHost covering it; 0
@@ -93,13 +71,13 @@ public:
     quint32 waitCovering(const quint32& _iHost)
     {
         quint32 iChild = 0;
-        (void)QTest::qWaitFor(
+        (void)waitUntil(
             [&] {
-                const QVector<quint32> vChildren = m_pWindows->children(_iHost);
-                const QRect cHost = m_pWindows->geometry(_iHost);
+                const QVector<quint32> vChildren = windows().children(_iHost);
+                const QRect cHost = windows().geometry(_iHost);
                 for (const quint32 iWindow : vChildren)
-                    if (m_pWindows->isViewable(iWindow) &&
-                        m_pWindows->geometry(iWindow) == QRect(QPoint(0, 0), cHost.size()))
+                    if (windows().isViewable(iWindow) &&
+                        windows().geometry(iWindow) == QRect(QPoint(0, 0), cHost.size()))
                         iChild = iWindow;
                 return iChild != 0;
             },
@@ -111,30 +89,13 @@ public:
     QImage waitPicture(const quint32& _iWindow, FPixelTest _fTest, const int& _iPixels = 1000)
     {
         QImage cImage;
-        (void)QTest::qWaitFor(
+        (void)waitUntil(
             [&] {
-                cImage = m_cServer.grab(QString::number(_iWindow));
+                cImage = server().grab(QString::number(_iWindow));
                 return countPixels(cImage, _fTest) >= _iPixels;
             },
             20000);
         return cImage;
-    }
-
-    // What was written: empty when the settings file is as the test left
-    // it, no other file is beside the program and the configuration folder
-    // is empty.
-    QString written() const
-    {
-        QString sWritten;
-        if (readFile(m_cCopy.settingsPath()) != m_cSettings)
-            sWritten += QStringLiteral("the settings file; ");
-        const QStringList vBeside = entries(m_cCopy.dir());
-        if (vBeside != QStringList({QStringLiteral("Quelmar.ini"), QStringLiteral("quelmar")}))
-            sWritten += vBeside.join(QLatin1Char(' ')) + QStringLiteral("; ");
-        const QStringList vConfig = entries(m_cConfig.path());
-        if (!vConfig.isEmpty())
-            sWritten += QStringLiteral("configuration folder: ") + vConfig.join(QLatin1Char(' '));
-        return sWritten;
     }
 
 private:
@@ -145,15 +106,8 @@ private:
         return _sText;
     }
 
-    CProgramCopy m_cCopy;
-    QTemporaryDir m_cConfig;
-    QTemporaryDir m_cRuntime; // made 0700, as Qt wants it
-    CXServer m_cServer;
-    std::unique_ptr<CXWindows> m_pWindows;
     quint32 m_iHost = 0;
     QMap<QString, QString> m_vWords;
-    std::vector<std::unique_ptr<QProcess>> m_vProcesses;
-    QByteArray m_cSettings;
     bool m_bValid = false;
     bool m_bNoDisplayVariable = false;
 };
@@ -224,10 +178,10 @@ void TestHack::drawsIntoWindow()
     const QImage cFirst = cRun.waitPicture(iHost, isRed);
     QVERIFY2(countPixels(cFirst, isRed) >= 1000, "no particles in the window");
     QCOMPARE(countPixels(cFirst, isWhite), 0);
-    QVERIFY(QTest::qWaitFor([&] { return cRun.server().grab(QString::number(iHost)) != cFirst; }, 5000));
+    QVERIFY(waitUntil([&] { return cRun.server().grab(QString::number(iHost)) != cFirst; }, 5000));
 
     QCOMPARE(endOnSigterm(pHack), QString());
-    QCOMPARE(cRun.written(), QString());
+    QCOMPARE(cRun.changes(), QString());
 }
 
 void TestHack::followsResizes()
@@ -245,7 +199,7 @@ void TestHack::followsResizes()
         QVERIFY2(cRun.waitCovering(iHost) != 0,
                  qPrintable(QStringLiteral("not %1x%2").arg(cSize.width()).arg(cSize.height())));
         QImage cImage;
-        QVERIFY(QTest::qWaitFor(
+        QVERIFY(waitUntil(
             [&] {
                 cImage = cRun.server().grab(QString::number(iHost));
                 return cImage.size() == cSize && countPixels(cImage, isWhite) == 0 &&
@@ -254,7 +208,7 @@ void TestHack::followsResizes()
             20000));
     }
     QCOMPARE(endOnSigterm(pHack), QString());
-    QCOMPARE(cRun.written(), QString());
+    QCOMPARE(cRun.changes(), QString());
 }
 
 void TestHack::rootWindow()
@@ -267,7 +221,7 @@ void TestHack::rootWindow()
     QCOMPARE(cRun.windows().pid(iChild), pHack->processId());
     QVERIFY(countPixels(cRun.waitPicture(cRun.windows().root(), isGreen), isGreen) >= 1000);
     QCOMPARE(endOnSigterm(pHack), QString());
-    QCOMPARE(cRun.written(), QString());
+    QCOMPARE(cRun.changes(), QString());
 }
 
 void TestHack::optionsOverrideSettings_data()
@@ -297,7 +251,7 @@ void TestHack::optionsOverrideSettings()
     QVERIFY(countPixels(cImage, green ? isGreen : isRed) >= 200);
     QCOMPARE(countPixels(cImage, green ? isRed : isGreen), 0);
     QCOMPARE(endOnSigterm(pHack), QString());
-    QCOMPARE(cRun.written(), QString());
+    QCOMPARE(cRun.changes(), QString());
 }
 
 void TestHack::onlyTheGivenCountIsBuilt()
@@ -306,7 +260,7 @@ void TestHack::onlyTheGivenCountIsBuilt()
     // the line for 2000. The hack's peak memory shows which it built.
     CHackRun cRun(QRect(0, 0, 320, 240));
     QVERIFY(cRun.isValid());
-    QVERIFY(cRun.rewriteSettings({{QStringLiteral("Particle"), 10000000}}));
+    QVERIFY(cRun.writeSettings({{QStringLiteral("Particle"), 10000000}}));
     const quint32 iHost = cRun.host();
     QProcess* pHack = cRun.start({"--window-id", "HOST", "--particles", "2000", "--scale", "green"});
     QVERIFY(cRun.waitCovering(iHost) != 0);
@@ -318,7 +272,7 @@ void TestHack::onlyTheGivenCountIsBuilt()
     QVERIFY(cPeak.hasMatch());
     QVERIFY2(cPeak.captured(1).toLongLong() < 400 * 1024, qPrintable(cPeak.captured(0)));
     QCOMPARE(endOnSigterm(pHack), QString());
-    QCOMPARE(cRun.written(), QString());
+    QCOMPARE(cRun.changes(), QString());
 }
 
 void TestHack::fps_data()
@@ -343,7 +297,7 @@ void TestHack::fps()
     cRun.waitPicture(iHost, isGreen, 100);
     // The first figures come after a whole second of frames.
     const QRect cCorner(0, 200, 200, 100);
-    const bool bText = QTest::qWaitFor(
+    const bool bText = waitUntil(
         [&] { return countPixels(cRun.server().grab(QString::number(iHost)), isWhite, cCorner) >= 20; },
         fps ? 20000 : 3000);
     QCOMPARE(bText, fps);
@@ -417,7 +371,7 @@ void TestHack::badLine()
     QVERIFY2(cError.startsWith("quelmar: ") && cError.count('\n') == 1, cError.constData());
     QVERIFY(pHack->readAllStandardOutput().isEmpty());
     QVERIFY(cRun.windows().children(cRun.host()).isEmpty());
-    QCOMPARE(cRun.written(), QString());
+    QCOMPARE(cRun.changes(), QString());
 }
 
 void TestHack::windowIdForms_data()
@@ -475,7 +429,7 @@ void TestHack::windowIdForms()
                      (cWay8 + ": " + pProgram->readAllStandardError()).constData());
             QCOMPARE(endOnSigterm(pProgram), QString());
             // Its window goes with it before the next one comes.
-            QVERIFY(QTest::qWaitFor([&] { return cRun.windows().children(iHost).isEmpty(); }, 10000));
+            QVERIFY(waitUntil([&] { return cRun.windows().children(iHost).isEmpty(); }, 10000));
             continue;
         }
         QCOMPARE(exitProblem(pProgram, 2, 20000), QString());

@@ -5,10 +5,9 @@
 
 #include "childprocess.h"
 #include "pixels.h"
+#include "programrun.h"
 #include "settings.h"
 #include "wait.h"
-#include "xserver.h"
-#include "xwindows.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -40,8 +39,8 @@ bool hasXError(const QByteArray& _cOutput)
 const QVariantMap g_vLight = {
     {QStringLiteral("Particle"), 20000}, {QStringLiteral("Mode"), 3}, {QStringLiteral("Scale"), 1}};
 
-// quelmar-host with its own copy of the program; the host's window, the id of
-// its preview area and the lines it printed.
+// quelmar-host, started on the case's run with its program; the host's
+// window, the id of its preview area and the lines it printed.
 struct CHost
 {
     QProcess* m_pProcess = nullptr;
@@ -89,41 +88,35 @@ private:
     // Waits until the host has said _sText _iTimes times.
     static bool waitHostSays(CHost& _cHost, const QString& _sText, const int& _iTimes = 1);
 
-    // Each case's own: a copy of the program, an X server and the test's
+    // Each case's own: a copy of the program on an X server, and the test's
     // connection to it.
-    std::unique_ptr<CProgramCopy> m_pProgram;
-    std::unique_ptr<CXServer> m_pServer;
-    std::unique_ptr<CXWindows> m_pClient;
+    std::unique_ptr<CProgramRun> m_pRun;
 };
 
 void TestPreview::init()
 {
-    m_pProgram = std::make_unique<CProgramCopy>();
-    QVERIFY(m_pProgram->isValid());
-    m_pServer = std::make_unique<CXServer>();
-    QVERIFY(m_pServer->startXvfb(QSize(640, 480)));
-    m_pClient = std::make_unique<CXWindows>(m_pServer->display());
-    QVERIFY(m_pClient->isValid());
+    m_pRun = std::make_unique<CProgramRun>();
+    QVERIFY2(m_pRun->isValid(), qPrintable(m_pRun->error()));
+    QVERIFY(m_pRun->server().startXvfb(QSize(640, 480)));
+    QVERIFY(m_pRun->windows().isValid());
 }
 
 void TestPreview::cleanup()
 {
-    m_pClient.reset();
-    m_pServer.reset();
-    m_pProgram.reset();
+    m_pRun.reset();
 }
 
 QProcess* TestPreview::startPreview(const quint32& _iHost)
 {
-    return m_pServer->start(m_pProgram->path(), {QStringLiteral("/p"), QString::number(_iHost)});
+    return m_pRun->start({QStringLiteral("/p"), QString::number(_iHost)});
 }
 
 quint32 TestPreview::waitEmbedded(const quint32& _iHost)
 {
     quint32 iChild = 0;
     waitUntil([&] {
-        const QVector<quint32> vChildren = m_pClient->children(_iHost);
-        if (vChildren.size() == 1 && m_pClient->isViewable(vChildren.first()))
+        const QVector<quint32> vChildren = m_pRun->windows().children(_iHost);
+        if (vChildren.size() == 1 && m_pRun->windows().isViewable(vChildren.first()))
             iChild = vChildren.first();
         return iChild != 0;
     });
@@ -134,7 +127,7 @@ QImage TestPreview::drawnPicture(const quint32& _iWindow)
 {
     QImage cImage;
     const bool bDrawn = waitUntil([&] {
-        cImage = m_pServer->grab(QString::number(_iWindow));
+        cImage = m_pRun->server().grab(QString::number(_iWindow));
         return countPixels(cImage, isColoured) > 1000;
     });
     return bDrawn ? cImage : QImage();
@@ -143,36 +136,36 @@ QImage TestPreview::drawnPicture(const quint32& _iWindow)
 void TestPreview::embedsInHostAndAnimates()
 {
     // A border, so that the client area differs from the outer size.
-    const quint32 iHost = m_pClient->createWindow(QRect(50, 40, 300, 200), 0xFFFFFF, 6);
+    const quint32 iHost = m_pRun->windows().createWindow(QRect(50, 40, 300, 200), 0xFFFFFF, 6);
     QProcess* pPreview = startPreview(iHost);
     const quint32 iChild = waitEmbedded(iHost);
     QVERIFY2(iChild != 0, "the preview never became a child of the host");
-    QCOMPARE(m_pClient->pid(iChild), pPreview->processId());
-    QCOMPARE(m_pClient->geometry(iChild), QRect(0, 0, 300, 200));
+    QCOMPARE(m_pRun->windows().pid(iChild), pPreview->processId());
+    QCOMPARE(m_pRun->windows().geometry(iChild), QRect(0, 0, 300, 200));
 
     // No settings file: the defaults animate, and the flag has made the file.
-    QCOMPARE(settingText(m_pProgram->settingsPath(), QStringLiteral("2F")), QStringLiteral("true"));
-    QCOMPARE(settingText(m_pProgram->settingsPath(), QStringLiteral("Particle")), QStringLiteral("100000"));
+    QCOMPARE(m_pRun->setting(QStringLiteral("2F")), QStringLiteral("true"));
+    QCOMPARE(m_pRun->setting(QStringLiteral("Particle")), QStringLiteral("100000"));
 
     const QImage cFirst = drawnPicture(iHost);
     QVERIFY2(!cFirst.isNull(), "no particles in the host");
     QCOMPARE(cFirst.size(), QSize(300, 200));
     QThread::msleep(200);
-    QVERIFY2(m_pServer->grab(QString::number(iHost)) != cFirst, "the particles do not move");
+    QVERIFY2(m_pRun->server().grab(QString::number(iHost)) != cFirst, "the particles do not move");
 
-    m_pClient->destroyWindow(iHost);
+    m_pRun->windows().destroyWindow(iHost);
     QCOMPARE(exitProblem(pPreview, 0, 10000), QString());
     QVERIFY2(!hasXError(pPreview->readAllStandardError()), "X errors after the host went");
-    QCOMPARE(settingText(m_pProgram->settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
+    QCOMPARE(m_pRun->setting(QStringLiteral("2F")), QStringLiteral("false"));
 }
 
 // The frame widget's 40 ms timer and the preview's 1000 ms poll share the
 // slot name slotTimer; each must reach its own.
 void TestPreview::frameAndPollTimersBothRun()
 {
-    QVERIFY(m_pProgram->writeSettings(g_vLight));
+    QVERIFY(m_pRun->writeSettings(g_vLight));
 
-    const quint32 iHost = m_pClient->createWindow(QRect(0, 0, 200, 150));
+    const quint32 iHost = m_pRun->windows().createWindow(QRect(0, 0, 200, 150));
     QProcess* pPreview = startPreview(iHost);
     QVERIFY(waitEmbedded(iHost) != 0);
 
@@ -181,15 +174,15 @@ void TestPreview::frameAndPollTimersBothRun()
     QVERIFY2(!cLast.isNull(), "no particles in the host");
     for (int i = 0; i < 2; ++i) {
         QThread::msleep(200);
-        const QImage cNext = m_pServer->grab(QString::number(iHost));
+        const QImage cNext = m_pRun->server().grab(QString::number(iHost));
         QVERIFY2(cNext != cLast, "the frame timer does not step");
         cLast = cNext;
     }
     // The poll: "1F" set by another process ends the preview.
     QVERIFY2(!pPreview->waitForFinished(0), "the preview ended by itself");
-    QVERIFY(m_pProgram->writeSettings({{QStringLiteral("1F"), true}}));
+    QVERIFY(m_pRun->writeSettings({{QStringLiteral("1F"), true}}));
     QCOMPARE(exitProblem(pPreview, 0, 10000), QString());
-    QCOMPARE(settingText(m_pProgram->settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
+    QCOMPARE(m_pRun->setting(QStringLiteral("2F")), QStringLiteral("false"));
 }
 
 void TestPreview::pausesWhileUnseen_data()
@@ -202,7 +195,7 @@ void TestPreview::pausesWhileUnseen_data()
 void TestPreview::pausesWhileUnseen()
 {
     QFETCH(bool, covered);
-    const quint32 iHost = m_pClient->createWindow(QRect(20, 20, 300, 200));
+    const quint32 iHost = m_pRun->windows().createWindow(QRect(20, 20, 300, 200));
     QProcess* pPreview = startPreview(iHost);
     QVERIFY(waitEmbedded(iHost) != 0);
     QVERIFY2(!drawnPicture(iHost).isNull(), "no particles in the host");
@@ -211,9 +204,9 @@ void TestPreview::pausesWhileUnseen()
     // The preview looks once a second whether it can be seen.
     quint32 iCover = 0;
     if (covered)
-        iCover = m_pClient->createWindow(QRect(10, 10, 320, 220), 0x336699);
+        iCover = m_pRun->windows().createWindow(QRect(10, 10, 320, 220), 0x336699);
     else
-        m_pClient->setMapped(iHost, false);
+        m_pRun->windows().setMapped(iHost, false);
     QThread::msleep(1500);
     const double dUnseen = cpuShare(pPreview->processId(), 5000);
     qInfo("CPU share of one core, preview seen: %.2f %%, unseen: %.2f %%", 100.0 * dShown, 100.0 * dUnseen);
@@ -225,15 +218,16 @@ void TestPreview::pausesWhileUnseen()
 
     // Seen again: the expose wakes it, no poll needed.
     if (covered)
-        m_pClient->destroyWindow(iCover);
+        m_pRun->windows().destroyWindow(iCover);
     else
-        m_pClient->setMapped(iHost, true);
+        m_pRun->windows().setMapped(iHost, true);
     QVERIFY(waitUntil([&] {
-        const QImage cFirst = m_pServer->grab(QString::number(iHost));
+        const QImage cFirst = m_pRun->server().grab(QString::number(iHost));
         QThread::msleep(100);
-        return countPixels(cFirst, isColoured) > 1000 && cFirst != m_pServer->grab(QString::number(iHost));
+        return countPixels(cFirst, isColoured) > 1000 &&
+               cFirst != m_pRun->server().grab(QString::number(iHost));
     }));
-    m_pClient->destroyWindow(iHost);
+    m_pRun->windows().destroyWindow(iHost);
     QCOMPARE(exitProblem(pPreview, 0, 10000), QString());
 }
 
@@ -241,30 +235,30 @@ void TestPreview::pausesWhileUnseen()
 // it) and restored.
 void TestPreview::dialogPausesWhileMinimised()
 {
-    QVERIFY(m_pProgram->writeSettings(g_vLight));
-    QProcess* pDialog = m_pServer->start(m_pProgram->path(), {});
+    QVERIFY(m_pRun->writeSettings(g_vLight));
+    QProcess* pDialog = m_pRun->start({});
     QString sWindow;
     QVERIFY(waitUntil([&] {
-        const QStringList vWindows = m_pServer->visibleWindows(pDialog->processId());
+        const QStringList vWindows = m_pRun->server().visibleWindows(pDialog->processId());
         sWindow = vWindows.value(0);
-        return vWindows.size() == 1 && countPixels(m_pServer->grab(sWindow), isColoured) > 1000;
+        return vWindows.size() == 1 && countPixels(m_pRun->server().grab(sWindow), isColoured) > 1000;
     }));
     const quint32 iWindow = sWindow.toUInt(nullptr, 0);
     const double dShown = cpuShare(pDialog->processId(), 3000);
-    m_pClient->setMapped(iWindow, false);
+    m_pRun->windows().setMapped(iWindow, false);
     QThread::msleep(500);
     const double dMinimised = cpuShare(pDialog->processId(), 5000);
     qInfo("CPU share of one core, dialog shown: %.2f %%, minimised: %.2f %%", 100.0 * dShown,
           100.0 * dMinimised);
     QVERIFY(dShown > 0.0 && dMinimised >= 0.0);
     QVERIFY2(dMinimised <= 0.005, qPrintable(QStringLiteral("%1 % of a core").arg(100.0 * dMinimised)));
-    m_pClient->setMapped(iWindow, true);
+    m_pRun->windows().setMapped(iWindow, true);
     QVERIFY(waitUntil([&] {
-        const QImage cFirst = m_pServer->grab(sWindow);
+        const QImage cFirst = m_pRun->server().grab(sWindow);
         QThread::msleep(100);
-        return cFirst != m_pServer->grab(sWindow);
+        return cFirst != m_pRun->server().grab(sWindow);
     }));
-    m_pServer->xdotool(
+    m_pRun->server().xdotool(
         {QStringLiteral("key"), QStringLiteral("--window"), sWindow, QStringLiteral("Escape")});
     if (!pDialog->waitForFinished(5000))
         pDialog->kill();
@@ -300,9 +294,9 @@ void TestPreview::ends()
     QFETCH(EEnd, eEnd);
     QFETCH(int, iSignal);
     // The host of one row belongs to a connection that can go away on its own.
-    CXWindows cHostClient(m_pServer->display());
+    CXWindows cHostClient(m_pRun->server().display());
     QVERIFY(cHostClient.isValid());
-    QVERIFY(m_pProgram->writeSettings(g_vLight));
+    QVERIFY(m_pRun->writeSettings(g_vLight));
 
     const quint32 iHost = cHostClient.createWindow(QRect(10, 10, 240, 160));
     QProcess* pPreview = startPreview(iHost);
@@ -315,10 +309,10 @@ void TestPreview::ends()
     cClock.start();
     switch (eEnd) {
     case EEnd::Flag1F:
-        QVERIFY(m_pProgram->writeSettings({{QStringLiteral("1F"), true}}));
+        QVERIFY(m_pRun->writeSettings({{QStringLiteral("1F"), true}}));
         break;
     case EEnd::Flag3F:
-        QVERIFY(m_pProgram->writeSettings({{QStringLiteral("3F"), true}}));
+        QVERIFY(m_pRun->writeSettings({{QStringLiteral("3F"), true}}));
         break;
     case EEnd::HostDestroyed:
         cHostClient.destroyWindow(iHost);
@@ -327,7 +321,7 @@ void TestPreview::ends()
         cHostClient.disconnect();
         break;
     case EEnd::DeleteWindow:
-        m_pClient->sendDeleteWindow(iChild);
+        m_pRun->windows().sendDeleteWindow(iChild);
         break;
     case EEnd::Signal:
         QCOMPARE(::kill(static_cast<pid_t>(pPreview->processId()), iSignal), 0);
@@ -337,9 +331,9 @@ void TestPreview::ends()
     qInfo("ended %lld ms after the cause", static_cast<long long>(cClock.elapsed()));
     const QByteArray cErrors = pPreview->readAllStandardError();
     QVERIFY2(!hasXError(cErrors), cErrors.constData());
-    QCOMPARE(settingText(m_pProgram->settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
+    QCOMPARE(m_pRun->setting(QStringLiteral("2F")), QStringLiteral("false"));
     // The settings themselves are untouched.
-    QCOMPARE(settingText(m_pProgram->settingsPath(), QStringLiteral("Particle")), QStringLiteral("20000"));
+    QCOMPARE(m_pRun->setting(QStringLiteral("Particle")), QStringLiteral("20000"));
 }
 
 void TestPreview::flagLeftTrueEndsAtFirstPoll_data()
@@ -355,13 +349,13 @@ void TestPreview::flagLeftTrueEndsAtFirstPoll()
     // A flag that a crashed saver or dialog left behind.
     QVariantMap vSettings = g_vLight;
     vSettings.insert(sFlag, true);
-    QVERIFY(m_pProgram->writeSettings(vSettings));
+    QVERIFY(m_pRun->writeSettings(vSettings));
 
-    const quint32 iHost = m_pClient->createWindow(QRect(0, 0, 160, 120));
+    const quint32 iHost = m_pRun->windows().createWindow(QRect(0, 0, 160, 120));
     QProcess* pPreview = startPreview(iHost);
     QCOMPARE(exitProblem(pPreview, 0, 15000), QString());
-    QCOMPARE(settingText(m_pProgram->settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
-    QCOMPARE(settingText(m_pProgram->settingsPath(), sFlag), QStringLiteral("true"));
+    QCOMPARE(m_pRun->setting(QStringLiteral("2F")), QStringLiteral("false"));
+    QCOMPARE(m_pRun->setting(sFlag), QStringLiteral("true"));
 }
 
 void TestPreview::flagOfKilledProcessIsIgnored_data()
@@ -378,21 +372,18 @@ void TestPreview::flagOfKilledProcessIsIgnored()
 {
     QFETCH(QStringList, vArguments);
     QFETCH(QString, sFlag);
-    QVERIFY(m_pProgram->writeSettings(g_vLight));
+    QVERIFY(m_pRun->writeSettings(g_vLight));
 
-    QProcess* pKilled = m_pServer->start(m_pProgram->path(), vArguments);
-    QVERIFY2(
-        waitUntil([&] { return settingText(m_pProgram->settingsPath(), sFlag) == QLatin1String("true"); },
-                  20000),
-        pKilled->readAllStandardError().constData());
+    QProcess* pKilled = m_pRun->start(vArguments);
+    QVERIFY2(waitUntil([&] { return m_pRun->setting(sFlag) == QLatin1String("true"); }, 20000),
+             pKilled->readAllStandardError().constData());
     const qint64 iKilled = pKilled->processId();
     pKilled->kill();
     QVERIFY(pKilled->waitForFinished(10000));
-    QCOMPARE(settingText(m_pProgram->settingsPath(), sFlag), QStringLiteral("true"));
-    QCOMPARE(settingText(m_pProgram->settingsPath(), sFlag + QStringLiteral(".pid")),
-             QString::number(iKilled));
+    QCOMPARE(m_pRun->setting(sFlag), QStringLiteral("true"));
+    QCOMPARE(m_pRun->setting(sFlag + QStringLiteral(".pid")), QString::number(iKilled));
 
-    const quint32 iHost = m_pClient->createWindow(QRect(0, 0, 200, 150));
+    const quint32 iHost = m_pRun->windows().createWindow(QRect(0, 0, 200, 150));
     QProcess* pPreview = startPreview(iHost);
     QVERIFY(waitEmbedded(iHost) != 0);
     // Three polls at least.
@@ -400,9 +391,9 @@ void TestPreview::flagOfKilledProcessIsIgnored()
     QVERIFY2(!drawnPicture(iHost).isNull(), "no particles in the host");
 
     // A flag of a live process still closes it.
-    QVERIFY(m_pProgram->writeSettings({{sFlag, true}, {sFlag + QStringLiteral(".pid"), 0}}));
+    QVERIFY(m_pRun->writeSettings({{sFlag, true}, {sFlag + QStringLiteral(".pid"), 0}}));
     QCOMPARE(exitProblem(pPreview, 0, 10000), QString());
-    QCOMPARE(settingText(m_pProgram->settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
+    QCOMPARE(m_pRun->setting(QStringLiteral("2F")), QStringLiteral("false"));
 }
 
 // Many previews of one host end at once when it goes: each withdraws its
@@ -422,21 +413,21 @@ void TestPreview::manyPreviewsEndAtOnce()
     const int iLimitMs = 10000;
 #endif
     // Few particles: the machine has its hands full with the processes.
-    QVERIFY(m_pProgram->writeSettings(
+    QVERIFY(m_pRun->writeSettings(
         {{QStringLiteral("Particle"), 50}, {QStringLiteral("Mode"), 1}, {QStringLiteral("Scale"), 1}}));
-    const quint32 iHost = m_pClient->createWindow(QRect(0, 0, 320, 240));
+    const quint32 iHost = m_pRun->windows().createWindow(QRect(0, 0, 320, 240));
     QList<QProcess*> vPreviews;
     for (int i = 0; i < iCount; ++i)
         vPreviews.append(startPreview(iHost));
     QVERIFY2(waitUntil(
                  [&] {
                      int iViewable = 0;
-                     for (const quint32 iChild : m_pClient->children(iHost))
-                         iViewable += m_pClient->isViewable(iChild) ? 1 : 0;
+                     for (const quint32 iChild : m_pRun->windows().children(iHost))
+                         iViewable += m_pRun->windows().isViewable(iChild) ? 1 : 0;
                      return iViewable == iCount;
                  },
                  120000),
-             qPrintable(QString::number(m_pClient->children(iHost).size())));
+             qPrintable(QString::number(m_pRun->windows().children(iHost).size())));
     QThread::msleep(1500);
     for (QProcess* pPreview : vPreviews)
         QVERIFY2(!pPreview->waitForFinished(0),
@@ -446,7 +437,7 @@ void TestPreview::manyPreviewsEndAtOnce()
 
     QElapsedTimer cClock;
     cClock.start();
-    m_pClient->destroyWindow(iHost);
+    m_pRun->windows().destroyWindow(iHost);
     const auto running = [&] {
         return std::count_if(vPreviews.cbegin(), vPreviews.cend(), [](QProcess* _pPreview) {
             return _pPreview->state() != QProcess::NotRunning && !_pPreview->waitForFinished(0);
@@ -463,15 +454,15 @@ void TestPreview::manyPreviewsEndAtOnce()
     // still run. A preview whose last write lost the lock to the others (a
     // sanitizer build, a loaded machine) stays on the record; it has ended,
     // so it holds nothing.
-    const QString sFlag = settingText(m_pProgram->settingsPath(), QStringLiteral("2F"));
+    const QString sFlag = m_pRun->setting(QStringLiteral("2F"));
     if (sFlag != QLatin1String("false")) {
         QCOMPARE(sFlag, QStringLiteral("true"));
-        const QString sHolders = settingText(m_pProgram->settingsPath(), QStringLiteral("2F.pid"));
+        const QString sHolders = m_pRun->setting(QStringLiteral("2F.pid"));
         QVERIFY(!sHolders.isEmpty());
         for (const QString& sPid : sHolders.split(QLatin1Char(' ')))
             QVERIFY2(!QFileInfo::exists(QStringLiteral("/proc/") + sPid), qPrintable(sHolders));
     }
-    QCOMPARE(settingText(m_pProgram->settingsPath(), QStringLiteral("Particle")), QStringLiteral("50"));
+    QCOMPARE(m_pRun->setting(QStringLiteral("Particle")), QStringLiteral("50"));
 }
 
 void TestPreview::refusesBadHandle_data()
@@ -496,29 +487,29 @@ void TestPreview::refusesBadHandle()
 {
     QFETCH(QStringList, vArguments);
     if (vArguments.value(1) == QLatin1String("closed")) {
-        const quint32 iWindow = m_pClient->createWindow(QRect(0, 0, 50, 50));
-        m_pClient->destroyWindow(iWindow);
+        const quint32 iWindow = m_pRun->windows().createWindow(QRect(0, 0, 50, 50));
+        m_pRun->windows().destroyWindow(iWindow);
         vArguments[1] = QString::number(iWindow);
     } else if (vArguments.value(1) == QLatin1String("pixmap")) {
-        vArguments[1] = QString::number(m_pClient->createPixmap());
+        vArguments[1] = QString::number(m_pRun->windows().createPixmap());
     } else if (vArguments.value(1) == QLatin1String("input-only")) {
-        vArguments[1] = QString::number(m_pClient->createInputOnlyWindow(QRect(0, 0, 50, 50)));
+        vArguments[1] = QString::number(m_pRun->windows().createInputOnlyWindow(QRect(0, 0, 50, 50)));
     }
 
-    QProcess* pPreview = m_pServer->start(m_pProgram->path(), vArguments);
+    QProcess* pPreview = m_pRun->start(vArguments);
     QCOMPARE(exitProblem(pPreview, 2, 10000), QString());
     const QString sErrors = QString::fromLocal8Bit(pPreview->readAllStandardError());
     // One line of ours, whatever Qt itself printed before it.
     const QStringList vOurs =
         sErrors.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^quelmar: ")));
     QCOMPARE(vOurs.size(), 1);
-    QVERIFY2(!QFile::exists(m_pProgram->settingsPath()), "a settings file was made");
+    QVERIFY2(!QFile::exists(m_pRun->settingsPath()), "a settings file was made");
 }
 
 bool TestPreview::startHost(CHost& _cHost)
 {
     _cHost.m_pProcess =
-        m_pServer->start(QStringLiteral(QUELMAR_HOST), {QStringLiteral("--program"), m_pProgram->path()});
+        m_pRun->startProgram(QStringLiteral(QUELMAR_HOST), {QStringLiteral("--program"), m_pRun->path()});
     // It says what it starts: "quelmar-host: <program> /p <id of the area>".
     const QRegularExpression cStart(QStringLiteral("quelmar-host: (\\S+) /p (\\d+)"));
     QRegularExpressionMatch cMatch;
@@ -528,10 +519,10 @@ bool TestPreview::startHost(CHost& _cHost)
             return cMatch.hasMatch();
         }))
         return false;
-    if (cMatch.captured(1) != m_pProgram->path())
+    if (cMatch.captured(1) != m_pRun->path())
         return false;
     _cHost.m_iArea = cMatch.captured(2).toUInt();
-    _cHost.m_iWindow = m_pClient->parent(_cHost.m_iArea);
+    _cHost.m_iWindow = m_pRun->windows().parent(_cHost.m_iArea);
     return _cHost.m_iWindow != 0;
 }
 
@@ -551,22 +542,23 @@ bool TestPreview::waitHostSays(CHost& _cHost, const QString& _sText, const int& 
 
 void TestPreview::hostStandInRunsPreview()
 {
-    QVERIFY(m_pProgram->writeSettings(g_vLight));
+    QVERIFY(m_pRun->writeSettings(g_vLight));
 
     CHost cHost;
     QVERIFY2(startHost(cHost), qPrintable(cHost.m_sOutput));
     const quint32 iChild = waitEmbedded(cHost.m_iArea);
     QVERIFY2(iChild != 0, "the preview never became a child of the preview area");
-    QCOMPARE(m_pClient->geometry(iChild), QRect(QPoint(0, 0), m_pClient->geometry(cHost.m_iArea).size()));
-    QVERIFY(m_pClient->pid(iChild) != cHost.m_pProcess->processId());
+    QCOMPARE(m_pRun->windows().geometry(iChild),
+             QRect(QPoint(0, 0), m_pRun->windows().geometry(cHost.m_iArea).size()));
+    QVERIFY(m_pRun->windows().pid(iChild) != cHost.m_pProcess->processId());
     const QImage cFirst = drawnPicture(cHost.m_iArea);
     QVERIFY2(!cFirst.isNull(), "no particles in the preview area");
     QThread::msleep(200);
-    QVERIFY2(m_pServer->grab(QString::number(cHost.m_iArea)) != cFirst, "the particles do not move");
+    QVERIFY2(m_pRun->server().grab(QString::number(cHost.m_iArea)) != cFirst, "the particles do not move");
 
     // Closing the host destroys the area; the preview ends by itself and the
     // host waits for it.
-    m_pClient->sendDeleteWindow(cHost.m_iWindow);
+    m_pRun->windows().sendDeleteWindow(cHost.m_iWindow);
     QCOMPARE(exitProblem(cHost.m_pProcess, 0, 10000), QString());
     readHost(cHost);
     QVERIFY2(cHost.m_sOutput.contains(QStringLiteral("the preview ended with status 0")),
@@ -574,7 +566,7 @@ void TestPreview::hostStandInRunsPreview()
     // The preview's errors go to the host's.
     const QByteArray cErrors = cHost.m_pProcess->readAllStandardError();
     QVERIFY2(!hasXError(cErrors), cErrors.constData());
-    QCOMPARE(settingText(m_pProgram->settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
+    QCOMPARE(m_pRun->setting(QStringLiteral("2F")), QStringLiteral("false"));
 }
 
 void TestPreview::hostStandInButtons_data()
@@ -591,61 +583,62 @@ void TestPreview::hostStandInButtons()
 {
     QFETCH(int, iButton);
     QFETCH(QString, sArguments);
-    QVERIFY(m_pProgram->writeSettings(g_vLight));
+    QVERIFY(m_pRun->writeSettings(g_vLight));
 
     CHost cHost;
     QVERIFY2(startHost(cHost), qPrintable(cHost.m_sOutput));
     QVERIFY(waitEmbedded(cHost.m_iArea) != 0);
 
     // The buttons are the host's other child windows, left to right.
-    QVector<quint32> vButtons = m_pClient->children(cHost.m_iWindow);
+    QVector<quint32> vButtons = m_pRun->windows().children(cHost.m_iWindow);
     vButtons.removeAll(cHost.m_iArea);
     QCOMPARE(vButtons.size(), 2);
     std::sort(vButtons.begin(), vButtons.end(), [&](const quint32& _iA, const quint32& _iB) {
-        return m_pClient->geometry(_iA).x() < m_pClient->geometry(_iB).x();
+        return m_pRun->windows().geometry(_iA).x() < m_pRun->windows().geometry(_iB).x();
     });
-    const QRect cButton = m_pClient->geometry(vButtons.at(iButton));
-    const QPoint cClick = m_pClient->geometry(cHost.m_iWindow).topLeft() + cButton.center();
-    QCOMPARE(m_pServer->xdotool({QStringLiteral("mousemove"), QString::number(cClick.x()),
-                                 QString::number(cClick.y()), QStringLiteral("click"), QStringLiteral("1")}),
-             0);
+    const QRect cButton = m_pRun->windows().geometry(vButtons.at(iButton));
+    const QPoint cClick = m_pRun->windows().geometry(cHost.m_iWindow).topLeft() + cButton.center();
+    QCOMPARE(
+        m_pRun->server().xdotool({QStringLiteral("mousemove"), QString::number(cClick.x()),
+                                  QString::number(cClick.y()), QStringLiteral("click"), QStringLiteral("1")}),
+        0);
 
-    const QString sStarted = QStringLiteral("quelmar-host: %1%2\n").arg(m_pProgram->path(), sArguments);
+    const QString sStarted = QStringLiteral("quelmar-host: %1%2\n").arg(m_pRun->path(), sArguments);
     QVERIFY2(waitHostSays(cHost, sStarted), qPrintable(cHost.m_sOutput));
     // Its flag closes the running preview at the next poll.
     QVERIFY2(waitHostSays(cHost, QStringLiteral("the preview ended with status 0")),
              qPrintable(cHost.m_sOutput));
     // Meanwhile the host will not close.
-    m_pClient->sendDeleteWindow(cHost.m_iWindow);
+    m_pRun->windows().sendDeleteWindow(cHost.m_iWindow);
     QVERIFY(!cHost.m_pProcess->waitForFinished(500));
 
     // End the dialog as a window manager would, the saver with a key.
     if (sArguments.isEmpty()) {
         quint32 iDialog = 0;
         QVERIFY(waitUntil([&] {
-            for (const quint32 iTop : m_pClient->children(m_pClient->root())) {
-                if (m_pClient->isViewable(iTop) && iTop != cHost.m_iWindow)
+            for (const quint32 iTop : m_pRun->windows().children(m_pRun->windows().root())) {
+                if (m_pRun->windows().isViewable(iTop) && iTop != cHost.m_iWindow)
                     iDialog = iTop;
             }
             return iDialog != 0;
         }));
-        m_pClient->sendDeleteWindow(iDialog);
+        m_pRun->windows().sendDeleteWindow(iDialog);
     } else {
-        QCOMPARE(m_pServer->xdotool({QStringLiteral("key"), QStringLiteral("space")}), 0);
+        QCOMPARE(m_pRun->server().xdotool({QStringLiteral("key"), QStringLiteral("space")}), 0);
     }
     QVERIFY2(waitHostSays(cHost, QStringLiteral(" /p "), 2), qPrintable(cHost.m_sOutput));
     QVERIFY(waitEmbedded(cHost.m_iArea) != 0);
 
-    m_pClient->sendDeleteWindow(cHost.m_iWindow);
+    m_pRun->windows().sendDeleteWindow(cHost.m_iWindow);
     QCOMPARE(exitProblem(cHost.m_pProcess, 0, 10000), QString());
     readHost(cHost);
     QCOMPARE(cHost.m_sOutput.count(QStringLiteral("the preview ended with status 0")), 2);
     const QByteArray cErrors = cHost.m_pProcess->readAllStandardError();
     QVERIFY2(!hasXError(cErrors), cErrors.constData());
-    QCOMPARE(settingText(m_pProgram->settingsPath(), QStringLiteral("1F")),
+    QCOMPARE(m_pRun->setting(QStringLiteral("1F")),
              sArguments.isEmpty() ? QString() : QStringLiteral("false"));
-    QCOMPARE(settingText(m_pProgram->settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
-    QCOMPARE(settingText(m_pProgram->settingsPath(), QStringLiteral("3F")),
+    QCOMPARE(m_pRun->setting(QStringLiteral("2F")), QStringLiteral("false"));
+    QCOMPARE(m_pRun->setting(QStringLiteral("3F")),
              sArguments.isEmpty() ? QStringLiteral("false") : QString());
 }
 
