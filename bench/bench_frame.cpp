@@ -15,9 +15,8 @@
 #include "cmodetable.h"
 #include "cparticlesystem.h"
 #include "crandom.h"
-#include "qtwidget.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -116,7 +115,7 @@ void benchFrame(benchmark::State& _cState, const int& _iMode, const int& _iParti
         } else if (_ePass == EPass::Paint) {
             // What paintEvent does: the frame drawn unscaled onto the backing store.
             QPainter cPainter(&cSurface);
-            cPainter.drawImage(QPointF(0.0, 0.0), QtWidget::paintable(*pSystem->getImage()));
+            cPainter.drawImage(QPointF(0.0, 0.0), CParticleSystem::paintable(*pSystem->getImage()));
         } else {
             frame(_cState, *pSystem, _ePass);
         }
@@ -197,7 +196,7 @@ int main(int argc, char** argv)
     char aOffscreen[] = "offscreen";
     char* aAppArgv[] = {argv[0], aPlatform, aOffscreen, nullptr};
     int iAppArgc = 3;
-    QApplication cApplication(iAppArgc, aAppArgv);
+    QGuiApplication cApplication(iAppArgc, aAppArgv);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -58,9 +58,9 @@ int main(int argc, char* argv[])
             const QString sValue = option(QLatin1String(_pName));
             return sValue.isEmpty() ? _iDefault : sValue.toInt();
         };
-        const CSettingsFile::CValues cValues{value("--particles", CSettingsFile::DefaultParticle),
-                                             value("--mode", CSettingsFile::DefaultMode),
-                                             value("--scale", CSettingsFile::DefaultScale)};
+        const COptionTable::CValues cValues{value("--particles", COptionTable::Defaults.m_iParticle),
+                                            value("--mode", COptionTable::Defaults.m_iMode),
+                                            value("--scale", COptionTable::Defaults.m_iScale)};
         QString sError;
         if (!CSettingsFile(cProgram.settingsPath()).storeSettings(cValues, &sError)) {
             std::fprintf(stderr, "saver-cpu: %s\n", qPrintable(sError));

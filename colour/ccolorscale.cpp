@@ -8,11 +8,6 @@
 
 namespace {
 
-const char* const kNames[CColorScale::Count] = {
-    "Blue",    "Flame", "Grass", "Green",       "Lightness", "Prism",
-    "Rainbow", "Red",   "Rose",  "Temperature", "Water",     "Waves",
-};
-
 bool inRange(const int& _iIndex)
 {
     return _iIndex >= 0 && _iIndex < CColorScale::Count;
@@ -21,6 +16,20 @@ bool inRange(const int& _iIndex)
 QRgb opaque(const unsigned& _iRgb)
 {
     return 0xFF000000u | _iRgb;
+}
+
+// Red-white and blue-red in turn, 21 stops.
+CColorScale::StopList waves()
+{
+    CColorScale::StopList vStops;
+    vStops.reserve(21);
+    for (unsigned i = 0; i <= 20; ++i) {
+        const unsigned k = (i * 255) / 20;
+        const unsigned rgb = (i % 2 == 0) ? (255u << 16 | (255 - k) << 8 | (255 - k)) : (k << 16 | (255 - k));
+        // i / 20.0 is the double nearest to i/20, as the positions require.
+        vStops.emplace_back(i / 20.0, opaque(rgb));
+    }
+    return vStops;
 }
 
 } // namespace
@@ -43,18 +52,9 @@ void CColorScale::prepareLookup()
     for (int k = 0; k < m_iStops; ++k) {
         m_aPosition[k] = m_vStops[k].m_dPosition;
         m_aColor[k] = m_vStops[k].m_iColor;
-        if (k == 0)
-            continue;
-        // The same subtraction and the same channel differences that a
-        // lookup between stops k-1 and k would compute.
-        m_aWidth[k] = m_vStops[k].m_dPosition - m_vStops[k - 1].m_dPosition;
-        for (int c = 0; c < 3; ++c) {
-            const int iShift = 16 - 8 * c;
-            const int a = static_cast<int>((m_vStops[k - 1].m_iColor >> iShift) & 0xFF);
-            const int b = static_cast<int>((m_vStops[k].m_iColor >> iShift) & 0xFF);
-            m_aLower[k][c] = a;
-            m_aDelta[k][c] = b - a;
-        }
+        // The same subtraction that a lookup between stops k-1 and k would compute.
+        if (k > 0)
+            m_aWidth[k] = m_vStops[k].m_dPosition - m_vStops[k - 1].m_dPosition;
     }
     // A value in bucket i (truncated value x Buckets == i) exceeds
     // (i - 0.5) / Buckets, so its upper stop is at or after the first stop
@@ -88,71 +88,74 @@ void CColorScale::prepareLookup()
 
 QString CColorScale::name(const int& _iIndex)
 {
-    return QString::fromLatin1(kNames[inRange(_iIndex) ? _iIndex : Fallback]);
+    return QString::fromLatin1(
+        rows()[static_cast<std::size_t>(inRange(_iIndex) ? _iIndex : Fallback)].m_pName);
+}
+
+const std::array<CColorScale::CRow, CColorScale::Count>& CColorScale::rows()
+{
+    static const std::array<CRow, Count> aRows{{
+        {"Blue", {{0.0, opaque(0x000000)}, {1.0, opaque(0x0000FF)}}},
+        {"Flame",
+         {{0.0, opaque(0x000000)},
+          {0.1, opaque(0x000080)},
+          {0.2, opaque(0x0000FF)},
+          {0.3, opaque(0x00FFFF)},
+          {0.4, opaque(0xFFFFFF)},
+          {0.5, opaque(0xFFFF00)},
+          {0.75, opaque(0xFFA500)},
+          {1.0, opaque(0xFF0000)}}},
+        {"Grass", {{0.0, opaque(0x008000)}, {1.0, opaque(0xFFFFFF)}}},
+        {"Green", {{0.0, opaque(0x000000)}, {1.0, opaque(0x00FF00)}}},
+        {"Lightness",
+         {{0.0, opaque(0xFFFFFF)},
+          {0.7, opaque(0x00FFFF)},
+          {0.8, opaque(0x00FF00)},
+          {0.9, opaque(0xFFFF00)},
+          {1.0, opaque(0xFF0000)}}},
+        {"Prism",
+         {{0.0, opaque(0x000000)},
+          {0.25, opaque(0xFF0000)},
+          {0.5, opaque(0x00FF00)},
+          {0.75, opaque(0x0000FF)},
+          {1.0, opaque(0x000000)}}},
+        {"Rainbow",
+         {{0.0, opaque(0x000000)},
+          {1.0 / 9.0, opaque(0x800080)},
+          {2.0 / 9.0, opaque(0x000080)},
+          {3.0 / 9.0, opaque(0x0000FF)},
+          {4.0 / 9.0, opaque(0x00FFFF)},
+          {5.0 / 9.0, opaque(0x00FF00)},
+          {6.0 / 9.0, opaque(0xFFFF00)},
+          {7.0 / 9.0, opaque(0xFFA500)},
+          {8.0 / 9.0, opaque(0xFF0000)},
+          {1.0, opaque(0x000000)}}},
+        {"Red", {{0.0, opaque(0x000000)}, {1.0, opaque(0xFF0000)}}},
+        {"Rose",
+         {{0.0, opaque(0x000000)},
+          {0.25, opaque(0x800000)},
+          {0.5, opaque(0xFF0000)},
+          {0.75, opaque(0xFF00FF)},
+          {1.0, opaque(0xFFFFFF)}}},
+        {"Temperature",
+         {{0.0, opaque(0x000000)},
+          {1.0 / 3.0, opaque(0x800000)},
+          {2.0 / 3.0, opaque(0xFFA500)},
+          {1.0, opaque(0xFFFFFF)}}},
+        {"Water",
+         {{0.0, opaque(0x000000)},
+          {0.25, opaque(0x000080)},
+          {0.5, opaque(0x0000FF)},
+          {0.75, opaque(0x00FFFF)},
+          {1.0, opaque(0xFFFFFF)}}},
+        {"Waves", waves()},
+    }};
+    return aRows;
 }
 
 CColorScale::StopList CColorScale::createStops(const int& _iIndex)
 {
-    switch (inRange(_iIndex) ? _iIndex : Fallback) {
-    case 0:
-        return {{0.0, opaque(0x000000)}, {1.0, opaque(0x0000FF)}};
-    case 1:
-        return {{0.0, opaque(0x000000)},  {0.1, opaque(0x000080)}, {0.2, opaque(0x0000FF)},
-                {0.3, opaque(0x00FFFF)},  {0.4, opaque(0xFFFFFF)}, {0.5, opaque(0xFFFF00)},
-                {0.75, opaque(0xFFA500)}, {1.0, opaque(0xFF0000)}};
-    case 2:
-        return {{0.0, opaque(0x008000)}, {1.0, opaque(0xFFFFFF)}};
-    case 3:
-        return {{0.0, opaque(0x000000)}, {1.0, opaque(0x00FF00)}};
-    case 4:
-        return {{0.0, opaque(0xFFFFFF)},
-                {0.7, opaque(0x00FFFF)},
-                {0.8, opaque(0x00FF00)},
-                {0.9, opaque(0xFFFF00)},
-                {1.0, opaque(0xFF0000)}};
-    case 5:
-        return {{0.0, opaque(0x000000)},
-                {0.25, opaque(0xFF0000)},
-                {0.5, opaque(0x00FF00)},
-                {0.75, opaque(0x0000FF)},
-                {1.0, opaque(0x000000)}};
-    case 7:
-        return {{0.0, opaque(0x000000)}, {1.0, opaque(0xFF0000)}};
-    case 8:
-        return {{0.0, opaque(0x000000)},
-                {0.25, opaque(0x800000)},
-                {0.5, opaque(0xFF0000)},
-                {0.75, opaque(0xFF00FF)},
-                {1.0, opaque(0xFFFFFF)}};
-    case 9:
-        return {{0.0, opaque(0x000000)},
-                {1.0 / 3.0, opaque(0x800000)},
-                {2.0 / 3.0, opaque(0xFFA500)},
-                {1.0, opaque(0xFFFFFF)}};
-    case 10:
-        return {{0.0, opaque(0x000000)},
-                {0.25, opaque(0x000080)},
-                {0.5, opaque(0x0000FF)},
-                {0.75, opaque(0x00FFFF)},
-                {1.0, opaque(0xFFFFFF)}};
-    case 11: {
-        StopList vStops;
-        vStops.reserve(21);
-        for (unsigned i = 0; i <= 20; ++i) {
-            const unsigned k = (i * 255) / 20;
-            const unsigned rgb =
-                (i % 2 == 0) ? (255u << 16 | (255 - k) << 8 | (255 - k)) : (k << 16 | (255 - k));
-            // i / 20.0 is the double nearest to i/20, as the positions require.
-            vStops.emplace_back(i / 20.0, opaque(rgb));
-        }
-        return vStops;
-    }
-    default: // 6 and every index outside the table
-        return {{0.0, opaque(0x000000)},       {1.0 / 9.0, opaque(0x800080)}, {2.0 / 9.0, opaque(0x000080)},
-                {3.0 / 9.0, opaque(0x0000FF)}, {4.0 / 9.0, opaque(0x00FFFF)}, {5.0 / 9.0, opaque(0x00FF00)},
-                {6.0 / 9.0, opaque(0xFFFF00)}, {7.0 / 9.0, opaque(0xFFA500)}, {8.0 / 9.0, opaque(0xFF0000)},
-                {1.0, opaque(0x000000)}};
-    }
+    return rows()[static_cast<std::size_t>(inRange(_iIndex) ? _iIndex : Fallback)].m_vStops;
 }
 
 QRgb CColorScale::interpolate(const QRgb& _iColor1, const QRgb& _iColor2, const double& _dT)
@@ -186,9 +189,5 @@ QRgb CColorScale::mix(const double& _dValue) const
     while (!(m_aPosition[k] > _dValue))
         ++k;
     const double t = (_dValue - m_aPosition[k - 1]) / m_aWidth[k];
-    const int* const aLower = m_aLower[k];
-    const double* const aDelta = m_aDelta[k];
-    return 0xFF000000u | static_cast<QRgb>((aLower[0] + static_cast<int>(aDelta[0] * t)) & 0xFF) << 16 |
-           static_cast<QRgb>((aLower[1] + static_cast<int>(aDelta[1] * t)) & 0xFF) << 8 |
-           static_cast<QRgb>((aLower[2] + static_cast<int>(aDelta[2] * t)) & 0xFF);
+    return interpolate(m_aColor[k - 1], m_aColor[k], t);
 }

@@ -6,6 +6,7 @@
 
 #include <QRgb>
 #include <QString>
+#include <array>
 #include <vector>
 
 class QLinearGradient;
@@ -38,6 +39,15 @@ public:
     // 0x00000000 for NaN; the end colours below 0 and above 1.
     QUELMAR_WALK_INLINE QRgb color(const double& _dValue) const;
 
+    // A scale: its name and its stops.
+    struct CRow
+    {
+        const char* m_pName;
+        StopList m_vStops;
+    };
+    // Index to scale, in alphabetical order of the names.
+    static const std::array<CRow, Count>& rows();
+
     static QString name(const int& _iIndex);
     static StopList createStops(const int& _iIndex);
     static QRgb interpolate(const QRgb& _iColor1, const QRgb& _iColor2, const double& _dT);
@@ -67,17 +77,14 @@ private:
     int m_iIndex;
     StopList m_vStops;
 
-    // The stops again, laid out for color(): positions, the width of the
-    // interval that ends at each stop, and each interval's lower channels and
-    // channel differences, already as doubles. Plain arrays and a plain
+    // The stops again, laid out for color(): positions, colours and the
+    // width of the interval that ends at each stop. Plain arrays and a plain
     // pointer: the walk reads them, and calls no function of a library
     // container that its AVX2 build could emit.
     int m_iStops = 0;
     double m_aPosition[MaxStops]{};
     double m_aWidth[MaxStops]{};
     QRgb m_aColor[MaxStops]{};
-    int m_aLower[MaxStops][3]{};
-    double m_aDelta[MaxStops][3]{};
     unsigned char m_aFirst[Buckets]{};
     std::vector<QRgb> m_vColorBuckets;
     const QRgb* m_pColorBuckets = nullptr; // m_vColorBuckets' data

@@ -3,16 +3,16 @@
 
 #include "cangletable.h"
 #include "ccolorscale.h"
-#include "csettingsfile.h"
+#include "coptiontable.h"
 #include "cworkerpool.h"
 
 #include <QThread>
 #include <algorithm>
 
-CParticleSystem::CParticleSystem(QImage* _pImage) : m_pImage(_pImage), m_iMode(CSettingsFile::DefaultMode)
+CParticleSystem::CParticleSystem(QImage* _pImage) : m_pImage(_pImage), m_iMode(COptionTable::Defaults.m_iMode)
 {
     m_pColorScale = new CColorScale;
-    m_pColorScale->setIndex(CSettingsFile::DefaultScale);
+    m_pColorScale->setIndex(COptionTable::Defaults.m_iScale);
     m_pCosTable = new CCosTable;
     m_pSinTable = new CSinTable;
     m_pPool = new CWorkerPool;
@@ -37,7 +37,7 @@ CParticleSystem::~CParticleSystem()
 void CParticleSystem::setParticle(const int& _iParticle)
 {
     m_cDrawn.forget();
-    const int iCount = std::clamp(_iParticle, 0, CSettingsFile::MaxParticles);
+    const int iCount = std::clamp(_iParticle, 0, COptionTable::MaxParticles);
     m_cPopulation.build(m_iMode, static_cast<std::size_t>(iCount), m_pImage, m_pColorScale, m_pCosTable,
                         m_pSinTable);
 }
@@ -69,10 +69,14 @@ int CParticleSystem::threadsForPass() const
     return std::max(1, std::min(iWanted, QThread::idealThreadCount()));
 }
 
-void CParticleSystem::slice(const unsigned& _iCount, const unsigned& _iWorkers, const unsigned& _iWorker,
-                            unsigned& _iFirst, unsigned& _iLast)
+QImage CParticleSystem::paintable(const QImage& _cImage)
 {
-    CWorkerPool::slice(_iCount, _iWorkers, _iWorker, _iFirst, _iLast);
+    // Every pixel of the frame is opaque or else all zero (a colour scale's
+    // answer to a value that is not a number), and such pixels read the same
+    // premultiplied or not. Seen as premultiplied, the frame is blended by
+    // the painter's fast path instead of being converted first, every frame.
+    return QImage(_cImage.constBits(), _cImage.width(), _cImage.height(), _cImage.bytesPerLine(),
+                  QImage::Format_ARGB32_Premultiplied);
 }
 
 void CParticleSystem::resized()

@@ -46,7 +46,7 @@ public:
     QImage* getImage() const { return m_pImage; }
 
     // A negative count builds an empty population; one above
-    // CSettingsFile::MaxParticles is capped.
+    // COptionTable::MaxParticles is capped.
     void setParticle(const int& _iParticle);
     void setMode(const int& _iMode);
     void setScale(const int& _iScale);
@@ -61,10 +61,6 @@ public:
     // every pass.
     void setThreads(const int& _iThreads) { m_iThreads = _iThreads; }
     int threadsForPass() const; // at least 1
-    // The slice [first, end) of worker _iWorker out of _iWorkers over _iCount particles.
-    static void slice(const unsigned& _iCount, const unsigned& _iWorkers, const unsigned& _iWorker,
-                      unsigned& _iFirst, unsigned& _iLast);
-
     // The image has taken a new size (or contents the system did not draw):
     // every particle relaunches inside it, in list order.
     void resized();
@@ -76,6 +72,8 @@ public:
     // with nothing done, for any other target.
     bool step(QImage& _cTarget);
     static bool fits(const QImage& _cTarget, const QSize& _cSize);
+    // A frame as it is painted: the same pixels, without a copy.
+    static QImage paintable(const QImage& _cImage);
 
     // The frame's work as separate passes on the image, each over the whole
     // population (the benchmark times them one by one; step() does the last

@@ -7,19 +7,3 @@ QString CModeTable::name(const int& _iMode)
         return QString();
     return QLatin1String(Names[static_cast<std::size_t>(_iMode)]);
 }
-
-int CModeTable::find(const QString& _sName)
-{
-    for (int i = 0; i < Count; ++i)
-        if (_sName.compare(name(i), Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
-QString CModeTable::choices()
-{
-    QString sText;
-    for (int i = 0; i < Count; ++i)
-        sText += (i ? QStringLiteral(", ") : QString()) + name(i).toLower();
-    return sText + QStringLiteral(" (or 0 to %1)").arg(Count - 1);
-}

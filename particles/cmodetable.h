@@ -11,22 +11,15 @@
 #include <tuple>
 
 // The four modes, in the one place that names them: the index a settings
-// file stores, the name the dialog and the docs show, the particle kind the
-// walk builds, and the texts that tell a user the range. The command line,
-// the dialog, the render tool and the walk all read this table.
+// file stores, the name the dialog and the docs show, and the particle kind
+// the walk builds. The options table (the command line, the dialog, the
+// render tool) and the walk read it.
 class CModeTable
 {
 public:
-    enum EMode
-    {
-        Dragon = 0,
-        Fountain = 1,
-        Ring = 2,
-        Rotor = 3,
-    };
     static constexpr int Count = 4;
     // What a stored index outside the table animates.
-    static constexpr int Fallback = Fountain;
+    static constexpr int Fallback = 1; // Fountain
 
     // Mode index to particle kind.
     using CKinds = std::tuple<CParticle4, CParticle1, CParticle2, CParticle3>;
@@ -36,8 +29,4 @@ public:
 
     // "Rotor" for 3; empty outside the table.
     static QString name(const int& _iMode);
-    // The index of a name in any case; -1 when it names no mode.
-    static int find(const QString& _sName);
-    // "dragon, fountain, ring, rotor (or 0 to 3)": what a command line takes.
-    static QString choices();
 };

@@ -7,6 +7,21 @@
 
 namespace platform {
 
+bool hostsHacks()
+{
+    return true;
+}
+
+const char* foreignWindowPlatform()
+{
+    return "xcb";
+}
+
+const char* foreignWindowKind()
+{
+    return "an X window";
+}
+
 NativeHandle rootWindow()
 {
     return QX11Info::isPlatformX11() ? static_cast<NativeHandle>(QX11Info::appRootWindow()) : 0;

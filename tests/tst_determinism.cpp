@@ -445,7 +445,7 @@ namespace {
 class CPausedSystem : public QtSystem
 {
 public:
-    CPausedSystem() : QtSystem(QString(), nullptr) {}
+    CPausedSystem() : QtSystem(nullptr) {}
     using QtWidget::reconsider;
     using QtWidget::stopTimer;
     bool m_bSeen = true;

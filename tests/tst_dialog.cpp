@@ -6,6 +6,7 @@
 #include "qtsystem.h"
 #include "quelmar3f.h"
 #include "settings.h"
+#include "settingslocation.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -149,7 +150,8 @@ void TestDialog::init()
 void TestDialog::defaultsWithoutFile()
 {
     {
-        Quelmar3F cDialog(m_sFile, nullptr);
+        useSettingsPath(m_sFile);
+        Quelmar3F cDialog(nullptr);
         CControls c(cDialog);
         QCOMPARE(c.pSlider->value(), 100000);
         QCOMPARE(c.pModeBox->currentIndex(), 3);
@@ -165,7 +167,8 @@ void TestDialog::defaultsWithoutFile()
 void TestDialog::widgets()
 {
     QVERIFY(writeSettings(m_sFile, {{"Particle", 10}, {"Mode", 1}, {"Scale", 1}}));
-    Quelmar3F cDialog(m_sFile, nullptr);
+    useSettingsPath(m_sFile);
+    Quelmar3F cDialog(nullptr);
     CControls c(cDialog);
     QCOMPARE(cDialog.windowFlags() & ~Qt::WindowType_Mask,
              Qt::WindowFlags(Qt::WindowTitleHint | Qt::WindowSystemMenuHint));
@@ -199,7 +202,8 @@ void TestDialog::widgets()
 void TestDialog::creditLines()
 {
     QVERIFY(writeSettings(m_sFile, {{"Particle", 10}, {"Mode", 1}, {"Scale", 1}}));
-    Quelmar3F cDialog(m_sFile, nullptr);
+    useSettingsPath(m_sFile);
+    Quelmar3F cDialog(nullptr);
     QtSystem* pSystem = cDialog.findChild<QtSystem*>();
     const QList<QLabel*> vLabels = pSystem->findChildren<QLabel*>();
     QCOMPARE(vLabels.size(), 5);
@@ -242,7 +246,8 @@ void TestDialog::creditContrast()
 {
     QFETCH(int, scale);
     QVERIFY(writeSettings(m_sFile, {{"Particle", 500000}, {"Mode", 3}, {"Scale", scale < 0 ? 1 : scale}}));
-    Quelmar3F cDialog(m_sFile, nullptr);
+    useSettingsPath(m_sFile);
+    Quelmar3F cDialog(nullptr);
     cDialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&cDialog));
     QtSystem* pSystem = cDialog.findChild<QtSystem*>();
@@ -290,7 +295,8 @@ void TestDialog::countFollowsSlider()
 {
     QFETCH(int, position);
     QVERIFY(writeSettings(m_sFile, {{"Particle", 200}, {"Mode", 3}, {"Scale", 1}}));
-    Quelmar3F cDialog(m_sFile, nullptr);
+    useSettingsPath(m_sFile);
+    Quelmar3F cDialog(nullptr);
     CControls c(cDialog);
     QVERIFY(c.pCount);
     QCOMPARE(c.pCount->value(), 200);
@@ -315,7 +321,8 @@ void TestDialog::typedCount()
 {
     QVERIFY(writeSettings(m_sFile, {{"Particle", 200}, {"Mode", 3}, {"Scale", 1}}));
     {
-        Quelmar3F cDialog(m_sFile, nullptr);
+        useSettingsPath(m_sFile);
+        Quelmar3F cDialog(nullptr);
         CControls c(cDialog);
         cDialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&cDialog));
@@ -352,7 +359,7 @@ void TestDialog::storedCount_data()
     QTest::addColumn<int>("slider");
     QTest::addColumn<int>("preview");
     QTest::newRow("600000") << 600000 << 500000 << 600000;
-    QTest::newRow("12000000, capped by the engine") << 12000000 << 500000 << CSettingsFile::MaxParticles;
+    QTest::newRow("12000000, capped by the engine") << 12000000 << 500000 << COptionTable::MaxParticles;
     QTest::newRow("0") << 0 << 1 << 0;
     QTest::newRow("-5, an empty population") << -5 << 1 << 0;
     QTest::newRow("250000") << 250000 << 250000 << 250000;
@@ -364,7 +371,8 @@ void TestDialog::storedCount()
     QFETCH(int, slider);
     QFETCH(int, preview);
     QVERIFY(writeSettings(m_sFile, {{"Particle", stored}, {"Mode", 2}, {"Scale", 5}}));
-    Quelmar3F cDialog(m_sFile, nullptr);
+    useSettingsPath(m_sFile);
+    Quelmar3F cDialog(nullptr);
     CControls c(cDialog);
     QCOMPARE(c.pSlider->value(), slider);
     // Showing the clamped position did not reach the preview.
@@ -387,7 +395,8 @@ void TestDialog::storedModeOutOfRange()
 {
     QFETCH(int, mode);
     QVERIFY(writeSettings(m_sFile, {{"Particle", 50}, {"Mode", mode}, {"Scale", 12}}));
-    Quelmar3F cDialog(m_sFile, nullptr);
+    useSettingsPath(m_sFile);
+    Quelmar3F cDialog(nullptr);
     CControls c(cDialog);
     QCOMPARE(c.pModeBox->currentIndex(), -1);
     QVERIFY(c.pModeBox->currentText().isEmpty());
@@ -405,7 +414,8 @@ void TestDialog::storedModeOutOfRange()
 void TestDialog::controlsChangePreview()
 {
     QVERIFY(writeSettings(m_sFile, {{"Particle", 200}, {"Mode", 3}, {"Scale", 1}}));
-    Quelmar3F cDialog(m_sFile, nullptr);
+    useSettingsPath(m_sFile);
+    Quelmar3F cDialog(nullptr);
     CControls c(cDialog);
 
     c.pSlider->setValue(1234);
@@ -440,7 +450,8 @@ void TestDialog::closing()
     QFETCH(bool, saved);
     QVERIFY(writeSettings(m_sFile, {{"Particle", 300}, {"Mode", 1}, {"Scale", 4}}));
     {
-        Quelmar3F cDialog(m_sFile, nullptr);
+        useSettingsPath(m_sFile);
+        Quelmar3F cDialog(nullptr);
         CControls c(cDialog);
         cDialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&cDialog));
@@ -483,7 +494,8 @@ void TestDialog::nonRegularSettingsPath()
     QFETCH(bool, ok);
     QVERIFY(makeNode(m_sFile, node));
     {
-        Quelmar3F cDialog(m_sFile, nullptr);
+        useSettingsPath(m_sFile);
+        Quelmar3F cDialog(nullptr);
         CControls c(cDialog);
         cDialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&cDialog));
@@ -507,7 +519,8 @@ void TestDialog::okCannotStore()
     const QString sBlocker = m_pDir->filePath("folder");
     QVERIFY(writeFile(sBlocker, QByteArray()));
     const QString sFile = m_pDir->filePath("folder/Quelmar.ini");
-    Quelmar3F cDialog(sFile, nullptr);
+    useSettingsPath(sFile);
+    Quelmar3F cDialog(nullptr);
     CControls c(cDialog);
     cDialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&cDialog));

@@ -5,6 +5,7 @@
 
 #include "quelmar1f.h"
 #include "settings.h"
+#include "settingslocation.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -162,7 +163,8 @@ void TestQuelmar1F::frameRate()
 
 std::unique_ptr<Quelmar1F> TestQuelmar1F::window()
 {
-    auto pWindow = std::make_unique<Quelmar1F>(m_sSettings, nullptr);
+    useSettingsPath(m_sSettings);
+    auto pWindow = std::make_unique<Quelmar1F>(nullptr);
     pWindow->show();
     return pWindow;
 }
@@ -194,7 +196,8 @@ int TestQuelmar1F::runLoop(const std::function<void()>& _fSend, const std::vecto
 // on the way are of no interest.
 void TestQuelmar1F::windCounterTo(const int& _iValue)
 {
-    Quelmar1F cScratch(m_sSettings, nullptr);
+    useSettingsPath(m_sSettings);
+    Quelmar1F cScratch(nullptr);
     for (int i = 0; Quelmar1F::movements() != _iValue; ++i)
         sendMove(&cScratch, i);
 }
@@ -203,8 +206,9 @@ void TestQuelmar1F::flagAndCursor()
 {
     QTemporaryDir cDir;
     const QString sSettings = cDir.filePath(QStringLiteral("Quelmar.ini"));
-    auto pFirst = std::make_unique<Quelmar1F>(sSettings, nullptr);
-    auto pSecond = std::make_unique<Quelmar1F>(sSettings, nullptr);
+    useSettingsPath(sSettings);
+    auto pFirst = std::make_unique<Quelmar1F>(nullptr);
+    auto pSecond = std::make_unique<Quelmar1F>(nullptr);
     QCOMPARE(pFirst->cursor().shape(), Qt::BlankCursor);
     QVERIFY(pFirst->hasMouseTracking());
     {

@@ -8,12 +8,12 @@
 // a flag left by a process that is gone reads false.
 
 #include "csettingsfile.h"
+#include "csettingsstore.h"
 #include "files.h"
 #include "process.h"
-#include "qtsystem.h"
 #include "settings.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -32,6 +32,32 @@
 #include <utime.h>
 
 namespace {
+
+// What a window does with its settings file, without the window: the
+// settings it starts with, the flags it writes with them, and what OK
+// stores.
+class CWindowSettings
+{
+public:
+    explicit CWindowSettings(const QString& _sPath) : m_cStore(_sPath) { m_cStore.load(m_cValues); }
+
+    int getParticle() const { return m_cValues.m_iParticle; }
+    int getMode() const { return m_cValues.m_iMode; }
+    int getScale() const { return m_cValues.m_iScale; }
+    void setParticle(const int& _iParticle) { m_cValues.m_iParticle = _iParticle; }
+    void setMode(const int& _iMode) { m_cValues.m_iMode = _iMode; }
+    void setScale(const int& _iScale) { m_cValues.m_iScale = _iScale; }
+    bool saveSettings(QString* _pError = nullptr) const { return m_cStore.save(m_cValues, _pError); }
+    bool get1F() const { return m_cStore.flag(CSettingsFile::Flag1F); }
+    bool get3F() const { return m_cStore.flag(CSettingsFile::Flag3F); }
+    void set1F(const bool& _bValue) const { m_cStore.setFlag(CSettingsFile::Flag1F, _bValue, m_cValues); }
+    void set2F(const bool& _bValue) const { m_cStore.setFlag(CSettingsFile::Flag2F, _bValue, m_cValues); }
+    void set3F(const bool& _bValue) const { m_cStore.setFlag(CSettingsFile::Flag3F, _bValue, m_cValues); }
+
+private:
+    CSettingsStore m_cStore;
+    COptionTable::CValues m_cValues = COptionTable::Defaults;
+};
 
 const QByteArray kContent("[General]\nMode=1\nParticle=77\nScale=5\n");
 
@@ -236,7 +262,7 @@ void TestSettingsFile::hostilePaths()
     const QString sNode = nodeKind(m_sPath);
     const QString sLockNode = nodeKind(sLock);
 
-    QtSystem cSystem(m_sPath, nullptr);
+    CWindowSettings cSystem(m_sPath);
     if (bReads) {
         QCOMPARE(cSystem.getParticle(), 77);
         QCOMPARE(cSystem.getMode(), 1);
@@ -297,7 +323,7 @@ void TestSettingsFile::sameBytesAsQSettings()
         cSettings.sync();
     };
 
-    QtSystem cSystem(sOurs, nullptr);
+    CWindowSettings cSystem(sOurs);
     cSystem.setParticle(1234);
     cSystem.setMode(2);
     cSystem.setScale(5);
@@ -375,7 +401,7 @@ void TestSettingsFile::readsWhatQSettingsReads()
 void TestSettingsFile::loadsOddFile()
 {
     QVERIFY(writeFile(m_sPath, "[General]\r\nParticle = 250 \r\nMode=\"2\"\r\nScale=1,2\r\n1F=yes\r\n"));
-    QtSystem cSystem(m_sPath, nullptr);
+    CWindowSettings cSystem(m_sPath);
     QCOMPARE(cSystem.getParticle(), 250);
     QCOMPARE(cSystem.getMode(), 2);
     QCOMPARE(cSystem.getScale(), 0);
@@ -405,12 +431,12 @@ void TestSettingsFile::oddEncodings()
     QFETCH(QByteArray, cContent);
     QVERIFY(writeFile(m_sPath, cContent));
     const CSettingsFile cFile(m_sPath);
-    const CSettingsFile::CValues cStored{77, 1, 5};
+    const COptionTable::CValues cStored{77, 1, 5};
     QCOMPARE(cFile.settings().m_iParticle, cStored.m_iParticle);
     QCOMPARE(cFile.settings().m_iMode, cStored.m_iMode);
     QCOMPARE(cFile.settings().m_iScale, cStored.m_iScale);
     QString sError;
-    QVERIFY2(CSettingsFile(m_sPath).setFlag(CSettingsFile::Flag3F, false, CSettingsFile::Defaults, &sError),
+    QVERIFY2(CSettingsFile(m_sPath).setFlag(CSettingsFile::Flag3F, false, COptionTable::Defaults, &sError),
              qPrintable(sError));
     QCOMPARE(readFile(m_sPath), QByteArray("[General]\n3F=false\nMode=1\nParticle=77\nScale=5\n"));
 }
@@ -422,7 +448,7 @@ void TestSettingsFile::notIniLeftAlone()
     const QByteArray cOther("PATH=/usr/bin\nexport PATH\n");
     QVERIFY(writeFile(m_sPath, cOther));
     QString sError;
-    QVERIFY(!CSettingsFile(m_sPath).setFlag(CSettingsFile::Flag1F, true, CSettingsFile::Defaults, &sError));
+    QVERIFY(!CSettingsFile(m_sPath).setFlag(CSettingsFile::Flag1F, true, COptionTable::Defaults, &sError));
     QVERIFY2(sError.endsWith(QStringLiteral("its text is not in the INI format, so it is left as it is")),
              qPrintable(sError));
     QCOMPARE(readFile(m_sPath), cOther);
@@ -433,7 +459,7 @@ void TestSettingsFile::keepsKeysItDoesNotKnow()
     // Another program's keys and sections survive a flag write, as they
     // survive QSettings.
     QVERIFY(writeFile(m_sPath, QByteArray("[General]\nParticle=5\nzzz=kept\n[Other]\nx=1\n")));
-    QtSystem cSystem(m_sPath, nullptr);
+    CWindowSettings cSystem(m_sPath);
     cSystem.set2F(false);
     QSettings cSettings(m_sPath, QSettings::IniFormat);
     QCOMPARE(cSettings.value(QStringLiteral("zzz")).toString(), QStringLiteral("kept"));
@@ -445,7 +471,7 @@ void TestSettingsFile::keepsKeysItDoesNotKnow()
 void TestSettingsFile::readCreatesNothing()
 {
     {
-        QtSystem cSystem(m_sPath, nullptr);
+        CWindowSettings cSystem(m_sPath);
         QVERIFY(!cSystem.get1F());
         QVERIFY(!cSystem.get3F());
     }
@@ -462,7 +488,7 @@ void TestSettingsFile::readCreatesNothing()
     const QDateTime cTemporaryTime = QFileInfo(cTemporary.path()).lastModified();
     const QDateTime cFolderTime = QFileInfo(m_pDir->path()).lastModified();
     {
-        QtSystem cSystem(m_sPath, nullptr);
+        CWindowSettings cSystem(m_sPath);
         QVERIFY(!cSystem.get1F());
         QVERIFY(!cSystem.get3F());
     }
@@ -493,10 +519,10 @@ void TestSettingsFile::unreadableIsNoFile()
         QSKIP("root reads every file");
     QVERIFY(writeFile(m_sPath, cContent));
     QCOMPARE(::chmod(QFile::encodeName(m_sPath).constData(), static_cast<mode_t>(iMode)), 0);
-    QtSystem cSystem(m_sPath, nullptr);
-    QCOMPARE(cSystem.getParticle(), CSettingsFile::DefaultParticle);
-    QCOMPARE(cSystem.getMode(), CSettingsFile::DefaultMode);
-    QCOMPARE(cSystem.getScale(), CSettingsFile::DefaultScale);
+    CWindowSettings cSystem(m_sPath);
+    QCOMPARE(cSystem.getParticle(), COptionTable::Defaults.m_iParticle);
+    QCOMPARE(cSystem.getMode(), COptionTable::Defaults.m_iMode);
+    QCOMPARE(cSystem.getScale(), COptionTable::Defaults.m_iScale);
     // Nor is it written over.
     cSystem.set1F(true);
     QVERIFY(::chmod(QFile::encodeName(m_sPath).constData(), 0644) == 0);
@@ -522,7 +548,7 @@ void TestSettingsFile::killedWritersFilesCleared()
     for (const QString& sName : vLeft + vKept)
         if (sName != QLatin1String("Quelmar.ini"))
             QVERIFY(writeFile(m_pDir->filePath(sName), "x"));
-    QtSystem cSystem(m_sPath, nullptr);
+    CWindowSettings cSystem(m_sPath);
     cSystem.set1F(true);
     QCOMPARE(settingText(m_sPath, QStringLiteral("1F")), QStringLiteral("true"));
     QCOMPARE(entries(m_pDir->path()), vKept);
@@ -581,7 +607,7 @@ void TestSettingsFile::loadReadsWideNumbers()
     QFETCH(int, iMode);
     QFETCH(int, iScale);
     QVERIFY(writeFile(m_sPath, cContent));
-    QtSystem cSystem(m_sPath, nullptr);
+    CWindowSettings cSystem(m_sPath);
     QCOMPARE(cSystem.getParticle(), iParticles);
     QCOMPARE(cSystem.getMode(), iMode);
     // Kept as read; out of range, it animates "Rainbow".
@@ -626,7 +652,7 @@ void TestSettingsFile::writerRecord()
     if (!sStart.isEmpty())
         cContent += sFlag.toLatin1() + ".start=" + sStart.toLatin1() + "\n";
     QVERIFY(writeFile(m_sPath, cContent));
-    QtSystem cSystem(m_sPath, nullptr);
+    CWindowSettings cSystem(m_sPath);
     QCOMPARE(sFlag == QLatin1String("1F") ? cSystem.get1F() : cSystem.get3F(), bTrue);
     // Reading changes nothing.
     QCOMPARE(readFile(m_sPath), cContent);
@@ -634,7 +660,7 @@ void TestSettingsFile::writerRecord()
 
 void TestSettingsFile::withdrawnFlagDropsRecord()
 {
-    QtSystem cSystem(m_sPath, nullptr);
+    CWindowSettings cSystem(m_sPath);
     cSystem.set1F(true);
     const platform::ProcessIdentity cSelf = platform::currentProcess();
     QCOMPARE(settingText(m_sPath, QStringLiteral("1F")), QStringLiteral("true"));
@@ -655,7 +681,7 @@ void TestSettingsFile::flagHeldUntilLastHolderEnds()
     QVERIFY(cOther.waitForStarted());
     const QString sOther = QString::number(cOther.processId());
     QVERIFY(writeFile(m_sPath, "[General]\nParticle=5\n1F=true\n1F.pid=" + sOther.toLatin1() + "\n"));
-    QtSystem cSystem(m_sPath, nullptr);
+    CWindowSettings cSystem(m_sPath);
     cSystem.set1F(true);
     const QString sSelf = QString::number(platform::currentProcess().id);
     QCOMPARE(settingText(m_sPath, QStringLiteral("1F.pid")), sOther + QLatin1Char(' ') + sSelf);
@@ -675,7 +701,7 @@ void TestSettingsFile::flagHeldUntilLastHolderEnds()
 
 int main(int argc, char* argv[])
 {
-    QApplication cApplication(argc, argv);
+    QCoreApplication cApplication(argc, argv);
     TestSettingsFile cTest;
     return QTest::qExec(&cTest, argc, argv);
 }

@@ -27,7 +27,7 @@ const int kFrames = 40;
 class CShownSystem : public QtSystem
 {
 public:
-    CShownSystem() : QtSystem(QString(), nullptr) {}
+    CShownSystem() : QtSystem(nullptr) {}
     using QtWidget::stopTimer;
 };
 

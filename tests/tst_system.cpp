@@ -8,8 +8,10 @@
 #include "cparticlecontext.h"
 #include "cparticlesystem.h"
 #include "crandom.h"
+#include "cworkerpool.h"
 #include "files.h"
 #include "qtsystem.h"
+#include "settingslocation.h"
 
 #include <QApplication>
 #include <QFile>
@@ -32,7 +34,7 @@ namespace {
 class CStillSystem : public QtSystem
 {
 public:
-    CStillSystem() : QtSystem(QString(), nullptr) { stopTimer(); }
+    CStillSystem() : QtSystem(nullptr) { stopTimer(); }
 };
 
 // The animation alone, in an image of its own.
@@ -43,6 +45,16 @@ std::unique_ptr<CParticleSystem> makeSystem(const QSize& _cSize, const int& _iMo
     pSystem->setMode(_iMode);
     CRandom::srand(_iSeed);
     pSystem->setParticle(_iCount);
+    return pSystem;
+}
+
+// A system whose settings live in _sPath; the systems built after it keep
+// none again.
+std::unique_ptr<QtSystem> systemWithFile(const QString& _sPath)
+{
+    useSettingsPath(_sPath);
+    auto pSystem = std::make_unique<QtSystem>(nullptr);
+    useSettingsPath(QString());
     return pSystem;
 }
 
@@ -153,7 +165,7 @@ void TestSystem::slices()
     unsigned iPrevious = 0;
     for (unsigned i = 0; i < workers; ++i) {
         unsigned iFirst, iLast;
-        QtSystem::slice(count, workers, i, iFirst, iLast);
+        CWorkerPool::slice(count, workers, i, iFirst, iLast);
         QCOMPARE(iFirst, iPrevious);
         QVERIFY(iLast >= iFirst && iLast - iFirst <= count / workers + 1);
         if (!bounds.isEmpty()) {
@@ -168,7 +180,7 @@ void TestSystem::slices()
 void TestSystem::emptyFrame()
 {
     qRegisterMetaType<QImage*>();
-    QtSystem cSystem(QString(), nullptr);
+    QtSystem cSystem(nullptr);
     QCOMPARE(cSystem.getParticle(), 0);
     // Before any frame the image is black, so a first paint shows black.
     QVERIFY(!cSystem.getImage()->isNull());
@@ -372,7 +384,7 @@ void TestSystem::defaultWorkers()
     QFETCH(int, particles);
     QFETCH(int, threads);
     QFETCH(int, expected);
-    QtSystem cSystem(QString(), nullptr);
+    QtSystem cSystem(nullptr);
     cSystem.setParticle(particles);
     cSystem.setThreads(threads);
     const int iIdeal = QThread::idealThreadCount();
@@ -534,7 +546,7 @@ void TestSystem::stepRefusesOtherTargets()
 
 void TestSystem::minimumSizeHint()
 {
-    QtSystem cSystem(QString(), nullptr);
+    QtSystem cSystem(nullptr);
     const QSize cHint = cSystem.minimumSizeHint();
     QCOMPARE(cHint, QSize(4 * cSystem.logicalDpiX(), cSystem.logicalDpiY() * 25 / 10));
 }
@@ -551,7 +563,8 @@ void TestSystem::paintShowsTheFrame()
 void TestSystem::defaultsWithoutFile()
 {
     const QString sPath = m_cDir.filePath("defaults/Quelmar.ini");
-    QtSystem cSystem(sPath, nullptr);
+    const std::unique_ptr<QtSystem> pcSystem = systemWithFile(sPath);
+    QtSystem& cSystem = *pcSystem;
     QCOMPARE(cSystem.getParticle(), 100000);
     QCOMPARE(cSystem.getMode(), 3);
     QCOMPARE(cSystem.getScale(), 1);
@@ -563,7 +576,8 @@ void TestSystem::defaultsWithoutFile()
 void TestSystem::firstFlagCreatesFile()
 {
     const QString sPath = m_cDir.filePath("Quelmar-first.ini");
-    QtSystem cSystem(sPath, nullptr);
+    const std::unique_ptr<QtSystem> pcSystem = systemWithFile(sPath);
+    QtSystem& cSystem = *pcSystem;
     cSystem.setParticle(12);
     cSystem.set2F(true);
     QSettings cFile(sPath, QSettings::IniFormat);
@@ -599,7 +613,8 @@ void TestSystem::loadReadsFile()
     QVERIFY(writeFile(sPath, content));
     const QDateTime cModified = QFileInfo(sPath).lastModified();
 
-    QtSystem cSystem(sPath, nullptr);
+    const std::unique_ptr<QtSystem> pcSystem = systemWithFile(sPath);
+    QtSystem& cSystem = *pcSystem;
     QCOMPARE(cSystem.getParticle(), particles);
     QCOMPARE(cSystem.getMode(), mode);
     QCOMPARE(cSystem.getScale(), scale);
@@ -626,7 +641,8 @@ void TestSystem::flags()
     QFETCH(bool, f3);
     const QString sPath = m_cDir.filePath(QString("flags-%1.ini").arg(QTest::currentDataTag()));
     QVERIFY(writeFile(sPath, content));
-    QtSystem cSystem(sPath, nullptr);
+    const std::unique_ptr<QtSystem> pcSystem = systemWithFile(sPath);
+    QtSystem& cSystem = *pcSystem;
     QCOMPARE(cSystem.get1F(), f1);
     QCOMPARE(cSystem.get3F(), f3);
     cSystem.set1F(!f1);
@@ -638,7 +654,8 @@ void TestSystem::unwritableFolder()
     // Even root cannot create a folder below a plain file.
     QVERIFY(writeFile(m_cDir.filePath("blocker"), QByteArray()));
     const QString sPath = m_cDir.filePath("blocker/Quelmar.ini");
-    QtSystem cSystem(sPath, nullptr);
+    const std::unique_ptr<QtSystem> pcSystem = systemWithFile(sPath);
+    QtSystem& cSystem = *pcSystem;
     cSystem.set1F(true);
     cSystem.saveSettings();
     QVERIFY(!cSystem.get1F());
@@ -649,7 +666,8 @@ void TestSystem::unwritableFolder()
 void TestSystem::secondProcessSeesFlag()
 {
     const QString sPath = m_cDir.filePath("shared.ini");
-    QtSystem cReader(sPath, nullptr);
+    const std::unique_ptr<QtSystem> pcReader = systemWithFile(sPath);
+    QtSystem& cReader = *pcReader;
     QVERIFY(!cReader.get1F());
     QProcess cWriter;
     QProcessEnvironment cEnv = QProcessEnvironment::systemEnvironment();
@@ -673,13 +691,16 @@ int main(int argc, char* argv[])
     // The second process of secondProcessSeesFlag: sets the flag, says so,
     // and waits to be killed.
     if (argc == 3 && QByteArray(argv[1]) == "--set-1f") {
-        QtSystem cWriter(QString::fromLocal8Bit(argv[2]), nullptr);
+        useSettingsPath(QString::fromLocal8Bit(argv[2]));
+        QtSystem cWriter(nullptr);
         cWriter.set1F(true);
         std::fputs("set\n", stdout);
         std::fflush(stdout);
         for (;;)
             QThread::sleep(1);
     }
+    // No system of this test reads or writes a file it did not make.
+    useSettingsPath(QString());
     TestSystem cTest;
     return QTest::qExec(&cTest, argc, argv);
 }

@@ -2,7 +2,7 @@
 #include "crenderoptions.h"
 
 #include "ccommandgrammar.h"
-#include "csettingsfile.h"
+#include "coptiontable.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -11,8 +11,8 @@
 #include <climits>
 
 CRenderOptions::CRenderOptions()
-    : m_cSize(1920, 1080), m_iMode(CSettingsFile::DefaultMode), m_iScale(CSettingsFile::DefaultScale),
-      m_iParticles(CSettingsFile::DefaultParticle), m_iSeed(1), m_iFrames(100),
+    : m_cSize(1920, 1080), m_iMode(COptionTable::Defaults.m_iMode), m_iScale(COptionTable::Defaults.m_iScale),
+      m_iParticles(COptionTable::Defaults.m_iParticle), m_iSeed(1), m_iFrames(100),
       m_iThreads(QThread::idealThreadCount()), m_bHelp(false), m_bVersion(false)
 {}
 

@@ -5,7 +5,7 @@
 #include "crenderoptions.h"
 #include "quelmarversion.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <cstdio>
@@ -34,7 +34,7 @@ int CRenderTool::run(int _iArgc, char** _pArgv)
     char aOffscreen[] = "offscreen";
     char* aAppArgv[] = {_pArgv[0], aPlatform, aOffscreen, nullptr};
     int iAppArgc = 3;
-    QApplication cApplication(iAppArgc, aAppArgv);
+    QGuiApplication cApplication(iAppArgc, aAppArgv);
 
     CRenderOptions cOptions;
     if (!cOptions.parse(vArguments)) {

@@ -83,30 +83,31 @@ bool writerRuns(const QVariantMap& _vValues, const char* _pFlag)
     return vHolders.empty() || std::any_of(vHolders.begin(), vHolders.end(), runs);
 }
 
-void store(QSettings& _cSettings, const CSettingsFile::CValues& _cValues)
+void store(QSettings& _cSettings, const COptionTable::CValues& _cValues)
 {
-    _cSettings.setValue(QLatin1String(CSettingsFile::Particle), _cValues.m_iParticle);
-    _cSettings.setValue(QLatin1String(CSettingsFile::Mode), _cValues.m_iMode);
-    _cSettings.setValue(QLatin1String(CSettingsFile::Scale), _cValues.m_iScale);
+    _cSettings.setValue(QLatin1String(COptionTable::particle().m_pKey), _cValues.m_iParticle);
+    _cSettings.setValue(QLatin1String(COptionTable::mode().m_pKey), _cValues.m_iMode);
+    _cSettings.setValue(QLatin1String(COptionTable::scale().m_pKey), _cValues.m_iScale);
 }
 
 } // namespace
 
 qint64 CSettingsFile::storedCount(const QVariant& _cValue)
 {
-    return std::clamp<qint64>(toInteger(_cValue), 0, MaxParticles);
+    return std::clamp<qint64>(toInteger(_cValue), 0, COptionTable::MaxParticles);
 }
 
-CSettingsFile::CValues CSettingsFile::settings() const
+COptionTable::CValues CSettingsFile::settings() const
 {
     QVariantMap vValues;
     if (!read(vValues))
-        return Defaults;
-    return {static_cast<int>(storedCount(vValues.value(QLatin1String(Particle)))),
-            toInt(vValues.value(QLatin1String(Mode))), toInt(vValues.value(QLatin1String(Scale)))};
+        return COptionTable::Defaults;
+    return {static_cast<int>(storedCount(vValues.value(QLatin1String(COptionTable::particle().m_pKey)))),
+            toInt(vValues.value(QLatin1String(COptionTable::mode().m_pKey))),
+            toInt(vValues.value(QLatin1String(COptionTable::scale().m_pKey)))};
 }
 
-bool CSettingsFile::storeSettings(const CValues& _cValues, QString* _pError)
+bool CSettingsFile::storeSettings(const COptionTable::CValues& _cValues, QString* _pError)
 {
     return update([&](QSettings& _cSettings, const bool&) { store(_cSettings, _cValues); }, _pError);
 }
@@ -119,7 +120,7 @@ bool CSettingsFile::flag(const char* _pFlag) const
     return vValues.value(QLatin1String(_pFlag)).toBool() && writerRuns(vValues, _pFlag);
 }
 
-bool CSettingsFile::setFlag(const char* _pFlag, const bool& _bValue, const CValues& _cNewFile,
+bool CSettingsFile::setFlag(const char* _pFlag, const bool& _bValue, const COptionTable::CValues& _cNewFile,
                             QString* _pError)
 {
     return update(

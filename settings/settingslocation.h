@@ -18,3 +18,11 @@
 // file does not exist yet; otherwise it is ignored. Needs the application
 // object and its name.
 QString defaultSettingsPath();
+
+// The settings file this process's windows keep their settings in (the one
+// seam that points them elsewhere): defaultSettingsPath(), unless
+// useSettingsPath() chose another. An empty path means none, so nothing is
+// read or written: hack mode, which reads the file once itself and never
+// writes it, and tests that keep files of their own.
+QString settingsPath();
+void useSettingsPath(const QString& _sPath);

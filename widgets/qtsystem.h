@@ -2,7 +2,7 @@
 #pragma once
 
 #include "cparticlesystem.h"
-#include "csettingsfile.h"
+#include "csettingsstore.h"
 #include "qtwidget.h"
 
 #include <QString>
@@ -11,11 +11,13 @@
 class CColorScale;
 class CParticle;
 
-// The frame widget made into a particle animation: a view over a particle
-// system (CParticleSystem) whose particles live in the widget's image. It
-// forwards the system's operations, relaunches the particles when the widget
-// is resized, and keeps the user's choices (particle count, mode, colour
-// scale) and the run-state flags in an INI file.
+// The frame widget made into a particle animation. It holds the animation
+// (CParticleSystem, whose particles live in the widget's image) and the
+// settings store (CSettingsStore: the user's particle count, mode and colour
+// scale, and the run-state flags) and forwards to them; it relaunches the
+// particles when the widget is resized. The store's file is the one
+// settingsPath() names when the system is built; with none, the system
+// starts with no particles in the table's default mode and scale.
 class QtSystem : public QtWidget
 {
     Q_OBJECT
@@ -23,12 +25,7 @@ class QtSystem : public QtWidget
 public:
     static constexpr int ParticlesPerWorker = CParticleSystem::ParticlesPerWorker;
 
-    // Settings live in the file that defaultSettingsPath() names.
     explicit QtSystem(QWidget* parent = nullptr);
-    // Settings live in _sFileName; an empty name means no settings file at all:
-    // nothing is read or written and the system starts with no particles in
-    // mode 3 and colour scale 1.
-    QtSystem(const QString& _sFileName, QWidget* parent);
     ~QtSystem() override;
 
     // The animation itself, for what the widget does not forward.
@@ -36,7 +33,7 @@ public:
     const CParticleSystem& system() const { return m_cSystem; }
 
     // A negative count builds an empty population; one above
-    // CSettingsFile::MaxParticles is capped.
+    // COptionTable::MaxParticles is capped.
     void setParticle(const int& _iParticle) { m_cSystem.setParticle(_iParticle); }
     void setMode(const int& _iMode) { m_cSystem.setMode(_iMode); }
     void setScale(const int& _iScale) { m_cSystem.setScale(_iScale); }
@@ -49,11 +46,6 @@ public:
     // Workers per pass (CParticleSystem::setThreads).
     void setThreads(const int& _iThreads) { m_cSystem.setThreads(_iThreads); }
     int threadsForPass() const { return m_cSystem.threadsForPass(); }
-    static void slice(const unsigned& _iCount, const unsigned& _iWorkers, const unsigned& _iWorker,
-                      unsigned& _iFirst, unsigned& _iLast)
-    {
-        CParticleSystem::slice(_iCount, _iWorkers, _iWorker, _iFirst, _iLast);
-    }
 
     void step() override;
     bool step(QImage& _cTarget) override;
@@ -64,7 +56,7 @@ public:
     void parallelAccelerate() { m_cSystem.parallelAccelerate(); }
     void moveParticles() { m_cSystem.moveParticles(); }
 
-    QString settingsPath() const { return m_sFileName; }
+    const CSettingsStore& store() const { return m_cStore; }
     void loadSettings();
     // Stores count, mode and scale; false (with the reason in *_pError, when
     // given) when the file could not be written.
@@ -79,10 +71,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    CSettingsFile::CValues values() const;
-    bool readFlag(const char* _pKey) const;
-    void writeFlag(const char* _pKey, const bool& _bValue);
+    COptionTable::CValues values() const;
 
-    QString m_sFileName;
+    CSettingsStore m_cStore;
     CParticleSystem m_cSystem;
 };

@@ -44,9 +44,6 @@ public:
     // with nothing done, where the subclass cannot. None can here.
     virtual bool step(QImage& _cTarget);
 
-    // The frame as it is painted: the same pixels, without a copy.
-    static QImage paintable(const QImage& _cImage);
-
     // False has every frame go through the image and a paint, as for a
     // widget inside a window. True by default; QUELMAR_NO_DIRECT set keeps
     // it false for the whole process.

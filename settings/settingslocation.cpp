@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <optional>
 
 QString defaultSettingsPath()
 {
@@ -31,4 +32,25 @@ QString defaultSettingsPath()
     if (cOld.exists() && QFileInfo(sBeside).isWritable() && !cOwn.exists() && !QFileInfo::exists(sOwn))
         cOwn.storeSettings(cOld.settings());
     return sOwn;
+}
+
+namespace {
+
+// Set once the process chose; read by every window it builds.
+std::optional<QString>& chosenPath()
+{
+    static std::optional<QString> s_sPath;
+    return s_sPath;
+}
+
+} // namespace
+
+QString settingsPath()
+{
+    return chosenPath() ? *chosenPath() : defaultSettingsPath();
+}
+
+void useSettingsPath(const QString& _sPath)
+{
+    chosenPath() = _sPath;
 }

@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 #include <QPainter>
 
-QtHackWindow::QtHackWindow(const CSettingsFile::CValues& _cValues, const bool& _bFps, QWidget* parent)
-    : QtSystem(QString(), parent), m_bFps(_bFps)
+QtHackWindow::QtHackWindow(const COptionTable::CValues& _cValues, const bool& _bFps, QWidget* parent)
+    : QtSystem(parent), m_bFps(_bFps)
 {
     // Mode first, while the population is empty: the count is built once.
     setMode(_cValues.m_iMode);

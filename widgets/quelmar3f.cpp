@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "quelmar3f.h"
 
-#include "cmodetable.h"
+#include "coptiontable.h"
 #include "qtcomboboxscale.h"
 #include "qtsystem.h"
 
@@ -41,19 +41,12 @@ QLabel* creditLabel(const QString& _sText, const QFont& _cFont, QWidget* _pParen
 
 } // namespace
 
-Quelmar3F::Quelmar3F(QWidget* parent) : Quelmar3F(static_cast<const QString*>(nullptr), parent)
-{}
-
-Quelmar3F::Quelmar3F(const QString& _sFileName, QWidget* parent) : Quelmar3F(&_sFileName, parent)
-{}
-
-Quelmar3F::Quelmar3F(const QString* _pFileName, QWidget* parent)
-    : QDialog(parent, Qt::WindowTitleHint | Qt::WindowSystemMenuHint)
+Quelmar3F::Quelmar3F(QWidget* parent) : QDialog(parent, Qt::WindowTitleHint | Qt::WindowSystemMenuHint)
 {
     QGroupBox* pPreviewBox = new QGroupBox(this);
     pPreviewBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
-    m_pSystem = _pFileName ? new QtSystem(*_pFileName, pPreviewBox) : new QtSystem(pPreviewBox);
+    m_pSystem = new QtSystem(pPreviewBox);
     m_pSystem->set3F(true);
 
     QFont cTitleFont;
@@ -90,7 +83,7 @@ Quelmar3F::Quelmar3F(const QString* _pFileName, QWidget* parent)
     QGroupBox* pControlsBox = new QGroupBox(this);
     QLabel* pParticleLabel = new QLabel(QStringLiteral("Particles:"), pControlsBox);
     QSlider* pSlider = new QSlider(Qt::Horizontal, pControlsBox);
-    pSlider->setRange(1, 500000);
+    pSlider->setRange(1, COptionTable::SliderMax);
     pSlider->setPageStep(10000);
     pSlider->setTickInterval(50000);
     pSlider->setTickPosition(QSlider::TicksBothSides);
@@ -112,8 +105,7 @@ Quelmar3F::Quelmar3F(const QString* _pFileName, QWidget* parent)
 
     QLabel* pModeLabel = new QLabel(QStringLiteral("Mode:"), pControlsBox);
     QComboBox* pModeBox = new QComboBox(pControlsBox);
-    for (int iMode = 0; iMode < CModeTable::Count; ++iMode)
-        pModeBox->addItem(CModeTable::name(iMode));
+    pModeBox->addItems(COptionTable::mode().m_vNames);
     pModeBox->setCurrentIndex(m_pSystem->getMode());
     connect(pModeBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &Quelmar3F::slotComboBoxMode);
@@ -172,7 +164,7 @@ void Quelmar3F::slotOk()
         // open, so they can be kept another way or dropped with Cancel.
         QMessageBox cBox(QMessageBox::Warning, QCoreApplication::applicationName(),
                          QStringLiteral("The settings could not be stored in %1.")
-                             .arg(QDir::toNativeSeparators(m_pSystem->settingsPath())),
+                             .arg(QDir::toNativeSeparators(m_pSystem->store().path())),
                          QMessageBox::Ok, this);
         cBox.setInformativeText(sReason);
         cBox.exec();

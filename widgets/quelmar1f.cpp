@@ -14,11 +14,6 @@ Quelmar1F::Quelmar1F(QWidget* parent) : QtSystem(parent)
     announce();
 }
 
-Quelmar1F::Quelmar1F(const QString& _sFileName, QWidget* parent) : QtSystem(_sFileName, parent)
-{
-    announce();
-}
-
 Quelmar1F::~Quelmar1F()
 {
     if (!m_bWithdraw)

@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ccommandgrammar.h"
 
-#include "ccolorscale.h"
-#include "cmodetable.h"
-#include "csettingsfile.h"
+#include "coptiontable.h"
 
 #include <QRegularExpression>
 
 namespace {
 
-const QString kParticles = QStringLiteral("particles");
-const QString kMode = QStringLiteral("mode");
-const QString kScale = QStringLiteral("scale");
+const QString kParticles = QLatin1String(COptionTable::particle().m_pOption);
+const QString kMode = QLatin1String(COptionTable::mode().m_pOption);
+const QString kScale = QLatin1String(COptionTable::scale().m_pOption);
 const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
 
@@ -64,14 +62,6 @@ int qtOptionLength(const QString& _sArgument)
     if (vFlags.contains(sName) || vWithValue.contains(sName.section(QLatin1Char('='), 0, 0)))
         return 1;
     return 0;
-}
-
-QString scaleChoices()
-{
-    QString sText;
-    for (int i = 0; i < CColorScale::Count; ++i)
-        sText += (i ? QStringLiteral(", ") : QString()) + CColorScale::name(i).toLower();
-    return sText + QStringLiteral(" (or 0 to %1)").arg(CColorScale::Count - 1);
 }
 
 // _sText after a help line's first 20 columns, broken between words to
@@ -208,46 +198,39 @@ bool CCommandGrammar::parse(const QStringList& _vArguments, const bool& _bQtOpti
 
 bool CCommandGrammar::readShared()
 {
-    qint64 iValue = 0;
+    const COptionTable::COption& cParticle = COptionTable::particle();
     if (isSet(kParticles)) {
-        if (!toNumber(value(kParticles), 0, CSettingsFile::MaxParticles, iValue))
-            return fail(QStringLiteral("--particles %1: not a whole number from 0 to %2")
-                            .arg(shown(value(kParticles)))
-                            .arg(CSettingsFile::MaxParticles));
-        m_iParticles = static_cast<int>(iValue);
+        m_iParticles = cParticle.find(value(kParticles));
+        if (m_iParticles < 0)
+            return fail(QStringLiteral("--particles %1: not a whole number from %2")
+                            .arg(shown(value(kParticles)), cParticle.choices()));
     }
-    if (isSet(kMode)) {
-        m_iMode = CModeTable::find(value(kMode));
-        if (m_iMode < 0 && toNumber(value(kMode), 0, CModeTable::Count - 1, iValue))
-            m_iMode = static_cast<int>(iValue);
-        if (m_iMode < 0)
-            return fail(QStringLiteral("--mode %1: not %2").arg(shown(value(kMode)), CModeTable::choices()));
-    }
-    if (isSet(kScale)) {
-        for (int i = 0; i < CColorScale::Count && m_iScale < 0; ++i)
-            if (value(kScale).compare(CColorScale::name(i), Qt::CaseInsensitive) == 0)
-                m_iScale = i;
-        if (m_iScale < 0 && toNumber(value(kScale), 0, CColorScale::Count - 1, iValue))
-            m_iScale = static_cast<int>(iValue);
-        if (m_iScale < 0)
-            return fail(QStringLiteral("--scale %1: not %2").arg(shown(value(kScale)), scaleChoices()));
+    for (auto [pOption, pValue] :
+         {std::pair{&COptionTable::mode(), &m_iMode}, {&COptionTable::scale(), &m_iScale}}) {
+        const QString sName = QLatin1String(pOption->m_pOption);
+        if (!isSet(sName))
+            continue;
+        *pValue = pOption->find(value(sName));
+        if (*pValue < 0)
+            return fail(
+                QStringLiteral("--%1 %2: not %3").arg(sName, shown(value(sName)), pOption->choices()));
     }
     return true;
 }
 
 QString CCommandGrammar::helpText(const bool& _bDefaults)
 {
-    const auto fDefault = [&](const QString& _sValue) {
-        return _bDefaults ? QStringLiteral(" (default: %1)").arg(_sValue) : QString();
+    const auto fDefault = [&](const COptionTable::COption& _cOption) {
+        return _bDefaults ? QStringLiteral(" (default: %1)").arg(_cOption.defaultText()) : QString();
     };
-    return QStringLiteral("  --particles N     particle count, 0 to %1%2\n"
+    const COptionTable::COption& cParticle = COptionTable::particle();
+    const COptionTable::COption& cMode = COptionTable::mode();
+    const COptionTable::COption& cScale = COptionTable::scale();
+    return QStringLiteral("  --particles N     particle count, %1%2\n"
                           "  --mode MODE       %3%4\n"
                           "  --scale SCALE     %5\n"
                           "  -h, --help        show this text\n"
                           "  --version         show the version\n")
-        .arg(CSettingsFile::MaxParticles)
-        .arg(fDefault(QString::number(CSettingsFile::DefaultParticle)), CModeTable::choices(),
-             fDefault(CModeTable::name(CSettingsFile::DefaultMode)),
-             wrapped(QStringLiteral("colour scale: ") + scaleChoices() +
-                     fDefault(CColorScale::name(CSettingsFile::DefaultScale))));
+        .arg(cParticle.choices(), fDefault(cParticle), cMode.choices(), fDefault(cMode),
+             wrapped(QStringLiteral("colour scale: ") + cScale.choices() + fDefault(cScale)));
 }

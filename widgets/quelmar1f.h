@@ -16,8 +16,6 @@ class Quelmar1F : public QtSystem
 
 public:
     explicit Quelmar1F(QWidget* parent = nullptr);
-    // Keeps its settings in _sFileName instead of beside the executable.
-    Quelmar1F(const QString& _sFileName, QWidget* parent);
     ~Quelmar1F() override;
 
     // Movement events seen so far by all full-screen windows, modulo 256.

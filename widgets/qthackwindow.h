@@ -9,8 +9,9 @@
 
 // The animation as a screen-saver hack: drawn into a window another program
 // owns (XScreenSaver's, a settings preview's, or the root window), filling it
-// and following its size. It reads the settings file but never writes it,
-// sets no run-state flag and takes no input: the daemon owns input and ends
+// and following its size. Its settings come from its maker (hack mode reads
+// the file and builds it with no settings path: useSettingsPath), so it
+// never writes the file, sets no run-state flag and takes no input: the daemon owns input and ends
 // the hack with SIGTERM. With the frame rate shown, a small text in the lower
 // left corner gives frames per second and the frame step's mean time.
 class QtHackWindow : public QtSystem, public QAbstractNativeEventFilter
@@ -20,7 +21,7 @@ class QtHackWindow : public QtSystem, public QAbstractNativeEventFilter
 public:
     // Builds the population of _cValues at once: the file's count is never
     // built first when the command line asks for another.
-    QtHackWindow(const CSettingsFile::CValues& _cValues, const bool& _bFps, QWidget* parent = nullptr);
+    QtHackWindow(const COptionTable::CValues& _cValues, const bool& _bFps, QWidget* parent = nullptr);
     ~QtHackWindow() override;
 
     // Makes the window a child of _iHost covering it. False when _iHost

@@ -6,15 +6,10 @@
 
 #include <QTime>
 
-QtSystem::QtSystem(QWidget* parent) : QtSystem(defaultSettingsPath(), parent)
-{}
-
-QtSystem::QtSystem(const QString& _sFileName, QWidget* parent)
-    : QtWidget(parent), m_sFileName(_sFileName), m_cSystem(getImage())
+QtSystem::QtSystem(QWidget* parent) : QtWidget(parent), m_cStore(settingsPath()), m_cSystem(getImage())
 {
     CRandom::srand(static_cast<unsigned>(QTime::currentTime().msecsSinceStartOfDay()));
-    if (!m_sFileName.isEmpty())
-        loadSettings();
+    loadSettings();
 }
 
 QtSystem::~QtSystem() = default;

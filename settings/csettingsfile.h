@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "coptiontable.h"
+
 #include <QString>
 #include <QVariantMap>
 #include <functional>
@@ -40,27 +42,8 @@ class QSettings;
 class CSettingsFile
 {
 public:
-    // The three settings of a system.
-    struct CValues
-    {
-        int m_iParticle;
-        int m_iMode;
-        int m_iScale;
-    };
-
-    // What a system starts with when there is no settings file; the file is
-    // not written for them.
-    static constexpr int DefaultParticle = 100000;
-    static constexpr int DefaultMode = 3;
-    static constexpr int DefaultScale = 1;
-    static constexpr CValues Defaults{DefaultParticle, DefaultMode, DefaultScale};
-    // Counts above this are capped: about a gigabyte of particles.
-    static constexpr int MaxParticles = 10000000;
-
-    // The keys of the file, as every copy of the program names them.
-    static constexpr const char* Particle = "Particle";
-    static constexpr const char* Mode = "Mode";
-    static constexpr const char* Scale = "Scale";
+    // The keys of the run-state flags, as every copy of the program names
+    // them (the settings' keys are the options table's).
     static constexpr const char* Flag1F = "1F";
     static constexpr const char* Flag2F = "2F";
     static constexpr const char* Flag3F = "3F";
@@ -81,16 +64,16 @@ public:
 
     // The count a stored "Particle" value builds: read as a 64-bit integer
     // (text beyond that range as its nearest end, anything else as 0), then
-    // held to 0 to MaxParticles.
+    // held to 0 to COptionTable::MaxParticles.
     static qint64 storedCount(const QVariant& _cValue);
 
-    // The settings as stored: Defaults when there is no settings file; a
+    // The settings as stored: the table's defaults when there is no settings file; a
     // missing or unreadable value reads as 0, a mode or scale beyond the int
     // range as its nearest end.
-    CValues settings() const;
+    COptionTable::CValues settings() const;
     // Stores the three settings; false (with the reason in *_pError, when
     // given) when the file could not be written.
-    bool storeSettings(const CValues& _cValues, QString* _pError = nullptr);
+    bool storeSettings(const COptionTable::CValues& _cValues, QString* _pError = nullptr);
     // A run-state flag as QVariant::toBool reads it; false without a file or
     // key, and false when no process recorded beside it still runs.
     bool flag(const char* _pFlag) const;
@@ -99,7 +82,7 @@ public:
     // another that still runs holds it. A new file begins with _cNewFile's
     // three settings. False (with the reason in *_pError, when given) when
     // the file could not be written.
-    bool setFlag(const char* _pFlag, const bool& _bValue, const CValues& _cNewFile,
+    bool setFlag(const char* _pFlag, const bool& _bValue, const COptionTable::CValues& _cNewFile,
                  QString* _pError = nullptr);
 
     QString path() const { return m_sPath; }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "qtwidget.h"
 
+#include "cparticlesystem.h"
+
 #include <QBackingStore>
 #include <QGuiApplication>
 #include <QImage>
@@ -61,23 +63,13 @@ bool QtWidget::step(QImage&)
 void QtWidget::paintEvent(QPaintEvent*)
 {
     QPainter cPainter(this);
-    cPainter.drawImage(QPointF(0.0, 0.0), paintable(*m_pImage));
+    cPainter.drawImage(QPointF(0.0, 0.0), CParticleSystem::paintable(*m_pImage));
     if (hasOverlay())
         paintOverlay(cPainter);
 }
 
 void QtWidget::paintOverlay(QPainter&)
 {}
-
-QImage QtWidget::paintable(const QImage& _cImage)
-{
-    // Every pixel of the frame is opaque or else all zero (a colour scale's
-    // answer to a value that is not a number), and such pixels read the same
-    // premultiplied or not. Seen as premultiplied, the frame is blended by
-    // the painter's fast path instead of being converted first, every frame.
-    return QImage(_cImage.constBits(), _cImage.width(), _cImage.height(), _cImage.bytesPerLine(),
-                  QImage::Format_ARGB32_Premultiplied);
-}
 
 void QtWidget::resizeEvent(QResizeEvent*)
 {

@@ -16,11 +16,8 @@ class Quelmar3F : public QDialog
     Q_OBJECT
 
 public:
-    // Settings in the file defaultSettingsPath() names.
+    // Settings in the file settingsPath() names.
     explicit Quelmar3F(QWidget* parent = nullptr);
-    // Settings in _sFileName, for tests that keep their own file; an empty
-    // name means no file at all, as for QtSystem.
-    Quelmar3F(const QString& _sFileName, QWidget* parent);
     ~Quelmar3F() override;
 
 private slots:
@@ -30,8 +27,5 @@ private slots:
     void slotSlider(const int& _iPosition);
 
 private:
-    // _pFileName null: the settings file beside the executable.
-    Quelmar3F(const QString* _pFileName, QWidget* parent);
-
     QtSystem* m_pSystem;
 };

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The three settings a user chooses, in the one place that says what each
+// is: the key the settings file stores it under, the command-line option
+// that sets it, the value a system starts with, the values it takes, the
+// dialog slider's top, and the names of its values (the mode table's and the
+// colour scales' own). The settings file, the command-line grammar and its
+// help, the dialog, the render tool and the package's files (the
+// XScreenSaver settings, the manual page, checked against it) all read it.
+class COptionTable
+{
+public:
+    // One value of each setting.
+    struct CValues
+    {
+        int m_iParticle;
+        int m_iMode;
+        int m_iScale;
+    };
+
+    struct COption
+    {
+        const char* m_pKey;    // in the settings file
+        const char* m_pOption; // on the command line, without "--"
+        int m_iDefault;
+        int m_iLow;
+        int m_iHigh;
+        // Named values, index by index (empty for a count).
+        QStringList m_vNames;
+
+        // The index of a name in any case, or a whole number in range; -1
+        // for anything else.
+        int find(const QString& _sText) const;
+        // "dragon, fountain, ring, rotor (or 0 to 3)": what a command line takes.
+        QString choices() const;
+        // The default as a user reads it: its name, or the number.
+        QString defaultText() const;
+    };
+
+    static const COption& particle();
+    static const COption& mode();
+    static const COption& scale();
+
+    // Counts above this are capped: about a gigabyte of particles.
+    static constexpr int MaxParticles = 10000000;
+    // The dialog's slider goes from 1 to here; larger counts come from the
+    // settings file or the command line.
+    static constexpr int SliderMax = 500000;
+    // What a system starts with when there is no settings file.
+    static constexpr CValues Defaults{100000, 3, 1};
+};
