@@ -5,6 +5,7 @@
 // settings dialog), so the flags written tell which branch ran.
 
 #include "files.h"
+#include "wait.h"
 #include "xserver.h"
 
 #include <QRegularExpression>
@@ -102,7 +103,7 @@ void TestDispatch::branch()
     QProcess* pProgram = cServer.start(cCopy.path(), arguments);
     QVERIFY(pProgram->waitForStarted());
     // Every branch writes its flag while building its window.
-    QVERIFY2(QTest::qWaitFor([&] { return !flagsIn(cCopy.settingsPath()).isEmpty(); }, 20000),
+    QVERIFY2(waitUntil([&] { return !flagsIn(cCopy.settingsPath()).isEmpty(); }, 20000),
              pProgram->readAllStandardError().constData());
     QCOMPARE(flagsIn(cCopy.settingsPath()), QStringList{flag});
     // The server's end takes the program with it.
@@ -137,7 +138,7 @@ void TestDispatch::settingsPathNotAFile()
         arguments.replace(arguments.indexOf(QStringLiteral("ROOT")), rootId(cServer));
     QProcess* pProgram = cServer.start(cCopy.path(), arguments);
     QVERIFY(pProgram->waitForStarted());
-    QVERIFY2(QTest::qWaitFor([&] { return !cServer.visibleWindows(pProgram->processId()).isEmpty(); }, 20000),
+    QVERIFY2(waitUntil([&] { return !cServer.visibleWindows(pProgram->processId()).isEmpty(); }, 20000),
              "no window appeared");
     QCOMPARE(::kill(static_cast<pid_t>(pProgram->processId()), SIGTERM), 0);
     QCOMPARE(exitProblem(pProgram, 0, 10000), QString());

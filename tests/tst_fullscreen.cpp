@@ -7,8 +7,9 @@
 
 #include "ccolorscale.h"
 #include "pixels.h"
+#include "programrun.h"
 #include "settings.h"
-#include "xserver.h"
+#include "wait.h"
 
 #include <QtTest>
 #include <algorithm>
@@ -49,9 +50,9 @@ QSet<QRgb> palette(const int& _iScale)
     return vColors;
 }
 
-// One run of "quelmar /s": its X server, its program folder, the process, a
-// watch on the root window's saver property, and the two windows.
-class CSaverRun
+// One run of "quelmar /s": the process, a watch on the root window's saver
+// property, and the two windows.
+class CSaverRun : public CProgramRun
 {
 public:
     // Writes the settings file ("Particle", "Mode", "Scale") and starts the
@@ -75,12 +76,10 @@ public:
     QStringList announcements() const;
     // The saver property's value as xprop reads it now ("-" for absent).
     QString announcement() const;
-    QImage grab() const { return m_cServer.grab(); }
+    QImage grab() const { return server().grab(); }
     // The saver's flag ("1F") as the program reads it.
-    bool flag() const { return readSetting(m_cCopy.settingsPath(), QStringLiteral("1F")).toBool(); }
+    bool flag() const { return readSetting(settingsPath(), QStringLiteral("1F")).toBool(); }
 
-    CXServer m_cServer;
-    CProgramCopy m_cCopy;
     QProcess* m_pSaver = nullptr;
     QProcess* m_pSpy = nullptr;
     // Window 0 first; each with its geometry on the desktop.
@@ -94,34 +93,34 @@ private:
 
 bool CSaverRun::start(const QVariantMap& _vSettings, const bool& _bRandr)
 {
-    if (!m_cCopy.isValid()) {
-        m_sError = QStringLiteral("no copy of the program");
+    if (!isValid()) {
+        m_sError = error();
         return false;
     }
-    if (!m_cCopy.writeSettings(_vSettings)) {
+    if (!writeSettings(_vSettings)) {
         m_sError = QStringLiteral("no settings file");
         return false;
     }
-    if (!(_bRandr ? m_cServer.startXorgRandr(kMonitor) : m_cServer.startXorgDummy(2, kMonitor))) {
-        m_sError = QStringLiteral("Xorg did not start:\n") + m_cServer.log().right(3000);
+    if (!(_bRandr ? server().startXorgRandr(kMonitor) : server().startXorgDummy(2, kMonitor))) {
+        m_sError = QStringLiteral("Xorg did not start:\n") + server().log().right(3000);
         return false;
     }
     // xprop gives up on a property whose name the server does not know yet:
     // make the name known, and leave the root window without the property.
     const QString sProperty = QStringLiteral("_QUELMAR_SAVER_RUNNING");
-    m_cServer.run(QStringLiteral("xprop"),
-                  {QStringLiteral("-root"), QStringLiteral("-f"), sProperty, QStringLiteral("32c"),
-                   QStringLiteral("-set"), sProperty, QStringLiteral("0")});
-    m_cServer.run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-remove"), sProperty});
-    m_pSpy = m_cServer.start(QStringLiteral("xprop"),
-                             {QStringLiteral("-root"), QStringLiteral("-spy"), sProperty});
+    server().run(QStringLiteral("xprop"),
+                 {QStringLiteral("-root"), QStringLiteral("-f"), sProperty, QStringLiteral("32c"),
+                  QStringLiteral("-set"), sProperty, QStringLiteral("0")});
+    server().run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-remove"), sProperty});
+    m_pSpy =
+        startProgram(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-spy"), sProperty});
     // The watch reports the property's first state before the saver starts.
-    if (!QTest::qWaitFor([&] { return m_pSpy->canReadLine(); }, kStartMs)) {
+    if (!waitUntil([&] { return m_pSpy->canReadLine(); }, kStartMs)) {
         m_sError = QStringLiteral("xprop -spy reported nothing");
         return false;
     }
-    m_cServer.run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#123456")});
-    m_pSaver = m_cServer.start(m_cCopy.path(), {QStringLiteral("/s")});
+    server().run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#123456")});
+    m_pSaver = CProgramRun::start({QStringLiteral("/s")});
     // Ready when a window of the program is mapped on every monitor, and
     // when they have painted over the whole of them.
     QList<QRect> vMonitors{QRect(QPoint(0, 0), kMonitor)};
@@ -132,13 +131,13 @@ bool CSaverRun::start(const QVariantMap& _vSettings, const bool& _bRandr)
 
 bool CSaverRun::waitWindows(const QList<QRect>& _vGeometries)
 {
-    const bool bReady = QTest::qWaitFor(
+    const bool bReady = waitUntil(
         [&] {
             // Oldest first: window 0 first.
-            m_vWindows = m_cServer.visibleWindows(m_pSaver->processId());
+            m_vWindows = server().visibleWindows(m_pSaver->processId());
             m_vGeometries.clear();
             for (const QString& sWindow : m_vWindows)
-                m_vGeometries.append(m_cServer.geometry(sWindow));
+                m_vGeometries.append(server().geometry(sWindow));
             return m_vGeometries == _vGeometries;
         },
         kStartMs);
@@ -159,7 +158,7 @@ bool CSaverRun::waitWindows(const QList<QRect>& _vGeometries)
 
 bool CSaverRun::waitCovered(const QList<QRect>& _vAreas)
 {
-    if (!QTest::qWaitFor(
+    if (!waitUntil(
             [&] {
                 const QImage cScreen = grab();
                 if (cScreen.isNull())
@@ -184,14 +183,14 @@ void CSaverRun::input(const QString& _sStep)
         // A position of its own for every step, so that every step moves.
         const int x = iMonitor * kMonitor.width() + 40 + (m_iStep * 37) % 560;
         const int y = 40 + (m_iStep * 23) % 400;
-        m_cServer.xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
+        server().xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
     } else if (_sStep == QLatin1String("key")) {
-        m_cServer.xdotool({QStringLiteral("key"), QStringLiteral("x")});
+        server().xdotool({QStringLiteral("key"), QStringLiteral("x")});
     } else if (_sStep == QLatin1String("button")) {
-        m_cServer.xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        server().xdotool({QStringLiteral("click"), QStringLiteral("1")});
     } else if (_sStep == QLatin1String("wheel")) {
-        m_cServer.xdotool({QStringLiteral("click"), QStringLiteral("4")});
-        m_cServer.xdotool({QStringLiteral("click"), QStringLiteral("5")});
+        server().xdotool({QStringLiteral("click"), QStringLiteral("4")});
+        server().xdotool({QStringLiteral("click"), QStringLiteral("5")});
     } else if (_sStep.startsWith(QLatin1String("SIG"))) {
         const int iSignal = _sStep == QLatin1String("SIGTERM")  ? SIGTERM
                             : _sStep == QLatin1String("SIGINT") ? SIGINT
@@ -221,8 +220,8 @@ QStringList CSaverRun::announcements() const
 QString CSaverRun::announcement() const
 {
     QByteArray cOutput;
-    m_cServer.run(QStringLiteral("xprop"),
-                  {QStringLiteral("-root"), QStringLiteral("_QUELMAR_SAVER_RUNNING")}, &cOutput);
+    server().run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_QUELMAR_SAVER_RUNNING")},
+                 &cOutput);
     return cOutput.contains('=') ? QString::fromLatin1(cOutput).section(QLatin1Char('='), 1).trimmed()
                                  : QStringLiteral("-");
 }
@@ -257,10 +256,10 @@ void TestFullScreen::windowsAndAnnouncement()
     QCOMPARE(cRun.m_vGeometries.at(1), QRect(QPoint(kMonitor.width(), 0), kMonitor));
     for (const QString& sWindow : cRun.m_vWindows) {
         QByteArray cProperties;
-        QCOMPARE(cRun.m_cServer.run(QStringLiteral("xprop"),
-                                    {QStringLiteral("-id"), sWindow, QStringLiteral("_NET_WM_STATE"),
-                                     QStringLiteral("_MOTIF_WM_HINTS")},
-                                    &cProperties),
+        QCOMPARE(cRun.server().run(QStringLiteral("xprop"),
+                                   {QStringLiteral("-id"), sWindow, QStringLiteral("_NET_WM_STATE"),
+                                    QStringLiteral("_MOTIF_WM_HINTS")},
+                                   &cProperties),
                  0);
         QVERIFY2(cProperties.contains("_NET_WM_STATE_FULLSCREEN"), cProperties.constData());
         // Motif hints: flags with "decorations" set, and no decorations.
@@ -282,7 +281,7 @@ void TestFullScreen::windowsAndAnnouncement()
     // While it runs: the flag, and the root window's property names the saver.
     QVERIFY(cRun.flag());
     const QString sPid = QString::number(cRun.m_pSaver->processId());
-    QVERIFY(QTest::qWaitFor([&] { return cRun.announcements().size() >= 3; }, kEndMs));
+    QVERIFY(waitUntil([&] { return cRun.announcements().size() >= 3; }, kEndMs));
     QCOMPARE(cRun.announcements(), QStringList({QStringLiteral("-"), sPid, sPid}));
     QCOMPARE(cRun.announcement(), sPid);
 
@@ -290,7 +289,7 @@ void TestFullScreen::windowsAndAnnouncement()
     QVERIFY2(cRun.endsCleanly(), qPrintable(cRun.m_sError));
     QVERIFY(!cRun.flag());
     // Announced and withdrawn once for each window.
-    QVERIFY(QTest::qWaitFor([&] { return cRun.announcements().size() >= 5; }, kEndMs));
+    QVERIFY(waitUntil([&] { return cRun.announcements().size() >= 5; }, kEndMs));
     QCOMPARE(cRun.announcements(),
              QStringList({QStringLiteral("-"), sPid, sPid, QStringLiteral("0"), QStringLiteral("0")}));
     QCOMPARE(cRun.announcement(), QStringLiteral("0"));
@@ -422,18 +421,18 @@ void TestFullScreen::monitorsChange()
     const QRect cFirst(QPoint(0, 0), kMonitor);
 
     // Added to the right.
-    QVERIFY(cRun.m_cServer.randrMonitor(1, kMonitor, QPoint(kMonitor.width(), 0)));
+    QVERIFY(cRun.server().randrMonitor(1, kMonitor, QPoint(kMonitor.width(), 0)));
     QRect cSecond(QPoint(kMonitor.width(), 0), kMonitor);
     QVERIFY2(cRun.waitWindows({cFirst, cSecond}), qPrintable(cRun.m_sError));
     QVERIFY2(cRun.waitCovered({cFirst, cSecond}), qPrintable(cRun.m_sError));
-    QVERIFY(QTest::qWaitFor([&] { return cRun.announcements().size() >= 3; }, kEndMs));
+    QVERIFY(waitUntil([&] { return cRun.announcements().size() >= 3; }, kEndMs));
     QCOMPARE(cRun.announcements(), QStringList({QStringLiteral("-"), sPid, sPid}));
 
     // Resized, then moved below the first: the window follows, and the
     // animation is centred in it.
     const QSize cLarger(800, 600);
     for (const QPoint& cAt : {QPoint(kMonitor.width(), 0), QPoint(0, kMonitor.height())}) {
-        QVERIFY(cRun.m_cServer.randrMonitor(1, cLarger, cAt));
+        QVERIFY(cRun.server().randrMonitor(1, cLarger, cAt));
         cSecond = QRect(cAt, cLarger);
         QVERIFY2(cRun.waitWindows({cFirst, cSecond}), qPrintable(cRun.m_sError));
         QVERIFY2(cRun.waitCovered({cFirst, cSecond}), qPrintable(cRun.m_sError));
@@ -447,7 +446,7 @@ void TestFullScreen::monitorsChange()
     }
 
     // Removed: its window goes, the saver runs on.
-    QVERIFY(cRun.m_cServer.randrMonitor(1, QSize()));
+    QVERIFY(cRun.server().randrMonitor(1, QSize()));
     QVERIFY2(cRun.waitWindows({cFirst}), qPrintable(cRun.m_sError));
     QTest::qWait(300);
     QVERIFY(cRun.isRunning());
@@ -457,7 +456,7 @@ void TestFullScreen::monitorsChange()
     cRun.input(QStringLiteral("key"));
     QVERIFY2(cRun.endsCleanly(), qPrintable(cRun.m_sError));
     QVERIFY(!cRun.flag());
-    QVERIFY(QTest::qWaitFor([&] { return cRun.announcements().size() >= 4; }, kEndMs));
+    QVERIFY(waitUntil([&] { return cRun.announcements().size() >= 4; }, kEndMs));
     QCOMPARE(cRun.announcements(), QStringList({QStringLiteral("-"), sPid, sPid, QStringLiteral("0")}));
 }
 
@@ -490,26 +489,24 @@ void TestFullScreen::scaleFactors()
     int iGreen = 0;
     while (CColorScale::name(iGreen) != QLatin1String("Green"))
         ++iGreen;
-    CProgramCopy cCopy;
-    QVERIFY(cCopy.isValid());
-    QVERIFY(cCopy.writeSettings({{QStringLiteral("Particle"), 2000},
-                                 {QStringLiteral("Mode"), 1},
-                                 {QStringLiteral("Scale"), iGreen}}));
-    CXServer cServer;
+    CProgramRun cRun;
+    QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
+    QVERIFY(cRun.writeSettings({{QStringLiteral("Particle"), 2000},
+                                {QStringLiteral("Mode"), 1},
+                                {QStringLiteral("Scale"), iGreen}}));
+    CXServer& cServer = cRun.server();
     QVERIFY2(cServer.startXorgDummy(monitors, monitor), qPrintable(cServer.log().right(3000)));
     QCOMPARE(cServer.run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#FF00FF")}),
              0);
     const QSize cDesktop(monitor.width() * monitors, monitor.height());
     QCOMPARE(countPixels(cServer.grab(), fMagenta), cDesktop.width() * cDesktop.height());
 
-    CChildProcess cSaver;
-    QProcessEnvironment cEnvironment = cServer.environment();
+    QProcessEnvironment cEnvironment = cRun.environment();
     cEnvironment.insert(QString::fromLatin1(variable), QString::fromLatin1(value));
-    cSaver.setProcessEnvironment(cEnvironment);
-    cSaver.start(cCopy.path(), {QStringLiteral("/s")});
+    QProcess& cSaver = *cRun.start({QStringLiteral("/s")}, cEnvironment);
     QVERIFY(cSaver.waitForStarted());
     QImage cScreen;
-    const bool bCovered = QTest::qWaitFor(
+    const bool bCovered = waitUntil(
         [&] {
             cScreen = cServer.grab();
             return cScreen.size() == cDesktop && countPixels(cScreen, fMagenta) == 0;
@@ -531,7 +528,7 @@ void TestFullScreen::scaleFactors()
                              .arg(QString::fromLocal8Bit(cSaver.readAllStandardError()))));
     }
     // The saver draws its particles, and is still running.
-    QVERIFY(QTest::qWaitFor([&] { return countPixels(cServer.grab(), isGreen) > 0; }, kStartMs));
+    QVERIFY(waitUntil([&] { return countPixels(cServer.grab(), isGreen) > 0; }, kStartMs));
     QCOMPARE(cSaver.state(), QProcess::Running);
     cSaver.terminate();
     QCOMPARE(exitProblem(&cSaver, 0, kEndMs), QString());

@@ -7,9 +7,9 @@
 
 #include "files.h"
 #include "pixels.h"
+#include "programrun.h"
 #include "settings.h"
-#include "testuser.h"
-#include "xserver.h"
+#include "wait.h"
 #include "xwindows.h"
 
 #include <QDir>
@@ -20,100 +20,57 @@
 
 namespace {
 
-// The program installed as <folder>/usr/bin/quelmar, an X server, and the
-// program started as the test user or as the test's own user ("root").
-class CInstalled
+// The program installed as <folder>/usr/bin/quelmar on an X server, started
+// as the test user or as the test's own user ("root").
+class CInstalled : public CProgramRun
 {
 public:
-    // _cBeside: a settings file to put beside the program first; none when empty.
+    // _cBeside: a settings file to put beside the program first, not the
+    // user's; none when empty.
     explicit CInstalled(const QByteArray& _cBeside = QByteArray())
+        : CProgramRun(EUser::Unprivileged, ELayout::Installed)
     {
-        m_sBin = m_cRoot.path() + QStringLiteral("/usr/bin");
-        if (!m_cRoot.isValid() || !m_cOwnHome.isValid() || !QDir().mkpath(m_sBin) ||
-            !QFile::copy(QStringLiteral(QUELMAR_EXECUTABLE), m_sBin + QStringLiteral("/quelmar")))
-            return;
-        if (!_cBeside.isEmpty() && !writeFile(besidePath(), _cBeside))
-            return;
-        m_bValid = m_cUser.isValid();
-        for (const QString& sPath : {m_cRoot.path(), m_cRoot.path() + QStringLiteral("/usr"), m_sBin,
-                                     m_sBin + QStringLiteral("/quelmar")})
-            m_bValid = m_bValid && m_cUser.share(sPath, false);
-        m_bValid = m_bValid && m_cServer.startXvfb(QSize(800, 600));
-    }
-    ~CInstalled()
-    {
-        // Without root the folders were made read-only: writable again, so
-        // that they can be removed.
-        for (const QString& sPath : {m_cRoot.path(), m_cRoot.path() + QStringLiteral("/usr"), m_sBin})
-            m_cUser.share(sPath, true);
+        if (!_cBeside.isEmpty())
+            m_bValid = share(dir(), true) && writeFile(besidePath(), _cBeside) && share(dir(), false);
+        m_bValid = m_bValid && CProgramRun::isValid() && server().startXvfb(QSize(800, 600));
     }
 
     bool isValid() const { return m_bValid; }
-    QString error() const { return m_cUser.error() + m_cServer.log(); }
-
-    CXServer& server() { return m_cServer; }
-    CTestUser& user() { return m_cUser; }
-    QString besidePath() const { return m_sBin + QStringLiteral("/Quelmar.ini"); }
-    QString binDir() const { return m_sBin; }
-    QString configPath() const { return m_cUser.configHome() + QStringLiteral("/Quelmar Qt/Quelmar.ini"); }
+    QString binDir() const { return dir(); }
+    QString configPath() const { return settingsPath(); }
     // The test's own user's file (root's, in CI).
     QString ownConfigPath() const
     {
-        return m_cOwnHome.path() + QStringLiteral("/.config/Quelmar Qt/Quelmar.ini");
-    }
-
-    QProcess* start(const QStringList& _vArguments)
-    {
-        QProcess* pProcess = new CChildProcess;
-        m_vProcesses.emplace_back(pProcess);
-        m_cUser.start(pProcess, m_sBin + QStringLiteral("/quelmar"), _vArguments, m_cServer.environment());
-        return pProcess;
+        return homeOf(EUser::Own) + QStringLiteral("/.config/Quelmar Qt/Quelmar.ini");
     }
 
     // As the test's own user, with a home of the test's.
-    QProcess* startOwn(const QStringList& _vArguments)
-    {
-        QProcess* pProcess = new CChildProcess;
-        m_vProcesses.emplace_back(pProcess);
-        QProcessEnvironment cEnvironment = m_cServer.environment();
-        cEnvironment.insert(QStringLiteral("HOME"), m_cOwnHome.path());
-        cEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"),
-                            m_cOwnHome.path() + QStringLiteral("/.config"));
-        pProcess->setProcessEnvironment(cEnvironment);
-        pProcess->start(m_sBin + QStringLiteral("/quelmar"), _vArguments);
-        return pProcess;
-    }
+    QProcess* startOwn(const QStringList& _vArguments) { return startAs(EUser::Own, path(), _vArguments); }
 
     // The visible top-level windows of a process.
     QStringList windows(const QProcess* _pProcess) const
     {
-        return m_cServer.visibleWindows(_pProcess->processId());
+        return server().visibleWindows(_pProcess->processId());
     }
 
     // Gives the dialog the keyboard, then types _vKeys (xdotool key names).
     bool type(const QString& _sWindow, const QStringList& _vKeys) const
     {
-        return m_cServer.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), _sWindow}) == 0 &&
-               m_cServer.xdotool(
+        return server().xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), _sWindow}) == 0 &&
+               server().xdotool(
                    QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} +
                    _vKeys) == 0;
     }
 
 private:
-    CTestUser m_cUser;
-    QTemporaryDir m_cRoot;
-    QTemporaryDir m_cOwnHome;
-    QString m_sBin;
-    CXServer m_cServer;
-    std::vector<std::unique_ptr<QProcess>> m_vProcesses;
-    bool m_bValid = false;
+    bool m_bValid = true;
 };
 
 // The dialog's window once it shows (and has written its flag to _sFile).
 QString waitDialog(CInstalled& _cRun, QProcess* _pDialog, const QString& _sFile)
 {
     QStringList vWindows;
-    (void)QTest::qWaitFor(
+    (void)waitUntil(
         [&] {
             vWindows = _cRun.windows(_pDialog);
             return vWindows.size() == 1 && settingText(_sFile, QStringLiteral("3F")) == QLatin1String("true");
@@ -176,7 +133,7 @@ void TestSettingsLocation::configFolder()
     // QSettings replaced the file: it is the test's now.
     QVERIFY(cRun.user().share(cRun.configPath(), true));
     QProcess* pSaver = cRun.start({QStringLiteral("/s")});
-    QVERIFY2(QTest::qWaitFor([&] { return countPixels(cRun.server().grab(), isGreen) >= 1000; }, 20000),
+    QVERIFY2(waitUntil([&] { return countPixels(cRun.server().grab(), isGreen) >= 1000; }, 20000),
              pSaver->readAllStandardError().constData());
     QCOMPARE(settingText(cRun.configPath(), QStringLiteral("1F")), QStringLiteral("true"));
     pSaver->terminate();
@@ -188,8 +145,7 @@ void TestSettingsLocation::configFolder()
     QVERIFY(cWindows.isValid());
     const quint32 iHost = cWindows.createWindow(QRect(0, 0, 200, 150));
     QProcess* pPreview = cRun.start({QStringLiteral("/p"), QString::number(iHost)});
-    QVERIFY(QTest::qWaitFor([&] { return settingText(cRun.configPath(), QStringLiteral("2F")) == "true"; },
-                            20000));
+    QVERIFY(waitUntil([&] { return settingText(cRun.configPath(), QStringLiteral("2F")) == "true"; }, 20000));
     QProcess* pSecond = cRun.start({});
     QCOMPARE(exitProblem(pPreview), QString());
     QCOMPARE(settingText(cRun.configPath(), QStringLiteral("2F")), QStringLiteral("false"));
@@ -215,7 +171,7 @@ void TestSettingsLocation::rootRunsFirst()
              QString());
     QCOMPARE(settingText(cRun.ownConfigPath(), QStringLiteral("Particle")), QStringLiteral("500000"));
     QProcess* pSaver = cRun.startOwn({QStringLiteral("/s")});
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(waitUntil(
         [&] { return settingText(cRun.ownConfigPath(), QStringLiteral("1F")) == QLatin1String("true"); },
         20000));
     pSaver->terminate();
@@ -293,15 +249,15 @@ void TestSettingsLocation::unwritableFile()
     const QByteArray cBefore = readFile(cRun.configPath());
     QProcess* pDialog = cRun.start({});
     QStringList vWindows;
-    QVERIFY(QTest::qWaitFor([&] { return (vWindows = cRun.windows(pDialog)).size() == 1; }, 20000));
+    QVERIFY(waitUntil([&] { return (vWindows = cRun.windows(pDialog)).size() == 1; }, 20000));
     QVERIFY(cRun.type(vWindows.first(), {QStringLiteral("End"), QStringLiteral("Return")}));
     // The message box beside the dialog.
-    QVERIFY(QTest::qWaitFor([&] { return cRun.windows(pDialog).size() == 2; }, 20000));
+    QVERIFY(waitUntil([&] { return cRun.windows(pDialog).size() == 2; }, 20000));
     QCOMPARE(pDialog->state(), QProcess::Running);
     QCOMPARE(readFile(cRun.configPath()), cBefore);
     // Its OK closes the box alone; Escape then cancels the dialog.
     QVERIFY(cRun.type(cRun.windows(pDialog).last(), {QStringLiteral("Return")}));
-    QVERIFY(QTest::qWaitFor([&] { return cRun.windows(pDialog).size() == 1; }, 20000));
+    QVERIFY(waitUntil([&] { return cRun.windows(pDialog).size() == 1; }, 20000));
     QCOMPARE(pDialog->state(), QProcess::Running);
     QVERIFY(cRun.type(cRun.windows(pDialog).first(), {QStringLiteral("Escape")}));
     QCOMPARE(exitProblem(pDialog), QString());

@@ -8,9 +8,9 @@
 
 #include "files.h"
 #include "pixels.h"
+#include "programrun.h"
 #include "settings.h"
-#include "testuser.h"
-#include "xserver.h"
+#include "wait.h"
 #include "xwindows.h"
 
 #include <QDir>
@@ -65,62 +65,37 @@ private:
     bool m_bFull = false;
 };
 
-// A copy of the program, an X server, and programs started as the test
-// user. The copy is portable (a folder of the user's own: the settings file
-// beside it) or, with _bInstalled, in a folder he cannot write (the
-// settings in his configuration folder).
-class CMachine
+// The program on an X server, run as the test user: portable (a folder of
+// the user's own, the settings file beside it) or, with _bInstalled, in a
+// folder he cannot write (the settings in his configuration folder).
+class CMachine : public CProgramRun
 {
 public:
     explicit CMachine(const bool& _bInstalled = false)
+        : CProgramRun(EUser::Unprivileged, _bInstalled ? ELayout::Installed : ELayout::Portable)
     {
-        m_bValid = m_cUser.isValid() && m_cCopy.isValid() && m_cUser.share(m_cCopy.dir(), !_bInstalled) &&
-                   m_cServer.startXvfb(QSize(640, 480));
-        m_sSettings = _bInstalled ? m_cUser.configHome() + QStringLiteral("/Quelmar Qt/Quelmar.ini")
-                                  : m_cCopy.settingsPath();
+        m_bValid = CProgramRun::isValid() && server().startXvfb(QSize(640, 480));
     }
-    ~CMachine() { m_cUser.share(m_cCopy.dir(), true); }
 
     bool isValid() const { return m_bValid; }
-    QString error() const { return m_cUser.error() + m_cServer.log(); }
-    CTestUser& user() { return m_cUser; }
-    CXServer& server() { return m_cServer; }
-    QString settingsPath() const { return m_sSettings; }
-    QString copyDir() const { return m_cCopy.dir(); }
-
-    // Puts _cContent in the settings file, the user's own.
-    bool writeSettingsFile(const QByteArray& _cContent)
-    {
-        const QString sFolder = QFileInfo(m_sSettings).absolutePath();
-        return QDir().mkpath(sFolder) && m_cUser.share(sFolder, true) && writeFile(m_sSettings, _cContent) &&
-               m_cUser.share(m_sSettings, true);
-    }
+    QString copyDir() const { return dir(); }
 
     // The program with these arguments as the user; _vVariables added to
     // its environment; _vBefore: a program (and its arguments) that runs it.
     QProcess* start(const QStringList& _vArguments, const QStringList& _vVariables = QStringList(),
                     const QStringList& _vBefore = QStringList())
     {
-        QProcess* pProcess = new CChildProcess;
-        m_vProcesses.emplace_back(pProcess);
-        QProcessEnvironment cEnvironment = m_cServer.environment();
+        QProcessEnvironment cEnvironment = environment();
         for (const QString& sVariable : _vVariables)
             cEnvironment.insert(sVariable.section(QLatin1Char('='), 0, 0),
                                 sVariable.section(QLatin1Char('='), 1));
         if (_vBefore.isEmpty())
-            m_cUser.start(pProcess, m_cCopy.path(), _vArguments, cEnvironment);
-        else
-            m_cUser.start(pProcess, _vBefore.first(),
-                          _vBefore.mid(1) + QStringList{m_cCopy.path()} + _vArguments, cEnvironment);
-        return pProcess;
+            return CProgramRun::start(_vArguments, cEnvironment);
+        return startProgram(_vBefore.first(), _vBefore.mid(1) + QStringList{path()} + _vArguments,
+                            cEnvironment);
     }
 
 private:
-    CTestUser m_cUser;
-    CProgramCopy m_cCopy;
-    CXServer m_cServer;
-    QString m_sSettings;
-    std::vector<std::unique_ptr<QProcess>> m_vProcesses;
     bool m_bValid = false;
 };
 
@@ -145,7 +120,7 @@ qint64 tracedChild(QProcess* _pStrace)
 // Waits until process _iPid is gone or a zombie.
 bool waitGone(const qint64& _iPid)
 {
-    return QTest::qWaitFor(
+    return waitUntil(
         [&] {
             QFile cStat(QStringLiteral("/proc/%1/stat").arg(_iPid));
             return !cStat.open(QIODevice::ReadOnly) || cStat.readAll().contains(") Z ");
@@ -235,7 +210,7 @@ void TestSettingsMachine::temporaryFolder()
     QVERIFY(cRun.user().share(cPlace.path(), false));
 
     QProcess* pSaver = cRun.start({QStringLiteral("/s")}, {QStringLiteral("TMPDIR=") + sPath});
-    QVERIFY2(QTest::qWaitFor([&] { return countPixels(cRun.server().grab(), isGreen) >= 1000; }, 20000),
+    QVERIFY2(waitUntil([&] { return countPixels(cRun.server().grab(), isGreen) >= 1000; }, 20000),
              pSaver->readAllStandardError().constData());
     QCOMPARE(settingText(cRun.settingsPath(), QStringLiteral("1F")), QStringLiteral("true"));
     QCOMPARE(settingText(cRun.settingsPath(), QStringLiteral("1F.pid")),
@@ -283,7 +258,7 @@ void TestSettingsMachine::staleLockOfAnotherUser()
 
     QProcess* pSaver = cRun.start({QStringLiteral("/s")});
     QVERIFY2(
-        QTest::qWaitFor(
+        waitUntil(
             [&] { return settingText(cRun.settingsPath(), QStringLiteral("1F")) == QLatin1String("true"); },
             20000),
         pSaver->readAllStandardError().constData());
@@ -353,7 +328,7 @@ void TestSettingsMachine::twoWritersInReadOnlyFolder()
         sSlow += QString::fromLocal8Bit(pSlow->readAllStandardError());
         sFast += QString::fromLocal8Bit(pFast->readAllStandardError());
     };
-    QVERIFY2(QTest::qWaitFor(
+    QVERIFY2(waitUntil(
                  [&] {
                      readErrors();
                      return cWindows.children(iHost).size() == 2;
@@ -419,7 +394,7 @@ void TestSettingsMachine::killedWriterCleared()
              QStringLiteral("trace=rename,renameat,renameat2"), QStringLiteral("-e"),
              QStringLiteral("inject=rename,renameat,renameat2:delay_enter=60000000:when=%1").arg(iRename),
              QStringLiteral("--")});
-        QVERIFY2(QTest::qWaitFor(
+        QVERIFY2(waitUntil(
                      [&] {
                          vHalfway = entries(cRun.copyDir());
                          const QStringList vLeft = vHalfway.filter(sLeft);
@@ -443,7 +418,7 @@ void TestSettingsMachine::killedWriterCleared()
 
     QProcess* pNext = cRun.start({QStringLiteral("/s")});
     QVERIFY2(
-        QTest::qWaitFor(
+        waitUntil(
             [&] { return settingText(cRun.settingsPath(), QStringLiteral("1F")) == QLatin1String("true"); },
             20000),
         pNext->readAllStandardError().constData());
@@ -533,13 +508,14 @@ void TestSettingsMachine::writeFaults()
                         QStringLiteral("--")};
     }
     QProcess* pSaver = cRun.start({QStringLiteral("/s")}, QStringList(), vBefore);
-    QVERIFY(QTest::qWaitFor([&] { return countPixels(cRun.server().grab(), isGreen) >= 1000; }, 20000));
+    QVERIFY(waitUntil([&] { return countPixels(cRun.server().grab(), isGreen) >= 1000; }, 20000));
     // The saver itself ends, not strace, which would let it go on.
     const qint64 iSaver = vBefore.isEmpty() ? pSaver->processId() : tracedChild(pSaver);
     QVERIFY(iSaver > 0);
     QCOMPARE(::kill(static_cast<pid_t>(iSaver), SIGTERM), 0);
     QVERIFY(waitGone(iSaver));
-    QVERIFY(pSaver->waitForFinished(20000));
+    // waitForFinished() is false for a process whose end was seen already.
+    QVERIFY(pSaver->state() == QProcess::NotRunning || pSaver->waitForFinished(20000));
     QCOMPARE(QStringList({settingText(cRun.settingsPath(), QStringLiteral("Particle")),
                           settingText(cRun.settingsPath(), QStringLiteral("Mode")),
                           settingText(cRun.settingsPath(), QStringLiteral("Scale"))})
@@ -572,7 +548,7 @@ void TestSettingsMachine::oddFileShown()
     QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
     QVERIFY(cRun.writeSettingsFile(cContent));
     QProcess* pSaver = cRun.start({QStringLiteral("/s")});
-    QVERIFY2(QTest::qWaitFor([&] { return countPixels(cRun.server().grab(), isGreen) >= 1000; }, 20000),
+    QVERIFY2(waitUntil([&] { return countPixels(cRun.server().grab(), isGreen) >= 1000; }, 20000),
              pSaver->readAllStandardError().constData());
     pSaver->terminate();
     QCOMPARE(exitProblem(pSaver), QString());
@@ -588,14 +564,14 @@ void TestSettingsMachine::twoSavers()
     QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
     QVERIFY(cRun.writeSettingsFile(kGreen));
     QProcess* pFirst = cRun.start({QStringLiteral("/s")});
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(waitUntil(
         [&] { return settingText(cRun.settingsPath(), QStringLiteral("1F")) == QLatin1String("true"); },
         20000));
     QProcess* pSecond = cRun.start({QStringLiteral("/s")});
     const QString sBoth = QStringLiteral("%1 %2").arg(pFirst->processId()).arg(pSecond->processId());
-    QVERIFY2(QTest::qWaitFor(
-                 [&] { return settingText(cRun.settingsPath(), QStringLiteral("1F.pid")) == sBoth; }, 20000),
-             qPrintable(settingText(cRun.settingsPath(), QStringLiteral("1F.pid"))));
+    QVERIFY2(
+        waitUntil([&] { return settingText(cRun.settingsPath(), QStringLiteral("1F.pid")) == sBoth; }, 20000),
+        qPrintable(settingText(cRun.settingsPath(), QStringLiteral("1F.pid"))));
     pFirst->terminate();
     QCOMPARE(exitProblem(pFirst), QString());
     QCOMPARE(settingText(cRun.settingsPath(), QStringLiteral("1F")), QStringLiteral("true"));
@@ -690,8 +666,8 @@ void TestSettingsMachine::rootLeavesUsersAlone()
                   QStringLiteral("mount --bind \"$0\" /root && exec \"$1\" /s"), sRootHome, sProgram});
     const QString sRootSettings = sRootHome + QStringLiteral("/.config/Quelmar Qt/Quelmar.ini");
     QVERIFY2(
-        QTest::qWaitFor(
-            [&] { return settingText(sRootSettings, QStringLiteral("1F")) == QLatin1String("true"); }, 20000),
+        waitUntil([&] { return settingText(sRootSettings, QStringLiteral("1F")) == QLatin1String("true"); },
+                  20000),
         cSaver.readAllStandardError().constData());
     cSaver.terminate();
     QCOMPARE(exitProblem(&cSaver), QString());
