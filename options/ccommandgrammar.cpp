@@ -3,8 +3,6 @@
 
 #include "coptiontable.h"
 
-#include <QRegularExpression>
-
 namespace {
 
 const QString kParticles = QLatin1String(COptionTable::particle().m_pOption);
@@ -105,19 +103,6 @@ const CCommandGrammar::COption* CCommandGrammar::find(const QString& _sName) con
 bool CCommandGrammar::isOption(const QString& _sArgument) const
 {
     return find(optionName(_sArgument).section(QLatin1Char('='), 0, 0)) != nullptr;
-}
-
-bool CCommandGrammar::toNumber(const QString& _sText, const qint64& _iLow, const qint64& _iHigh,
-                               qint64& _iValue)
-{
-    static const QRegularExpression cDigits(QStringLiteral("^[0-9]{1,18}$"));
-    if (!cDigits.match(_sText).hasMatch())
-        return false;
-    const qint64 iValue = _sText.toLongLong();
-    if (iValue < _iLow || iValue > _iHigh)
-        return false;
-    _iValue = iValue;
-    return true;
 }
 
 QStringList CCommandGrammar::withoutQtOptions(const QStringList& _vArguments)

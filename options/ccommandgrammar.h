@@ -53,10 +53,6 @@ public:
     // program starts from them (quelmar-render) rather than a settings file.
     static QString helpText(const bool& _bDefaults);
 
-    // Text that is a whole number from _iLow to _iHigh, in plain decimal
-    // digits (no sign, space, exponent or hexadecimal), into _iValue.
-    static bool toNumber(const QString& _sText, const qint64& _iLow, const qint64& _iHigh, qint64& _iValue);
-
     // _vArguments (the program's name first) without Qt's own options and
     // their values, as the application object will take them out.
     static QStringList withoutQtOptions(const QStringList& _vArguments);

@@ -2,8 +2,9 @@
 #include "coptiontable.h"
 
 #include "ccolorscale.h"
-#include "ccommandgrammar.h"
 #include "cmodetable.h"
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -50,7 +51,7 @@ int COptionTable::COption::find(const QString& _sText) const
         if (_sText.compare(m_vNames.at(i), Qt::CaseInsensitive) == 0)
             return i;
     qint64 iValue = -1;
-    return CCommandGrammar::toNumber(_sText, m_iLow, m_iHigh, iValue) ? static_cast<int>(iValue) : -1;
+    return toNumber(_sText, m_iLow, m_iHigh, iValue) ? static_cast<int>(iValue) : -1;
 }
 
 QString COptionTable::COption::choices() const
@@ -64,4 +65,16 @@ QString COptionTable::COption::choices() const
 QString COptionTable::COption::defaultText() const
 {
     return m_vNames.value(m_iDefault, QString::number(m_iDefault));
+}
+
+bool COptionTable::toNumber(const QString& _sText, const qint64& _iLow, const qint64& _iHigh, qint64& _iValue)
+{
+    static const QRegularExpression cDigits(QStringLiteral("^[0-9]{1,18}$"));
+    if (!cDigits.match(_sText).hasMatch())
+        return false;
+    const qint64 iValue = _sText.toLongLong();
+    if (iValue < _iLow || iValue > _iHigh)
+        return false;
+    _iValue = iValue;
+    return true;
 }

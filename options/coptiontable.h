@@ -41,6 +41,10 @@ public:
         QString defaultText() const;
     };
 
+    // Text that is a whole number from _iLow to _iHigh, in plain decimal
+    // digits (no sign, space, exponent or hexadecimal), into _iValue.
+    static bool toNumber(const QString& _sText, const qint64& _iLow, const qint64& _iHigh, qint64& _iValue);
+
     static const COption& particle();
     static const COption& mode();
     static const COption& scale();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Files as the system knows them, beyond what Qt tells: an open that can
@@ -56,10 +57,35 @@ bool isOwnFolder(const char* _pDir, std::string* _pReason);
 // folder of this user's own: nothing is ever made in another user's home.
 bool makeOwnFolder(const char* _pDir, std::string* _pReason);
 
-// Writes _iSize bytes to a new file _pTemp (an existing file or link there
-// fails), checks every write, flushes it to the disk, and only then renames
-// it over _pTarget, taking the mode of the file it replaces. On any failure
-// _pTemp is removed and _pTarget is as it was.
+// A file made whole beside the file it replaces: begin() creates _pTemp new
+// (an existing file or link there fails) with the mode of _pTarget, write()
+// checks every byte, and commit() flushes it to the disk and only then
+// renames it over _pTarget. Each step fails with a one-line reason; until
+// commit() succeeds _pTarget is as it was, and a file that is not committed
+// is removed.
+class CWholeFile
+{
+public:
+    CWholeFile(const char* _pTarget, const char* _pTemp);
+    ~CWholeFile();
+    CWholeFile(const CWholeFile&) = delete;
+    CWholeFile& operator=(const CWholeFile&) = delete;
+
+    bool begin(std::string* _pReason);
+    bool write(const char* _pData, const std::size_t& _iSize, std::string* _pReason);
+    bool commit(std::string* _pReason);
+
+private:
+    // Closes and removes the file after a failed step.
+    bool fail(const std::string& _sWhat, std::string* _pReason);
+
+    std::string m_sTarget;
+    std::string m_sTemp;
+    std::intptr_t m_iHandle; // a descriptor, or a Windows HANDLE
+    bool m_bOpen = false;
+};
+
+// begin(), write() and commit() of one block of bytes.
 bool replaceWhole(const char* _pTarget, const char* _pTemp, const char* _pData, std::size_t _iSize,
                   std::string* _pReason);
 

@@ -219,57 +219,93 @@ bool makeOwnFolder(const char* _pDir, std::string* _pReason)
     return isOwnFolder(_pDir, _pReason);
 }
 
-bool replaceWhole(const char* _pTarget, const char* _pTemp, const char* _pData, std::size_t _iSize,
-                  std::string* _pReason)
+CWholeFile::CWholeFile(const char* _pTarget, const char* _pTemp)
+    : m_sTarget(_pTarget), m_sTemp(_pTemp), m_iHandle(-1)
+{}
+
+CWholeFile::~CWholeFile()
 {
-    const int iFile = ::open(_pTemp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-    if (iFile < 0) {
-        say(_pReason, std::string("cannot create ") + _pTemp + ": " + std::strerror(errno));
-        return false;
+    if (m_bOpen) {
+        ::close(static_cast<int>(m_iHandle));
+        ::unlink(m_sTemp.c_str());
     }
-    const auto fail = [&](const char* _pWhat) {
-        say(_pReason, std::string(_pWhat) + ": " + std::strerror(errno));
-        ::close(iFile);
-        ::unlink(_pTemp);
-        return false;
-    };
+}
+
+bool CWholeFile::fail(const std::string& _sWhat, std::string* _pReason)
+{
+    say(_pReason, _sWhat + ": " + std::strerror(errno));
+    if (m_bOpen) {
+        ::close(static_cast<int>(m_iHandle));
+        ::unlink(m_sTemp.c_str());
+        m_bOpen = false;
+    }
+    return false;
+}
+
+bool CWholeFile::begin(std::string* _pReason)
+{
+    const int iFile =
+        ::open(m_sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (iFile < 0)
+        return fail("cannot create " + m_sTemp, _pReason);
+    m_iHandle = iFile;
+    m_bOpen = true;
     // The replaced file's mode, so that a file the user keeps private stays so.
     struct stat cOld;
-    if (::stat(_pTarget, &cOld) == 0 && S_ISREG(cOld.st_mode) && ::fchmod(iFile, cOld.st_mode & 07777) != 0)
-        return fail("cannot set the mode");
+    if (::stat(m_sTarget.c_str(), &cOld) == 0 && S_ISREG(cOld.st_mode) &&
+        ::fchmod(iFile, cOld.st_mode & 07777) != 0)
+        return fail("cannot set the mode", _pReason);
+    return true;
+}
+
+bool CWholeFile::write(const char* _pData, const std::size_t& _iSize, std::string* _pReason)
+{
     std::size_t iDone = 0;
     while (iDone < _iSize) {
-        const ssize_t iWritten = ::write(iFile, _pData + iDone, _iSize - iDone);
+        const ssize_t iWritten = ::write(static_cast<int>(m_iHandle), _pData + iDone, _iSize - iDone);
         if (iWritten < 0 && errno == EINTR)
             continue;
         if (iWritten <= 0) {
             if (iWritten == 0)
                 errno = ENOSPC;
-            return fail("write");
+            return fail("write", _pReason);
         }
         iDone += static_cast<std::size_t>(iWritten);
     }
+    return true;
+}
+
+bool CWholeFile::commit(std::string* _pReason)
+{
     // Full disks and quotas may only tell here.
-    if (::fsync(iFile) != 0)
-        return fail("fsync");
-    if (::close(iFile) != 0) {
+    if (::fsync(static_cast<int>(m_iHandle)) != 0)
+        return fail("fsync", _pReason);
+    m_bOpen = false;
+    if (::close(static_cast<int>(m_iHandle)) != 0) {
         say(_pReason, std::string("close: ") + std::strerror(errno));
-        ::unlink(_pTemp);
+        ::unlink(m_sTemp.c_str());
         return false;
     }
-    if (::rename(_pTemp, _pTarget) != 0) {
+    if (::rename(m_sTemp.c_str(), m_sTarget.c_str()) != 0) {
         say(_pReason, std::string("rename: ") + std::strerror(errno));
-        ::unlink(_pTemp);
+        ::unlink(m_sTemp.c_str());
         return false;
     }
     // The new name on the disk too; a folder that cannot be synced loses
     // nothing that was there before.
-    const int iFolder = ::open(folderOf(_pTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int iFolder = ::open(folderOf(m_sTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (iFolder >= 0) {
         ::fsync(iFolder);
         ::close(iFolder);
     }
     return true;
+}
+
+bool replaceWhole(const char* _pTarget, const char* _pTemp, const char* _pData, std::size_t _iSize,
+                  std::string* _pReason)
+{
+    CWholeFile cFile(_pTarget, _pTemp);
+    return cFile.begin(_pReason) && cFile.write(_pData, _iSize, _pReason) && cFile.commit(_pReason);
 }
 
 bool isOwnRegularFile(const char* _pPath)

@@ -253,44 +253,79 @@ bool makeOwnFolder(const char* _pDir, std::string* _pReason)
     return isOwnFolder(_pDir, _pReason);
 }
 
-bool replaceWhole(const char* _pTarget, const char* _pTemp, const char* _pData, std::size_t _iSize,
-                  std::string* _pReason)
+CWholeFile::CWholeFile(const char* _pTarget, const char* _pTemp)
+    : m_sTarget(_pTarget), m_sTemp(_pTemp), m_iHandle(reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE))
+{}
+
+CWholeFile::~CWholeFile()
 {
-    const std::wstring sTemp = widen(_pTemp);
-    HANDLE hFile = CreateFileW(sTemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE) {
-        say(_pReason, lastError((std::string("cannot create ") + _pTemp).c_str()));
-        return false;
+    if (m_bOpen) {
+        CloseHandle(reinterpret_cast<HANDLE>(m_iHandle));
+        DeleteFileW(widen(m_sTemp.c_str()).c_str());
     }
-    const auto fail = [&](const char* _pWhat) {
-        say(_pReason, lastError(_pWhat));
-        CloseHandle(hFile);
-        DeleteFileW(sTemp.c_str());
-        return false;
-    };
+}
+
+bool CWholeFile::fail(const std::string& _sWhat, std::string* _pReason)
+{
+    say(_pReason, lastError(_sWhat.c_str()));
+    if (m_bOpen) {
+        CloseHandle(reinterpret_cast<HANDLE>(m_iHandle));
+        DeleteFileW(widen(m_sTemp.c_str()).c_str());
+        m_bOpen = false;
+    }
+    return false;
+}
+
+bool CWholeFile::begin(std::string* _pReason)
+{
+    HANDLE hFile = CreateFileW(widen(m_sTemp.c_str()).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return fail("cannot create " + m_sTemp, _pReason);
+    m_iHandle = reinterpret_cast<std::intptr_t>(hFile);
+    m_bOpen = true;
+    return true;
+}
+
+bool CWholeFile::write(const char* _pData, const std::size_t& _iSize, std::string* _pReason)
+{
     std::size_t iDone = 0;
     while (iDone < _iSize) {
         const DWORD iChunk = static_cast<DWORD>(std::min<std::size_t>(_iSize - iDone, 1u << 20));
         DWORD iWritten = 0;
-        if (!WriteFile(hFile, _pData + iDone, iChunk, &iWritten, nullptr) || iWritten == 0)
-            return fail("write");
+        if (!WriteFile(reinterpret_cast<HANDLE>(m_iHandle), _pData + iDone, iChunk, &iWritten, nullptr) ||
+            iWritten == 0)
+            return fail("write", _pReason);
         iDone += iWritten;
     }
-    if (!FlushFileBuffers(hFile))
-        return fail("flush");
-    if (!CloseHandle(hFile)) {
+    return true;
+}
+
+bool CWholeFile::commit(std::string* _pReason)
+{
+    if (!FlushFileBuffers(reinterpret_cast<HANDLE>(m_iHandle)))
+        return fail("flush", _pReason);
+    m_bOpen = false;
+    const std::wstring sTemp = widen(m_sTemp.c_str());
+    if (!CloseHandle(reinterpret_cast<HANDLE>(m_iHandle))) {
         say(_pReason, lastError("close"));
         DeleteFileW(sTemp.c_str());
         return false;
     }
-    if (!MoveFileExW(sTemp.c_str(), widen(_pTarget).c_str(),
+    if (!MoveFileExW(sTemp.c_str(), widen(m_sTarget.c_str()).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         say(_pReason, lastError("rename"));
         DeleteFileW(sTemp.c_str());
         return false;
     }
     return true;
+}
+
+bool replaceWhole(const char* _pTarget, const char* _pTemp, const char* _pData, std::size_t _iSize,
+                  std::string* _pReason)
+{
+    CWholeFile cFile(_pTarget, _pTemp);
+    return cFile.begin(_pReason) && cFile.write(_pData, _iSize, _pReason) && cFile.commit(_pReason);
 }
 
 bool isOwnRegularFile(const char* _pPath)

@@ -13,7 +13,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <charconv>
 #include <cstdio>
@@ -36,8 +36,9 @@ bool writeWhole(QIODevice& _cDevice, const QByteArray& _cBytes)
 }
 
 // One output file, open for writing: a regular file (or a new one) through
-// a temporary file beside it that commit() renames into place; anything
-// else (a device, a FIFO) directly, as cp writes into it.
+// a new file beside it that commit() renames into place, as the settings
+// file is written (platform::CWholeFile); anything else (a device, a FIFO)
+// directly, as cp writes into it.
 class COutput
 {
 public:
@@ -46,33 +47,80 @@ public:
         m_cTarget = _cTarget;
         if (_cTarget.m_bDirect) {
             m_pFile = std::make_unique<QFile>(_cTarget.m_sPath);
-            return m_pFile->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+            if (m_pFile->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+                return true;
+            m_sWhy = m_pFile->errorString().toStdString();
+            return false;
         }
-        m_pSave = std::make_unique<QSaveFile>(_cTarget.m_sFile);
-        return m_pSave->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        std::string sTarget;
+        if (!platform::writableTarget(QFile::encodeName(_cTarget.m_sPath).constData(), &sTarget, &m_sWhy))
+            return false;
+        m_sFile = QFile::decodeName(sTarget.c_str());
+        const std::string sTemp =
+            sTarget + ".new-" +
+            QByteArray::number(QRandomGenerator::global()->generate64(), 16).toStdString();
+        m_pWhole = std::make_unique<platform::CWholeFile>(sTarget.c_str(), sTemp.c_str());
+        return m_pWhole->begin(&m_sWhy);
     }
-    QFileDevice& device() { return m_pSave ? static_cast<QFileDevice&>(*m_pSave) : *m_pFile; }
-    bool write(const QByteArray& _cBytes) { return writeWhole(device(), _cBytes); }
+    bool write(const QByteArray& _cBytes)
+    {
+        if (m_pWhole)
+            return m_pWhole->write(_cBytes.constData(), static_cast<std::size_t>(_cBytes.size()), &m_sWhy);
+        if (writeWhole(*m_pFile, _cBytes))
+            return true;
+        m_sWhy = m_pFile->errorString().toStdString();
+        return false;
+    }
     bool commit()
     {
-        if (m_pSave)
-            return m_pSave->commit();
+        if (m_pWhole) {
+            m_bCommitted = m_pWhole->commit(&m_sWhy);
+            return m_bCommitted;
+        }
         m_pFile->close();
-        return m_pFile->error() == QFileDevice::NoError;
+        if (m_pFile->error() == QFileDevice::NoError)
+            return true;
+        m_sWhy = m_pFile->errorString().toStdString();
+        return false;
+    }
+    // write() as a device, for writers that take one.
+    QIODevice& device()
+    {
+        if (!m_cDevice.isOpen()) {
+            m_cDevice.m_pOutput = this;
+            m_cDevice.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        }
+        return m_cDevice;
     }
     // The file that commit() put in place, when there is one to take back.
-    QString committedFile() const { return m_pSave ? m_cTarget.m_sFile : QString(); }
+    QString committedFile() const { return m_bCommitted ? m_sFile : QString(); }
     // "cannot write FILE: the system's reason"
     QString error() const
     {
-        const QFileDevice& cDevice = m_pSave ? static_cast<const QFileDevice&>(*m_pSave) : *m_pFile;
-        return QStringLiteral("cannot write %1: %2").arg(m_cTarget.m_sPath, cDevice.errorString());
+        return QStringLiteral("cannot write %1: %2").arg(m_cTarget.m_sPath, QString::fromStdString(m_sWhy));
     }
 
 private:
+    class CDevice : public QIODevice
+    {
+    public:
+        COutput* m_pOutput = nullptr;
+
+    protected:
+        qint64 readData(char*, qint64) override { return -1; }
+        qint64 writeData(const char* _pData, qint64 _iSize) override
+        {
+            return m_pOutput->write(QByteArray::fromRawData(_pData, static_cast<int>(_iSize))) ? _iSize : -1;
+        }
+    };
+
     CRender::CTarget m_cTarget;
-    std::unique_ptr<QSaveFile> m_pSave;
+    CDevice m_cDevice;
+    std::unique_ptr<platform::CWholeFile> m_pWhole;
     std::unique_ptr<QFile> m_pFile;
+    QString m_sFile;
+    bool m_bCommitted = false;
+    std::string m_sWhy;
 };
 
 } // namespace

@@ -48,28 +48,28 @@ bool CRenderOptions::parse(const QStringList& _vArguments)
         const QString sText = cGrammar.value(sSize);
         const QRegularExpressionMatch cMatch = cSize.match(sText);
         qint64 iWidth = 0, iHeight = 0;
-        if (!cMatch.hasMatch() || !CCommandGrammar::toNumber(cMatch.captured(1), 1, MaxSide, iWidth) ||
-            !CCommandGrammar::toNumber(cMatch.captured(2), 1, MaxSide, iHeight))
+        if (!cMatch.hasMatch() || !COptionTable::toNumber(cMatch.captured(1), 1, MaxSide, iWidth) ||
+            !COptionTable::toNumber(cMatch.captured(2), 1, MaxSide, iHeight))
             return fail(QStringLiteral("--size %1: not WIDTHxHEIGHT, each from 1 to %2")
                             .arg(CCommandGrammar::shown(sText))
                             .arg(MaxSide));
         m_cSize = QSize(static_cast<int>(iWidth), static_cast<int>(iHeight));
     }
     if (cGrammar.isSet(sSeed)) {
-        if (!CCommandGrammar::toNumber(cGrammar.value(sSeed), 0, 4294967295LL, iValue))
+        if (!COptionTable::toNumber(cGrammar.value(sSeed), 0, 4294967295LL, iValue))
             return fail(QStringLiteral("--seed %1: not a whole number from 0 to 4294967295")
                             .arg(CCommandGrammar::shown(cGrammar.value(sSeed))));
         m_iSeed = static_cast<unsigned>(iValue);
     }
     if (cGrammar.isSet(sFrames)) {
-        if (!CCommandGrammar::toNumber(cGrammar.value(sFrames), 1, INT_MAX, iValue))
+        if (!COptionTable::toNumber(cGrammar.value(sFrames), 1, INT_MAX, iValue))
             return fail(QStringLiteral("--frames %1: not a whole number from 1 to %2")
                             .arg(CCommandGrammar::shown(cGrammar.value(sFrames)))
                             .arg(INT_MAX));
         m_iFrames = static_cast<int>(iValue);
     }
     if (cGrammar.isSet(sThreads)) {
-        if (!CCommandGrammar::toNumber(cGrammar.value(sThreads), 1, MaxThreads, iValue))
+        if (!COptionTable::toNumber(cGrammar.value(sThreads), 1, MaxThreads, iValue))
             return fail(QStringLiteral("--threads %1: not a whole number from 1 to %2")
                             .arg(CCommandGrammar::shown(cGrammar.value(sThreads)))
                             .arg(MaxThreads));
