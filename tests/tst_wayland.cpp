@@ -8,7 +8,7 @@
 
 #include "childprocess.h"
 #include "pixels.h"
-#include "programcopy.h"
+#include "programrun.h"
 #include "settings.h"
 #include "wait.h"
 #include "waylandsession.h"
@@ -27,26 +27,6 @@ const int kStartMs = 20000;
 
 const QString kFirst = QStringLiteral("HEADLESS-1");
 const QString kSecond = QStringLiteral("HEADLESS-2");
-
-// The program's copy and its settings file, both the test user's.
-class CProgram
-{
-public:
-    CProgram(const CTestUser& _cUser, const QVariantMap& _vSettings)
-    {
-        m_bValid = m_cCopy.isValid() && (_vSettings.isEmpty() || m_cCopy.writeSettings(_vSettings)) &&
-                   _cUser.share(m_cCopy.dir(), true) &&
-                   (_vSettings.isEmpty() || _cUser.share(m_cCopy.settingsPath(), true));
-    }
-    bool isValid() const { return m_bValid; }
-    QString path() const { return m_cCopy.path(); }
-    QString setting(const QString& _sKey) const { return settingText(m_cCopy.settingsPath(), _sKey); }
-    QString dir() const { return m_cCopy.dir(); }
-
-private:
-    CProgramCopy m_cCopy;
-    bool m_bValid = false;
-};
 
 QVariantMap saverSettings(const int& _iParticles = 20000)
 {
@@ -142,10 +122,10 @@ private slots:
 
 private:
     // Starts the saver on a started sway and waits until it covers both outputs.
-    QProcess* startSaver(CWaylandSession& _cSession, const CProgram& _cProgram);
+    QProcess* startSaver(CWaylandSession& _cSession, const CProgramRun& _cProgram);
 };
 
-QProcess* TestWayland::startSaver(CWaylandSession& _cSession, const CProgram& _cProgram)
+QProcess* TestWayland::startSaver(CWaylandSession& _cSession, const CProgramRun& _cProgram)
 {
     QProcess* const pSaver = _cSession.start(_cProgram.path(), {QStringLiteral("/s")});
     const bool bCovered = waitUntil(
@@ -166,8 +146,8 @@ void TestWayland::coversEveryOutputAboveFullScreen()
 {
     CWaylandSession cSession;
     QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
-    CProgram cProgram(cSession.user(), saverSettings());
-    QVERIFY(cProgram.isValid());
+    CProgramRun cProgram(cSession.user(), cSession.environment());
+    QVERIFY(cProgram.isValid() && cProgram.writeSettings(saverSettings()));
     // The user's own full-screen window, of the desktop's colour: where it
     // shows, the saver does not cover.
     // A command of its own: without one foot runs the user's login shell,
@@ -228,8 +208,8 @@ void TestWayland::platformChosen()
     QFETCH(bool, covering);
     CWaylandSession cSession;
     QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
-    CProgram cProgram(cSession.user(), saverSettings());
-    QVERIFY(cProgram.isValid());
+    CProgramRun cProgram(cSession.user(), cSession.environment());
+    QVERIFY(cProgram.isValid() && cProgram.writeSettings(saverSettings()));
     QProcessEnvironment cEnvironment = cSession.environment();
     for (const QString& sVariable : variables)
         cEnvironment.insert(sVariable.section(QLatin1Char('='), 0, 0),
@@ -258,10 +238,10 @@ void TestWayland::pointerHidden()
     // which the desktop's colour and the "Green" scale's particles never are.
     CWaylandSession cSession;
     QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
-    CProgram cProgram(
-        cSession.user(),
-        {{QStringLiteral("Particle"), 1000}, {QStringLiteral("Mode"), 3}, {QStringLiteral("Scale"), 3}});
-    QVERIFY(cProgram.isValid());
+    CProgramRun cProgram(cSession.user(), cSession.environment());
+    QVERIFY(cProgram.isValid() && cProgram.writeSettings({{QStringLiteral("Particle"), 1000},
+                                                          {QStringLiteral("Mode"), 3},
+                                                          {QStringLiteral("Scale"), 3}}));
     QVERIFY(cSession.pointer(QStringLiteral("move 200 200 wait 100 move 10 10")));
     QVERIFY(waitUntil([&] { return countPixels(cSession.grab(kFirst, true), isWhite) > 5; }));
     QProcess* const pSaver = startSaver(cSession, cProgram);
@@ -303,8 +283,8 @@ void TestWayland::ends()
     QFETCH(QString, last);
     CWaylandSession cSession;
     QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
-    CProgram cProgram(cSession.user(), saverSettings());
-    QVERIFY(cProgram.isValid());
+    CProgramRun cProgram(cSession.user(), cSession.environment());
+    QVERIFY(cProgram.isValid() && cProgram.writeSettings(saverSettings()));
     // A pointer device in the seat, so that the saver's surfaces meet a pointer.
     QVERIFY(cSession.pointer(QStringLiteral("move 100 100 wait 100 move 10 10")));
     QProcess* const pSaver = startSaver(cSession, cProgram);
@@ -342,8 +322,8 @@ void TestWayland::nothingSpentWhileHidden()
     // refuses "dpms off", and sway keeps them on.)
     CWaylandSession cSession;
     QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
-    CProgram cProgram(cSession.user(), saverSettings(100000));
-    QVERIFY(cProgram.isValid());
+    CProgramRun cProgram(cSession.user(), cSession.environment());
+    QVERIFY(cProgram.isValid() && cProgram.writeSettings(saverSettings(100000)));
     QProcess* const pDialog = cSession.start(cProgram.path(), {});
     const auto lit = [&] { return countPixels(cSession.grab(kFirst), isLit) > 500; };
     QVERIFY2(waitUntil(lit, kStartMs), pDialog->readAllStandardError().constData());
@@ -374,8 +354,8 @@ void TestWayland::consoleSession()
     // is no X server. The saver still covers both outputs.
     CWaylandSession cSession;
     QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
-    CProgram cProgram(cSession.user(), saverSettings());
-    QVERIFY(cProgram.isValid());
+    CProgramRun cProgram(cSession.user(), cSession.environment());
+    QVERIFY(cProgram.isValid() && cProgram.writeSettings(saverSettings()));
     QProcessEnvironment cEnvironment = cSession.environment();
     cEnvironment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("tty"));
     cEnvironment.remove(QStringLiteral("DISPLAY"));
@@ -396,8 +376,8 @@ void TestWayland::outputAdded()
 {
     CWaylandSession cSession;
     QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
-    CProgram cProgram(cSession.user(), saverSettings());
-    QVERIFY(cProgram.isValid());
+    CProgramRun cProgram(cSession.user(), cSession.environment());
+    QVERIFY(cProgram.isValid() && cProgram.writeSettings(saverSettings()));
     QProcess* const pSaver = startSaver(cSession, cProgram);
     QVERIFY(pSaver);
     QCOMPARE(cSession.swaymsg({QStringLiteral("create_output")}), 0);
@@ -435,8 +415,8 @@ void TestWayland::outputRemoved()
     CWaylandSession cSession;
     QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
     QVERIFY2(cSession.startNestedSway(), qPrintable(cSession.error()));
-    CProgram cProgram(cSession.user(), saverSettings());
-    QVERIFY(cProgram.isValid());
+    CProgramRun cProgram(cSession.user(), cSession.environment());
+    QVERIFY(cProgram.isValid() && cProgram.writeSettings(saverSettings()));
     QProcess* const pSaver = cSession.start(cProgram.path(), {QStringLiteral("/s")});
     const auto animates = [&](const QString& _sOutput) {
         const QImage cFirst = cSession.grab(_sOutput);
@@ -464,8 +444,8 @@ void TestWayland::twoSavers()
 {
     CWaylandSession cSession;
     QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
-    CProgram cProgram(cSession.user(), saverSettings());
-    QVERIFY(cProgram.isValid());
+    CProgramRun cProgram(cSession.user(), cSession.environment());
+    QVERIFY(cProgram.isValid() && cProgram.writeSettings(saverSettings()));
     QProcess* const pFirst = startSaver(cSession, cProgram);
     QVERIFY(pFirst);
     QProcess* const pSecond = cSession.start(cProgram.path(), {QStringLiteral("/s")});
@@ -484,8 +464,8 @@ void TestWayland::startedBySwayidle()
 {
     CWaylandSession cSession;
     QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
-    CProgram cProgram(cSession.user(), saverSettings());
-    QVERIFY(cProgram.isValid());
+    CProgramRun cProgram(cSession.user(), cSession.environment());
+    QVERIFY(cProgram.isValid() && cProgram.writeSettings(saverSettings()));
     QProcess* const pIdle = cSession.start(QStringLiteral("swayidle"),
                                            {QStringLiteral("-w"), QStringLiteral("timeout"),
                                             QStringLiteral("2"), cProgram.path() + QStringLiteral(" /s")});
@@ -515,8 +495,8 @@ void TestWayland::westonFallback()
     CWaylandSession cSession;
     const QSize cSize(480, 360);
     QVERIFY2(cSession.startWeston(cSize), qPrintable(cSession.error()));
-    CProgram cProgram(cSession.user(), saverSettings());
-    QVERIFY(cProgram.isValid());
+    CProgramRun cProgram(cSession.user(), cSession.environment());
+    QVERIFY(cProgram.isValid() && cProgram.writeSettings(saverSettings()));
     // weston's first pictures can be black, before its background and panel.
     QVERIFY(waitUntil([&] {
         const QImage cShot = cSession.grabWeston();
@@ -560,8 +540,8 @@ void TestWayland::dialogWithPreview()
 {
     CWaylandSession cSession;
     QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
-    CProgram cProgram(cSession.user(), saverSettings());
-    QVERIFY(cProgram.isValid());
+    CProgramRun cProgram(cSession.user(), cSession.environment());
+    QVERIFY(cProgram.isValid() && cProgram.writeSettings(saverSettings()));
     QProcess* const pDialog = cSession.start(cProgram.path(), {});
     // An ordinary window among the user's, tiled on the first output.
     QJsonObject cWindow;
@@ -605,7 +585,7 @@ void TestWayland::foreignWindowNeedsX()
     QFETCH(QStringList, arguments);
     CWaylandSession cSession;
     QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
-    CProgram cProgram(cSession.user(), {});
+    CProgramRun cProgram(cSession.user(), cSession.environment());
     QVERIFY(cProgram.isValid());
     QProcess* const pProgram = cSession.start(cProgram.path(), arguments);
     QVERIFY(pProgram->waitForFinished(10000));
