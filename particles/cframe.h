@@ -31,6 +31,17 @@ public:
         return m_pBits + static_cast<qsizetype>(_iRow) * m_iStride;
     }
 
+    // The image centre, and the radius of the circle about it that "Ring"
+    // launches from and the targets of "Rotor" and "Dragon" run around.
+    QUELMAR_WALK_INLINE double centreX() const { return m_iWidth * 0.5; }
+    QUELMAR_WALK_INLINE double centreY() const { return m_iHeight * 0.5; }
+    QUELMAR_WALK_INLINE double ringRadius() const
+    {
+        const double cx = centreX();
+        const double cy = centreY();
+        return 0.95 * (cy > cx ? cx : cy);
+    }
+
     QRgb* m_pBits;
     int m_iStride; // pixels from one row to the next
     int m_iWidth;

@@ -15,9 +15,9 @@ void CParticle2::launch(const CFrame& _cFrame)
 {
     if (!launchJet(_cFrame))
         return;
-    const double cx = _cFrame.m_iWidth * 0.5;
-    const double cy = _cFrame.m_iHeight * 0.5;
-    const double r = 0.95 * (cy > cx ? cx : cy);
+    const double cx = _cFrame.centreX();
+    const double cy = _cFrame.centreY();
+    const double r = _cFrame.ringRadius();
     m_dX = cx + _cFrame.m_pCosTable->lookup(m_dPhase) * r;
     m_dY = cy + _cFrame.m_pSinTable->lookup(m_dPhase) * r;
 }

@@ -3,16 +3,16 @@
 
 #include "cangletable.h"
 
-CParticle3::CParticle3(const CParticleContext* _pContext) : CParticleKind(_pContext)
+CParticle3::CParticle3(const CParticleContext* _pContext) : CSteeredKind(_pContext)
 {
     respawn();
 }
 
 void CParticle3::computeTarget(const CFrame& _cFrame, CTargetCache& _cCache) const
 {
-    const double cx = _cFrame.m_iWidth * 0.5;
-    const double cy = _cFrame.m_iHeight * 0.5;
-    const double r = 0.95 * (cy > cx ? cx : cy);
+    const double cx = _cFrame.centreX();
+    const double cy = _cFrame.centreY();
+    const double r = _cFrame.ringRadius();
     _cCache.m_dTx = cx + _cFrame.m_pCosTable->lookup(m_dPhase) * r;
     _cCache.m_dTy = cy + _cFrame.m_pSinTable->lookup(m_dPhase) * r;
     _cCache.m_dPhase1 = m_dPhase;

@@ -2,18 +2,16 @@
 #pragma once
 
 #include "cangletable.h"
-#include "cparticlekind.h"
-#include "csteeredparticle.h"
+#include "csteeredkind.h"
 
 // "Rotor": steered particles are pulled towards a target that runs clockwise
 // around a circle about the image centre.
-class CParticle3 : public CParticleKind<CParticle3, CSteeredParticle>
+class CParticle3 : public CSteeredKind<CParticle3>
 {
 public:
     explicit CParticle3(const CParticleContext* _pContext);
 
     using CParticleKind::accelerate;
-    using CParticleKind::respawn;
 
     double getPhase() const { return m_dPhase; }
 
@@ -26,14 +24,7 @@ public:
         }
         m_dPhase += 0.1;
     }
-    void respawn(const CFrame& _cFrame, CTargetCache& _cCache)
-    {
-        if (m_bSteered)
-            updateTarget(_cFrame, _cCache);
-        launch(_cFrame, _cCache.m_dTx, _cCache.m_dTy);
-    }
 
-private:
     // The cache made to hold the target of this particle's phase. It almost
     // always does already: only that test is inline.
     QUELMAR_WALK_INLINE void updateTarget(const CFrame& _cFrame, CTargetCache& _cCache) const
@@ -41,6 +32,8 @@ private:
         if (_cCache.m_dPhase1 != m_dPhase)
             computeTarget(_cFrame, _cCache);
     }
+
+private:
     void computeTarget(const CFrame& _cFrame, CTargetCache& _cCache) const;
 
     double m_dPhase = 0; // radians, grows by 0.1 a frame

@@ -3,16 +3,16 @@
 
 #include "cangletable.h"
 
-CParticle4::CParticle4(const CParticleContext* _pContext) : CParticleKind(_pContext)
+CParticle4::CParticle4(const CParticleContext* _pContext) : CSteeredKind(_pContext)
 {
     respawn();
 }
 
 void CParticle4::computeTarget(const CFrame& _cFrame, CTargetCache& _cCache) const
 {
-    const double cx = _cFrame.m_iWidth * 0.5;
-    const double cy = _cFrame.m_iHeight * 0.5;
-    const double r = 0.95 * (cy > cx ? cx : cy);
+    const double cx = _cFrame.centreX();
+    const double cy = _cFrame.centreY();
+    const double r = _cFrame.ringRadius();
     // The slow phase swings the target sideways only.
     _cCache.m_dTx =
         (cx + _cFrame.m_pCosTable->lookup(m_dPhase1) * r) + _cFrame.m_pCosTable->lookup(m_dPhase2) * r;

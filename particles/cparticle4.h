@@ -2,19 +2,17 @@
 #pragma once
 
 #include "cangletable.h"
-#include "cparticlekind.h"
-#include "csteeredparticle.h"
+#include "csteeredkind.h"
 
 // "Dragon": steered particles are pushed away from a target that runs a
 // compound course, a fast clockwise circle whose centre swings slowly from
 // side to side, so the particles stream out of it.
-class CParticle4 : public CParticleKind<CParticle4, CSteeredParticle>
+class CParticle4 : public CSteeredKind<CParticle4>
 {
 public:
     explicit CParticle4(const CParticleContext* _pContext);
 
     using CParticleKind::accelerate;
-    using CParticleKind::respawn;
 
     double getPhase1() const { return m_dPhase1; }
     double getPhase2() const { return m_dPhase2; }
@@ -29,14 +27,7 @@ public:
         m_dPhase1 += 0.02;
         m_dPhase2 += 0.1;
     }
-    void respawn(const CFrame& _cFrame, CTargetCache& _cCache)
-    {
-        if (m_bSteered)
-            updateTarget(_cFrame, _cCache);
-        launch(_cFrame, _cCache.m_dTx, _cCache.m_dTy);
-    }
 
-private:
     // The cache made to hold the target of this particle's phases. It almost
     // always does already: only that test is inline.
     QUELMAR_WALK_INLINE void updateTarget(const CFrame& _cFrame, CTargetCache& _cCache) const
@@ -44,6 +35,8 @@ private:
         if (_cCache.m_dPhase1 != m_dPhase1 || _cCache.m_dPhase2 != m_dPhase2)
             computeTarget(_cFrame, _cCache);
     }
+
+private:
     void computeTarget(const CFrame& _cFrame, CTargetCache& _cCache) const;
 
     double m_dPhase1 = 0; // slow, radians, grows by 0.02 a frame
