@@ -8,32 +8,18 @@
 
 #include "files.h"
 #include "pixels.h"
-#include "testuser.h"
-#include "xserver.h"
+#include "programrun.h"
+#include "wait.h"
 #include "xwindows.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QtTest>
-#include <memory>
 #include <unistd.h>
 
 namespace {
 
 const QString kVersion = QStringLiteral(QUELMAR_VERSION "-1");
-
-// Every file and folder under _sDir, relative, sorted.
-QStringList tree(const QString& _sDir)
-{
-    QStringList vEntries;
-    QDirIterator it(_sDir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        vEntries.append(QDir(_sDir).relativeFilePath(it.next()));
-    vEntries.sort();
-    return vEntries;
-}
 
 // The running (not yet reaped processes excluded) processes of _sProgram.
 QList<qint64> processesOf(const QString& _sProgram)
@@ -48,85 +34,57 @@ QList<qint64> processesOf(const QString& _sProgram)
     return vPids;
 }
 
-// An X server, the package unpacked, a user with settings of "Green"
+// The package unpacked on an X server, a user with settings of "Green"
 // particles and a ~/.xscreensaver that lists the packaged hack, and the
 // daemon running as that user.
-class CDaemonRun
+class CDaemonRun : public CProgramRun
 {
 public:
+    CDaemonRun() : CProgramRun(EUser::Unprivileged, ELayout::Installed) {}
+
     bool start(const int& _iMonitors)
     {
-        if (!m_cUser.isValid() || !m_cPackage.isValid())
-            return fail(m_cUser.error());
+        if (!isValid())
+            return fail(error());
         const QString sDeb = debPath();
         if (sDeb.isEmpty())
             return fail(
                 QStringLiteral("no quelmar_%1 package: cmake --build build --target deb").arg(kVersion));
-        if (m_cServer.run(QStringLiteral("dpkg"), {QStringLiteral("-x"), sDeb, m_cPackage.path()}) != 0)
-            return fail(QStringLiteral("dpkg -x failed"));
-        // Readable and runnable by the user, writable by no one but root.
-        for (const QString& sDir : {QString(), QStringLiteral("/usr"), QStringLiteral("/usr/bin")})
-            if (!m_cUser.share(m_cPackage.path() + sDir, false))
-                return fail(QStringLiteral("cannot share the package"));
-
-        const QString sConfig = m_cUser.configHome() + QStringLiteral("/Quelmar Qt");
-        if (!QDir().mkpath(sConfig) ||
-            !writeFile(settingsPath(), "[General]\nParticle=20000\nMode=3\nScale=3\n") ||
-            !writeFile(m_cUser.home() + QStringLiteral("/.xscreensaver"),
+        if (!installPackage(sDeb))
+            return fail(error());
+        if (!writeSettingsFile("[General]\nParticle=20000\nMode=3\nScale=3\n") ||
+            !writeFile(home() + QStringLiteral("/.xscreensaver"),
                        QStringLiteral("timeout:\t1:00:00\ncycle:\t0:00:00\nlock:\tFalse\nfade:\tFalse\n"
                                       "unfade:\tFalse\nsplash:\tFalse\ndpmsEnabled:\tFalse\nmode:\tone\n"
                                       "selected:\t0\nprograms:\t\"Quelmar Qt\" %1 --root \\n\\\n")
                            .arg(hackPath())
                            .toLocal8Bit()) ||
-            !m_cUser.share(sConfig, true) || !m_cUser.share(settingsPath(), true) ||
-            !m_cUser.share(m_cUser.home() + QStringLiteral("/.xscreensaver"), true))
+            !share(home() + QStringLiteral("/.xscreensaver"), true))
             return fail(QStringLiteral("cannot write the user's files"));
-        m_cSettings = readFile(settingsPath());
-        m_vConfig = tree(m_cUser.configHome());
 
-        if (!(_iMonitors == 1 ? m_cServer.startXvfb(QSize(640, 480))
-                              : m_cServer.startXorgDummy(_iMonitors, QSize(640, 480))))
-            return fail(QStringLiteral("no X server: ") + m_cServer.log());
-        m_pWindows.reset(new CXWindows(m_cServer.display()));
-        m_pDaemon.reset(new CChildProcess);
-        m_pDaemon->setProcessChannelMode(QProcess::MergedChannels);
-        m_cUser.start(m_pDaemon.get(), QStringLiteral("xscreensaver"), {QStringLiteral("--no-splash")},
-                      m_cServer.environment());
-        return m_pWindows->isValid() && m_pDaemon->waitForStarted() ? true
-                                                                    : fail(QStringLiteral("no daemon"));
+        if (!(_iMonitors == 1 ? server().startXvfb(QSize(640, 480))
+                              : server().startXorgDummy(_iMonitors, QSize(640, 480))))
+            return fail(QStringLiteral("no X server: ") + server().log());
+        m_pDaemon = startProgram(QStringLiteral("xscreensaver"), {QStringLiteral("--no-splash")});
+        return windows().isValid() && m_pDaemon->waitForStarted() ? true : fail(QStringLiteral("no daemon"));
     }
 
-    ~CDaemonRun()
+    QString daemonError() const { return m_sError; }
+    QString daemonLog() const
     {
-        if (m_pDaemon && m_pDaemon->state() != QProcess::NotRunning) {
-            m_pDaemon->terminate();
-            m_pDaemon->waitForFinished(5000);
-        }
-        // Without root these were made read-only: writable again, so that
-        // they can be removed.
-        for (const QString& sDir : {QString(), QStringLiteral("/usr"), QStringLiteral("/usr/bin")})
-            m_cUser.share(m_cPackage.path() + sDir, true);
+        return m_pDaemon ? QString::fromLocal8Bit(m_pDaemon->readAllStandardOutput() +
+                                                  m_pDaemon->readAllStandardError())
+                         : QString();
     }
-
-    QString error() const { return m_sError; }
-    QString daemonLog() const { return m_pDaemon ? QString::fromLocal8Bit(m_pDaemon->readAll()) : QString(); }
-    CXServer& server() { return m_cServer; }
-    CXWindows& windows() { return *m_pWindows; }
-    QString programPath() const { return m_cPackage.path() + QStringLiteral("/usr/bin/quelmar"); }
     QString hackPath() const
     {
-        return m_cPackage.path() + QStringLiteral("/usr/libexec/xscreensaver/quelmar");
+        return QFileInfo(dir()).absolutePath() + QStringLiteral("/libexec/xscreensaver/quelmar");
     }
 
     // xscreensaver-command as the user; its exit status.
     int command(const QStringList& _vArguments)
     {
-        CChildProcess cProcess;
-        m_cUser.start(&cProcess, QStringLiteral("xscreensaver-command"), _vArguments,
-                      m_cServer.environment());
-        return cProcess.waitForFinished(20000) && cProcess.exitStatus() == QProcess::NormalExit
-                   ? cProcess.exitCode()
-                   : -1;
+        return run(QStringLiteral("xscreensaver-command"), _vArguments);
     }
 
     // What was written: empty when the settings and the user's
@@ -134,12 +92,8 @@ public:
     // the package.
     QString written() const
     {
-        QString sWritten;
-        if (readFile(settingsPath()) != m_cSettings)
-            sWritten += QStringLiteral("the settings file; ");
-        if (tree(m_cUser.configHome()) != m_vConfig)
-            sWritten += tree(m_cUser.configHome()).join(QLatin1Char(' ')) + QStringLiteral("; ");
-        const QStringList vBin = entries(m_cPackage.path() + QStringLiteral("/usr/bin"));
+        QString sWritten = changes();
+        const QStringList vBin = entries(dir());
         if (vBin != QStringList{QStringLiteral("quelmar"), QStringLiteral("quelmar-render")})
             sWritten += vBin.join(QLatin1Char(' '));
         return sWritten;
@@ -152,8 +106,6 @@ private:
         return false;
     }
 
-    QString settingsPath() const { return m_cUser.configHome() + QStringLiteral("/Quelmar Qt/Quelmar.ini"); }
-
     static QString debPath()
     {
         const QDir cDir(QStringLiteral(QUELMAR_PACKAGE_DIR));
@@ -162,13 +114,7 @@ private:
         return vDebs.size() == 1 ? cDir.filePath(vDebs.first()) : QString();
     }
 
-    CTestUser m_cUser;
-    QTemporaryDir m_cPackage;
-    CXServer m_cServer;
-    std::unique_ptr<CXWindows> m_pWindows;
-    std::unique_ptr<QProcess> m_pDaemon;
-    QByteArray m_cSettings;
-    QStringList m_vConfig;
+    QProcess* m_pDaemon = nullptr;
     QString m_sError;
 };
 
@@ -214,19 +160,19 @@ void TestXScreenSaver::hackUnderDaemon()
     if (monitors > 1 && ::geteuid() != 0)
         QSKIP("Xorg with the dummy driver needs root");
     CDaemonRun cRun;
-    QVERIFY2(cRun.start(monitors), qPrintable(cRun.error()));
+    QVERIFY2(cRun.start(monitors), qPrintable(cRun.daemonError()));
 
     // The daemon takes commands once it is up.
-    QVERIFY2(QTest::qWaitFor([&] { return cRun.command({QStringLiteral("-version")}) == 0; }, 20000),
+    QVERIFY2(waitUntil([&] { return cRun.command({QStringLiteral("-version")}) == 0; }, 20000),
              qPrintable(cRun.daemonLog()));
     QCOMPARE(cRun.command({QStringLiteral("-select"), QStringLiteral("1")}), 0);
 
     // One hack per monitor, each in a window of the daemon's that covers its
     // monitor, covering that window.
     QList<CHackWindow> vHacks;
-    QVERIFY2(QTest::qWaitFor(
+    QVERIFY2(waitUntil(
                  [&] {
-                     vHacks = hackWindows(cRun.windows(), processesOf(cRun.programPath()));
+                     vHacks = hackWindows(cRun.windows(), processesOf(cRun.path()));
                      return vHacks.size() == monitors;
                  },
                  20000),
@@ -256,19 +202,19 @@ void TestXScreenSaver::hackUnderDaemon()
     for (const CHackWindow& cHack : vHacks) {
         const QString sId = QString::number(cHack.m_iWindow);
         QImage cFirst;
-        QVERIFY(QTest::qWaitFor(
+        QVERIFY(waitUntil(
             [&] {
                 cFirst = cRun.server().grab(sId);
                 return countPixels(cFirst, isGreen) >= 1000;
             },
             20000));
-        QVERIFY(QTest::qWaitFor([&] { return cRun.server().grab(sId) != cFirst; }, 5000));
+        QVERIFY(waitUntil([&] { return cRun.server().grab(sId) != cFirst; }, 5000));
     }
     QCOMPARE(cRun.written(), QString());
 
     // SIGTERM from the daemon ends every hack at once.
     QCOMPARE(cRun.command({QStringLiteral("-deactivate")}), 0);
-    QVERIFY2(QTest::qWaitFor([&] { return processesOf(cRun.programPath()).isEmpty(); }, 2000),
+    QVERIFY2(waitUntil([&] { return processesOf(cRun.path()).isEmpty(); }, 2000),
              qPrintable(cRun.daemonLog()));
     QCOMPARE(cRun.written(), QString());
 }
