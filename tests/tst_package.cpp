@@ -3,6 +3,8 @@
 // first): its files, its fields, lintian's verdict, and the files a desktop,
 // XScreenSaver and man read, checked with their own tools.
 
+#include "coptiontable.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,6 +51,7 @@ private slots:
     void descriptions();
     void hackDescription();
     void manPage();
+    void optionsAsTheTableHasThem();
     void icon_data();
     void icon();
     void windowsIcon_data();
@@ -245,6 +248,53 @@ void TestPackage::manPage()
     const QString sLimit = cLimit.match(QString::fromLocal8Bit(cHelp)).captured(1);
     QVERIFY2(!sLimit.isEmpty(), cHelp.constData());
     QCOMPARE(cLimit.match(sPage).captured(1), sLimit);
+}
+
+// The XScreenSaver settings and the manual page give the options' ranges,
+// defaults and names as the program's own table has them.
+void TestPackage::optionsAsTheTableHasThem()
+{
+    QFile cXmlFile(m_cRoot.filePath(QStringLiteral("usr/share/xscreensaver/config/quelmar.xml")));
+    QVERIFY(cXmlFile.open(QIODevice::ReadOnly));
+    const QString sXml = QString::fromLatin1(cXmlFile.readAll());
+    const COptionTable::COption& cParticle = COptionTable::particle();
+    const QRegularExpressionMatch cSlider =
+        QRegularExpression(QStringLiteral("<number id=\"particles\"[^>]*low=\"(\\d+)\" high=\"(\\d+)\" "
+                                          "default=\"(\\d+)\""))
+            .match(sXml);
+    QVERIFY(cSlider.hasMatch());
+    QCOMPARE(cSlider.captured(1).toInt(), 1);
+    QCOMPARE(cSlider.captured(2).toInt(), COptionTable::SliderMax);
+    QCOMPARE(cSlider.captured(3).toInt(), cParticle.m_iDefault);
+
+    QProcess cMan;
+    QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
+    cEnvironment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("2000"));
+    cEnvironment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    cMan.setProcessEnvironment(cEnvironment);
+    cMan.start(QStringLiteral("man"),
+               {QStringLiteral("-l"), m_cRoot.filePath(QStringLiteral("usr/share/man/man6/quelmar.6.gz"))});
+    QVERIFY(cMan.waitForFinished(60000));
+    const QString sPage = QString::fromUtf8(cMan.readAllStandardOutput()).simplified();
+    QVERIFY2(sPage.contains(QStringLiteral("Particle count, %1.").arg(cParticle.choices())),
+             qPrintable(sPage));
+    QVERIFY(sPage.contains(QStringLiteral("(default %1)").arg(cParticle.m_iDefault)));
+
+    for (const COptionTable::COption* pOption : {&COptionTable::mode(), &COptionTable::scale()}) {
+        const QString sOption = QLatin1String(pOption->m_pOption);
+        QStringList vXml;
+        const QRegularExpression cItem(QStringLiteral("arg-set=\"--%1 ([a-z]+)\"").arg(sOption));
+        for (QRegularExpressionMatchIterator it = cItem.globalMatch(sXml); it.hasNext();)
+            vXml << it.next().captured(1);
+        QStringList vNames;
+        for (const QString& sName : pOption->m_vNames)
+            vNames << sName.toLower();
+        QCOMPARE(vXml, vNames);
+        QVERIFY2(sPage.contains(vNames.join(QStringLiteral(", "))), qPrintable(sOption));
+        QVERIFY2(sPage.contains(QStringLiteral("0 to %1").arg(pOption->m_iHigh)), qPrintable(sOption));
+        QVERIFY2(sPage.contains(QStringLiteral("(default %1)").arg(pOption->defaultText().toLower())),
+                 qPrintable(sOption));
+    }
 }
 
 void TestPackage::icon_data()
