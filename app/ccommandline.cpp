@@ -13,12 +13,12 @@ const QString kWindowId = QStringLiteral("window-id");
 const QString kFps = QStringLiteral("fps");
 
 // The shared options and the hack's own.
-CCommandGrammar grammar()
-{
-    return CCommandGrammar({{kRoot, false}, {kWindowId, true}, {kFps, false}});
-}
+const QList<CCommandGrammar::COption> kOwn = {{kRoot, false}, {kWindowId, true}, {kFps, false}};
 
 } // namespace
+
+CCommandLine::CCommandLine() : m_cGrammar(kOwn)
+{}
 
 bool CCommandLine::parseWindow(const QString& _sText, quint32& _iWindow)
 {
@@ -70,7 +70,8 @@ CCommandLine::EAction CCommandLine::fail(const QString& _sError)
 
 CCommandLine::EAction CCommandLine::parse(const QStringList& _vArguments)
 {
-    CCommandGrammar cGrammar = grammar();
+    m_cGrammar = CCommandGrammar(kOwn);
+    const CCommandGrammar& cGrammar = m_cGrammar;
     bool bAny = false;
     for (int i = 1; i < _vArguments.size(); ++i)
         bAny = bAny || cGrammar.isOption(_vArguments.at(i));
@@ -79,7 +80,7 @@ CCommandLine::EAction CCommandLine::parse(const QStringList& _vArguments)
         return EAction::Windows;
     }
 
-    if (!cGrammar.parse(_vArguments, true))
+    if (!m_cGrammar.parse(_vArguments, true))
         return fail(cGrammar.error());
     if (cGrammar.help())
         return EAction::Help;
@@ -88,9 +89,6 @@ CCommandLine::EAction CCommandLine::parse(const QStringList& _vArguments)
     m_bRoot = cGrammar.isSet(kRoot);
     m_bWindowId = cGrammar.isSet(kWindowId);
     m_bFps = cGrammar.isSet(kFps);
-    m_iParticles = cGrammar.particles();
-    m_iMode = cGrammar.mode();
-    m_iScale = cGrammar.scale();
     if (m_bWindowId && !parseWindow(cGrammar.value(kWindowId), m_iWindow))
         return fail(QStringLiteral("--window-id %1: not a window id (decimal or 0x hexadecimal)")
                         .arg(CCommandGrammar::shown(cGrammar.value(kWindowId))));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ccommandgrammar.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +36,8 @@ public:
         Dialog,
     };
 
+    CCommandLine();
+
     // _vArguments includes the program name first.
     EAction parse(const QStringList& _vArguments);
 
@@ -50,10 +54,8 @@ public:
     // --root alone means the root window.
     bool root() const { return m_bRoot; }
     quint32 window() const { return m_iWindow; }
-    // -1 when the option was not given.
-    int particles() const { return m_iParticles; }
-    int mode() const { return m_iMode; }
-    int scale() const { return m_iScale; }
+    // The shared options (particles(), mode(), scale(), over()) as read.
+    const CCommandGrammar& grammar() const { return m_cGrammar; }
     bool fps() const { return m_bFps; }
 
     // A window id as /p, --window-id and XSCREENSAVER_WINDOW take it, with
@@ -67,12 +69,10 @@ private:
     EAction fail(const QString& _sError);
     void readWindows(const QStringList& _vWords);
 
+    CCommandGrammar m_cGrammar;
     bool m_bRoot = false;
     bool m_bWindowId = false;
     quint32 m_iWindow = 0;
-    int m_iParticles = -1;
-    int m_iMode = -1;
-    int m_iScale = -1;
     bool m_bFps = false;
     EBranch m_eBranch = EBranch::Dialog;
     bool m_bHostGiven = false;

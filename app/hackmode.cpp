@@ -57,13 +57,8 @@ int runHack(const CCommandLine& _cLine)
         return 2;
     }
     // The file's settings with the line's over them, before anything is built.
-    COptionTable::CValues cValues = CSettingsFile(defaultSettingsPath()).settings();
-    if (_cLine.mode() >= 0)
-        cValues.m_iMode = _cLine.mode();
-    if (_cLine.particles() >= 0)
-        cValues.m_iParticle = _cLine.particles();
-    if (_cLine.scale() >= 0)
-        cValues.m_iScale = _cLine.scale();
+    const COptionTable::CValues cValues =
+        _cLine.grammar().over(CSettingsFile(defaultSettingsPath()).settings());
     // The window reads no file of its own and never writes one.
     useSettingsPath(QString());
     QtHackWindow cWindow(cValues, _cLine.fps(), nullptr);

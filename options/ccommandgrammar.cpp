@@ -181,6 +181,18 @@ bool CCommandGrammar::parse(const QStringList& _vArguments, const bool& _bQtOpti
     return m_bHelp || m_bVersion || readShared();
 }
 
+COptionTable::CValues CCommandGrammar::over(const COptionTable::CValues& _cBase) const
+{
+    COptionTable::CValues cValues = _cBase;
+    if (m_iParticles >= 0)
+        cValues.m_iParticle = m_iParticles;
+    if (m_iMode >= 0)
+        cValues.m_iMode = m_iMode;
+    if (m_iScale >= 0)
+        cValues.m_iScale = m_iScale;
+    return cValues;
+}
+
 bool CCommandGrammar::readShared()
 {
     const COptionTable::COption& cParticle = COptionTable::particle();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "coptiontable.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -44,6 +46,8 @@ public:
     int particles() const { return m_iParticles; }
     int mode() const { return m_iMode; }
     int scale() const { return m_iScale; }
+    // _cBase with the values the line gives in their place.
+    COptionTable::CValues over(const COptionTable::CValues& _cBase) const;
 
     // A program's own option, as given: isSet() for a flag, value() for the rest.
     bool isSet(const QString& _sName) const { return m_vValues.contains(_sName); }

@@ -111,9 +111,9 @@ void TestCommandLine::values()
     }
     QCOMPARE(eAction, EAction::Hack);
     QCOMPARE(cLine.window(), 0x200001u);
-    QCOMPARE(cLine.particles(), particles);
-    QCOMPARE(cLine.mode(), mode);
-    QCOMPARE(cLine.scale(), scale);
+    QCOMPARE(cLine.grammar().particles(), particles);
+    QCOMPARE(cLine.grammar().mode(), mode);
+    QCOMPARE(cLine.grammar().scale(), scale);
     QCOMPARE(cLine.fps(), fps);
 }
 

@@ -35,12 +35,10 @@ bool CRenderOptions::parse(const QStringList& _vArguments)
     m_bVersion = cGrammar.version();
     if (m_bHelp || m_bVersion)
         return true;
-    if (cGrammar.particles() >= 0)
-        m_iParticles = cGrammar.particles();
-    if (cGrammar.mode() >= 0)
-        m_iMode = cGrammar.mode();
-    if (cGrammar.scale() >= 0)
-        m_iScale = cGrammar.scale();
+    const COptionTable::CValues cValues = cGrammar.over({m_iParticles, m_iMode, m_iScale});
+    m_iParticles = cValues.m_iParticle;
+    m_iMode = cValues.m_iMode;
+    m_iScale = cValues.m_iScale;
 
     qint64 iValue = 0;
     if (cGrammar.isSet(sSize)) {
