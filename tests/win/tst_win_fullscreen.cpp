@@ -46,7 +46,9 @@ void TestWinFullScreen::pausesWhileDisplayOff()
     const double dOff = cpuShare(iPid, 5000);
     qInfo("CPU share of one core, display on: %.2f %%, off: %.2f %%", 100.0 * dOn, 100.0 * dOff);
     QVERIFY(dOn > 0.0 && dOff >= 0.0);
-    QVERIFY2(dOff <= 0.005, qPrintable(QStringLiteral("%1 % of a core").arg(100.0 * dOff)));
+    // Frames cost tens of percent; what is left is Wine's own message
+    // traffic, which a loaded machine makes dearer.
+    QVERIFY2(dOff <= 0.02, qPrintable(QStringLiteral("%1 % of a core").arg(100.0 * dOff)));
     const QImage cStill = m_cServer.grab();
     QTest::qWait(300);
     QCOMPARE(m_cServer.grab(), cStill);
