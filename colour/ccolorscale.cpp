@@ -158,18 +158,6 @@ CColorScale::StopList CColorScale::createStops(const int& _iIndex)
     return rows()[static_cast<std::size_t>(inRange(_iIndex) ? _iIndex : Fallback)].m_vStops;
 }
 
-QRgb CColorScale::interpolate(const QRgb& _iColor1, const QRgb& _iColor2, const double& _dT)
-{
-    QRgb iResult = 0xFF000000u;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const int a = static_cast<int>((_iColor1 >> shift) & 0xFF);
-        const int b = static_cast<int>((_iColor2 >> shift) & 0xFF);
-        const int d = static_cast<int>((b - a) * _dT); // toward zero
-        iResult |= static_cast<QRgb>((a + d) & 0xFF) << shift;
-    }
-    return iResult;
-}
-
 QLinearGradient CColorScale::gradient(const QRect& _cRect, const int& _iIndex)
 {
     QLinearGradient cGradient(QPointF(_cRect.left(), _cRect.top()), QPointF(_cRect.right(), _cRect.top()));

@@ -50,7 +50,10 @@ public:
 
     static QString name(const int& _iIndex);
     static StopList createStops(const int& _iIndex);
-    static QRgb interpolate(const QRgb& _iColor1, const QRgb& _iColor2, const double& _dT);
+    // The mix of two colours at _dT, channel by channel, truncated toward
+    // zero: what every colour between two stops is.
+    QUELMAR_WALK_INLINE static QRgb interpolate(const QRgb& _iColor1, const QRgb& _iColor2,
+                                                const double& _dT);
 
     // Horizontal gradient of a scale from the left to the inclusive right edge
     // of the rectangle, at its top.
@@ -101,4 +104,17 @@ QUELMAR_WALK_INLINE QRgb CColorScale::color(const double& _dValue) const
     // The first stop at 0 and the last at 1 put the value inside (0, 1).
     const QRgb iColor = m_pColorBuckets[static_cast<std::size_t>(_dValue * ColorBuckets)];
     return iColor != Mixed ? iColor : mix(_dValue);
+}
+
+QUELMAR_WALK_INLINE QRgb CColorScale::interpolate(const QRgb& _iColor1, const QRgb& _iColor2,
+                                                  const double& _dT)
+{
+    QRgb iResult = 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int a = static_cast<int>((_iColor1 >> shift) & 0xFF);
+        const int b = static_cast<int>((_iColor2 >> shift) & 0xFF);
+        const int d = static_cast<int>((b - a) * _dT); // toward zero
+        iResult |= static_cast<QRgb>((a + d) & 0xFF) << shift;
+    }
+    return iResult;
 }
