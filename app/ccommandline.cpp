@@ -13,7 +13,7 @@ const QString kWindowId = QStringLiteral("window-id");
 const QString kFps = QStringLiteral("fps");
 
 // The shared options and the hack's own.
-const QList<CCommandGrammar::COption> kOwn = {{kRoot, false}, {kWindowId, true}, {kFps, false}};
+const QList<CCommandGrammar::COwnOption> kOwn = {{kRoot, false}, {kWindowId, true}, {kFps, false}};
 
 } // namespace
 

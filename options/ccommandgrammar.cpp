@@ -84,17 +84,17 @@ QString wrapped(const QString& _sText)
 
 } // namespace
 
-CCommandGrammar::CCommandGrammar(const QList<COption>& _vOwn)
+CCommandGrammar::CCommandGrammar(const QList<COwnOption>& _vOwn)
     : m_vOptions{{kParticles, true}, {kMode, true}, {kScale, true}, {kHelp, false}, {kVersion, false}}
 {
     m_vOptions += _vOwn;
 }
 
-const CCommandGrammar::COption* CCommandGrammar::find(const QString& _sName) const
+const CCommandGrammar::COwnOption* CCommandGrammar::find(const QString& _sName) const
 {
     // -h is the one short form, as most programs have it.
     const QString sName = _sName == QLatin1String("h") ? kHelp : _sName;
-    for (const COption& cOption : m_vOptions)
+    for (const COwnOption& cOption : m_vOptions)
         if (cOption.m_sName == sName)
             return &cOption;
     return nullptr;
@@ -162,7 +162,7 @@ bool CCommandGrammar::parse(const QStringList& _vArguments, const bool& _bQtOpti
             sValue = sName.section(QLatin1Char('='), 1);
             sName = sName.section(QLatin1Char('='), 0, 0);
         }
-        const COption* pOption = find(sName);
+        const COwnOption* pOption = find(sName);
         if (!pOption)
             return fail(QStringLiteral("unknown argument %1 (see --help)").arg(shown(sArgument)));
         if (m_vValues.contains(pOption->m_sName))

@@ -20,13 +20,13 @@ class CCommandGrammar
 {
 public:
     // A program's own option: its name, and whether it takes a value.
-    struct COption
+    struct COwnOption
     {
         QString m_sName;
         bool m_bValue;
     };
 
-    explicit CCommandGrammar(const QList<COption>& _vOwn);
+    explicit CCommandGrammar(const QList<COwnOption>& _vOwn);
 
     // True when _sArgument is an option this grammar knows, in any form.
     bool isOption(const QString& _sArgument) const;
@@ -71,10 +71,10 @@ public:
 
 private:
     bool fail(const QString& _sError);
-    const COption* find(const QString& _sName) const;
+    const COwnOption* find(const QString& _sName) const;
     bool readShared();
 
-    QList<COption> m_vOptions;
+    QList<COwnOption> m_vOptions;
     QMap<QString, QString> m_vValues;
     bool m_bHelp = false;
     bool m_bVersion = false;

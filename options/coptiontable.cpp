@@ -64,7 +64,9 @@ QString COptionTable::COption::choices() const
 
 QString COptionTable::COption::defaultText() const
 {
-    return m_vNames.value(m_iDefault, QString::number(m_iDefault));
+    if (m_iDefault >= 0 && m_iDefault < m_vNames.size())
+        return m_vNames.at(m_iDefault);
+    return QString::number(m_iDefault);
 }
 
 bool COptionTable::toNumber(const QString& _sText, const qint64& _iLow, const qint64& _iHigh, qint64& _iValue)
