@@ -133,14 +133,15 @@ CLayout findLayout(const QImage& _cImage)
     return c;
 }
 
-// The program under test on an X server of its own, with room for the
-// dialog at 192 dpi, started with no argument.
+// The program under test on an X server of its own, by default with room
+// for the dialog at 192 dpi, started with no argument.
 class CDialogRun : public CProgramRun
 {
 public:
-    CDialogRun(const int& _iParticle, const int& _iMode, const int& _iScale)
+    CDialogRun(const int& _iParticle, const int& _iMode, const int& _iScale,
+               const QSize& _cScreen = QSize(1600, 1200))
     {
-        if (!CProgramRun::isValid() || !server().startXvfb(QSize(1600, 1200)) ||
+        if (!CProgramRun::isValid() || !server().startXvfb(_cScreen) ||
             !writeSettings({{"Particle", _iParticle}, {"Mode", _iMode}, {"Scale", _iScale}}))
             return;
         m_pProcess = start({});
@@ -228,6 +229,9 @@ private slots:
     void closeButtons();
     void stopSignals_data();
     void stopSignals();
+    void typedCount_data();
+    void typedCount();
+    void fitsSmallScreen();
 
 private:
 };
@@ -378,6 +382,80 @@ void TestDialogX11::stopSignals()
     QCOMPARE(::kill(static_cast<pid_t>(cRun.process()->processId()), iSignal), 0);
     QCOMPARE(exitProblem(cRun.process(), 0, 10000), QString());
     QCOMPARE(dialogKeys(cRun.settingsPath()), QStringLiteral("3000 3 3 false"));
+}
+
+void TestDialogX11::typedCount_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("entered");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("600000, past the maximum") << "600000" << true << "500000 3 3 false";
+    QTest::newRow("999999") << "999999" << true << "500000 3 3 false";
+    QTest::newRow("500,000 with its separator") << "500,000" << true << "500000 3 3 false";
+    QTest::newRow("123456") << "123456" << true << "123456 3 3 false";
+    QTest::newRow("0") << "0" << false << "3000 3 3 false";
+    QTest::newRow("empty") << "" << false << "3000 3 3 false";
+}
+
+// Typed by keys into the count box and entered with Return, which as in any
+// dialog presses OK: a count past the maximum is stored as the maximum, not
+// as the number left when the box drops the last keystroke; a count that
+// cannot be entered keeps the dialog open and says why beside the box.
+void TestDialogX11::typedCount()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, entered);
+    QFETCH(QString, stored);
+    CDialogRun cRun(3000, 3, 3);
+    QVERIFY(cRun.isValid());
+    QImage cShot;
+    CLayout c;
+    QVERIFY(cRun.waitLayout(100, cShot, c));
+    // The box right of the slider ends where the mode box ends.
+    const QPoint cBox = cRun.global(QPoint(c.modeBox.right() - 40, c.slider.center().y()));
+    QStringList vKeys = {
+        "mousemove", QString::number(cBox.x()), QString::number(cBox.y()), "click", "1", "key", "ctrl+a",
+        "BackSpace"};
+    if (!typed.isEmpty())
+        vKeys << "type" << typed;
+    QCOMPARE(cRun.server().xdotool(vKeys), 0);
+    // Return on its own: one right after "type" in the same call can go
+    // before the typed keys are taken.
+    QTest::qWait(200);
+    QCOMPARE(cRun.server().xdotool({"key", "Return"}), 0);
+    if (!entered) {
+        // The tip: a second window of the program's.
+        QVERIFY(waitUntil([&] { return cRun.visibleWindows().size() == 2; }, 5000));
+        QTest::qWait(300);
+        QVERIFY(cRun.process()->state() == QProcess::Running);
+        QCOMPARE(dialogKeys(cRun.settingsPath()), QStringLiteral("3000 3 3 true"));
+        cRun.server().xdotool({"key", "Escape"});
+    }
+    QCOMPARE(exitProblem(cRun.process(), 0, 10000), QString());
+    QCOMPARE(dialogKeys(cRun.settingsPath()), stored);
+}
+
+// At 192 dpi on a 1024x768 screen the preview gives way: the whole dialog,
+// OK and Cancel with it, is on the screen.
+void TestDialogX11::fitsSmallScreen()
+{
+    qputenv("QT_FONT_DPI", "192");
+    CDialogRun cRun(3000, 3, 3, QSize(1024, 768));
+    QVERIFY(cRun.isValid());
+    QImage cShot;
+    CLayout c;
+    QVERIFY(cRun.waitLayout(100, cShot, c));
+    const QRect cScreen(0, 0, 1024, 768);
+    const QRect cWindow = cRun.server().geometry(cRun.window());
+    QVERIFY2(cScreen.contains(cWindow), qPrintable(QStringLiteral("%1x%2+%3+%4")
+                                                       .arg(cWindow.width())
+                                                       .arg(cWindow.height())
+                                                       .arg(cWindow.x())
+                                                       .arg(cWindow.y())));
+    QVERIFY(cScreen.contains(cRun.global(c.ok)));
+    QVERIFY(cScreen.contains(cRun.global(c.cancel)));
+    cRun.click(c.ok);
+    QCOMPARE(exitProblem(cRun.process(), 0, 10000), QString());
 }
 
 QTEST_MAIN(TestDialogX11)

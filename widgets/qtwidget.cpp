@@ -46,7 +46,9 @@ QtWidget::~QtWidget()
 
 QSize QtWidget::minimumSizeHint() const
 {
-    return QSize(4 * logicalDpiX(), logicalDpiY() * 25 / 10);
+    const QSize cHint(4 * logicalDpiX(), logicalDpiY() * 25 / 10);
+    // A minimum set by hand is the smaller one a small screen leaves.
+    return minimumSize().isEmpty() ? cHint : cHint.boundedTo(minimumSize());
 }
 
 void QtWidget::setDrawDirect(const bool& _bDirect)

@@ -35,7 +35,8 @@ public:
 
     QImage* getImage() const { return m_pImage; }
 
-    // Four inches by two and a half, in logical pixels.
+    // Four inches by two and a half, in logical pixels, or less where a
+    // smaller minimum size was set.
     QSize minimumSizeHint() const override;
 
     // Computes the next frame into the image.

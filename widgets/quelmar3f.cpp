@@ -3,10 +3,12 @@
 
 #include "coptiontable.h"
 #include "qtcomboboxscale.h"
+#include "qtcountbox.h"
 #include "qtsystem.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QGridLayout>
@@ -14,8 +16,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
-#include <QSpinBox>
 #include <QStyle>
 
 namespace {
@@ -92,7 +94,7 @@ Quelmar3F::Quelmar3F(QWidget* parent) : QDialog(parent, Qt::WindowTitleHint | Qt
     // The count in figures, following the slider; a typed count moves the
     // slider once it is entered, not at every keystroke, as every value
     // rebuilds the population.
-    QSpinBox* pCount = new QSpinBox(pControlsBox);
+    QtCountBox* pCount = new QtCountBox(pControlsBox);
     pCount->setRange(pSlider->minimum(), pSlider->maximum());
     pCount->setSingleStep(1000);
     pCount->setGroupSeparatorShown(true);
@@ -138,6 +140,39 @@ Quelmar3F::Quelmar3F(QWidget* parent) : QDialog(parent, Qt::WindowTitleHint | Qt
     pLayout->addWidget(pPreviewBox);
     pLayout->addWidget(pControlsBox);
     pLayout->addWidget(pButtons);
+}
+
+void Quelmar3F::showEvent(QShowEvent* event)
+{
+    // Before the window is mapped; the layouts are only up to date once the
+    // widgets in them are shown.
+    fitScreen();
+    QDialog::showEvent(event);
+}
+
+void Quelmar3F::fitScreen()
+{
+    // A dialog without a parent opens on the screen under the pointer.
+    const QScreen* pScreen = QGuiApplication::screenAt(QCursor::pos());
+    if (!pScreen)
+        pScreen = QGuiApplication::primaryScreen();
+    if (!pScreen)
+        return;
+    // Room for a window manager's title bar and borders, which are not known
+    // before the window is shown.
+    const int iLine = fontMetrics().height();
+    const QSize cRoom = pScreen->availableSize() - QSize(iLine, 3 * iLine);
+    const QSize cOver = sizeHint() - cRoom;
+    if (cOver.width() <= 0 && cOver.height() <= 0)
+        return;
+    // Only the preview gives way, down to what its credit lines need: at a
+    // large font size on a small screen OK and Cancel stay on the screen.
+    const QSize cWanted = m_pSystem->minimumSizeHint() - cOver.expandedTo(QSize(0, 0));
+    m_pSystem->setMinimumSize(cWanted.expandedTo(m_pSystem->layout()->totalMinimumSize()));
+    // The box around the preview keeps its sizes until told.
+    m_pSystem->parentWidget()->updateGeometry();
+    layout()->activate();
+    resize(sizeHint().boundedTo(cRoom.expandedTo(minimumSize())));
 }
 
 Quelmar3F::~Quelmar3F()

@@ -20,6 +20,9 @@ public:
     explicit Quelmar3F(QWidget* parent = nullptr);
     ~Quelmar3F() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private slots:
     void slotComboBoxMode(const int& _iIndex);
     void slotComboBoxScale(const int& _iIndex);
@@ -27,5 +30,8 @@ private slots:
     void slotSlider(const int& _iPosition);
 
 private:
+    // Shrinks the preview where the dialog would not fit its screen.
+    void fitScreen();
+
     QtSystem* m_pSystem;
 };
