@@ -64,7 +64,8 @@ if [ -n "$WINDOWS" ]; then
         [ "$dir" = "$WORK/nsis1" ] || touch -d @1600000000 "$dir"/*
         makensis -V1 -WX -DVERSION=1.0 -DVERSION4=1.0.0.0 -DSCR="$dir/Quelmar.scr" \
             -DRENDER="$dir/quelmar-render.exe" -DLICENSE="$dir/LICENSE.txt" -DREADME="$dir/README-installed.txt" \
-            -DICON="$dir/quelmar.ico" -DOUTFILE="$dir/QuelmarQt-setup.exe" "$SOURCE/packaging/windows/quelmar.nsi" >/dev/null
+            -DICON="$dir/quelmar.ico" -DSIDEBAR="$SOURCE/packaging/icons/setup-sidebar.bmp" \
+            -DOUTFILE="$dir/QuelmarQt-setup.exe" "$SOURCE/packaging/windows/quelmar.nsi" >/dev/null
     done
     cmp "$WORK/nsis1/QuelmarQt-setup.exe" "$WORK/a/longer/path/nsis2/QuelmarQt-setup.exe" || fail "two setup programs differ"
     echo "setup program: the same twice, $(sha256sum <"$WORK/nsis1/QuelmarQt-setup.exe" | cut -c1-16)"

@@ -9,6 +9,7 @@
 ;   SCR, RENDER         Quelmar.scr and quelmar-render.exe of the build
 ;   LICENSE, README     the texts as installed (CRLF)
 ;   ICON, OUTFILE       the icon; the setup program to write
+;   SIDEBAR             the welcome and finish pages' picture (164x314 BMP)
 ;
 ; Switches: /S silent; /INSTALLASSAVER with /S also makes Quelmar Qt the
 ; current screen saver (the interactive page offers it checked).
@@ -54,11 +55,14 @@ VIAddVersionKey LegalCopyright "GPL-3.0-or-later"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+; The saver's own picture on the welcome and finish pages, not NSIS's.
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${SIDEBAR}"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${SIDEBAR}"
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_NODESC
 
 !define MUI_WELCOMEPAGE_TITLE "Quelmar Qt ${VERSION}"
-!define MUI_WELCOMEPAGE_TEXT "Quelmar Qt is a particle-animation screen saver: 100,000 one-pixel particles (by default) in four modes and twelve colour scales, on every monitor.$\r$\n$\r$\nThis setup installs the screen saver Quelmar.scr into the Windows system folder (System32), where Screen Saver Settings lists it, and quelmar-render.exe (stills as PNG files), the licence and a read-me into Program Files\Quelmar Qt, with an uninstaller in Apps && features.$\r$\n$\r$\nIt needs an administrator. Click Next to continue."
+!define MUI_WELCOMEPAGE_TEXT "Quelmar Qt is a particle-animation screen saver: 100,000 one-pixel particles (by default) in four modes and twelve colour scales, on every monitor.$\r$\n$\r$\nThis setup installs the screen saver Quelmar.scr into the Windows system folder (System32), where Screen Saver Settings lists it, and quelmar-render.exe (stills as PNG files), the licence and a read-me into the folder $\"Quelmar Qt$\" in Program Files, with an uninstaller in Apps && features.$\r$\n$\r$\nIt needs an administrator. Click Next to continue."
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 !insertmacro MUI_PAGE_COMPONENTS
