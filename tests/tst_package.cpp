@@ -125,7 +125,7 @@ void TestPackage::fields()
     QByteArray cFields;
     QCOMPARE(run(QStringLiteral("dpkg-deb"),
                  {QStringLiteral("-f"), m_sDeb, QStringLiteral("Package"), QStringLiteral("Version"),
-                  QStringLiteral("Depends")},
+                  QStringLiteral("Depends"), QStringLiteral("Recommends")},
                  &cFields),
              0);
     const QString sFields = QString::fromLocal8Bit(cFields);
@@ -135,9 +135,15 @@ void TestPackage::fields()
     for (const char* pLibrary : {"libc6 (>=", "libqt5widgets5 (>=", "libqt5x11extras5 (>=", "libxcb1",
                                  "liblayershellqtinterface5 (>="})
         QVERIFY2(sFields.contains(QLatin1String(pLibrary)), qPrintable(sFields));
-    // Plugins Qt loads by name on Wayland, which no binary links.
-    for (const char* pPlugin : {"qtwayland5", "layer-shell-qt"})
-        QVERIFY2(sFields.contains(QLatin1String(pPlugin)), qPrintable(sFields));
+    // Plugins Qt loads by name on Wayland, which no binary links: recommended,
+    // since an X11 desktop needs neither.
+    const QString sRecommends = sFields.mid(sFields.indexOf(QStringLiteral("Recommends:")));
+    QVERIFY2(sFields.contains(QStringLiteral("Recommends:")), qPrintable(sFields));
+    for (const char* pPlugin : {"qtwayland5", "layer-shell-qt"}) {
+        QVERIFY2(sRecommends.contains(QLatin1String(pPlugin)), qPrintable(sFields));
+        QVERIFY2(!sFields.left(sFields.indexOf(QStringLiteral("Recommends:"))).contains(QLatin1String(pPlugin)),
+                 qPrintable(sFields));
+    }
 }
 
 // One name for whoever publishes it: the package's maintainer, the Windows
@@ -263,9 +269,12 @@ void TestPackage::optionsAsTheTableHasThem()
                                           "default=\"(\\d+)\""))
             .match(sXml);
     QVERIFY(cSlider.hasMatch());
-    QCOMPARE(cSlider.captured(1).toInt(), 1);
+    // The left end, the default, gives no argument: the count from the
+    // settings file, as the menus' first items do.
+    QCOMPARE(cSlider.captured(1).toInt(), 0);
     QCOMPARE(cSlider.captured(2).toInt(), COptionTable::SliderMax);
-    QCOMPARE(cSlider.captured(3).toInt(), cParticle.m_iDefault);
+    QCOMPARE(cSlider.captured(3).toInt(), 0);
+    QVERIFY(sXml.contains(QStringLiteral("_low-label=\"From the settings file\"")));
 
     QProcess cMan;
     QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
