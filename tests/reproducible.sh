@@ -7,9 +7,8 @@
 #   and every entry at SOURCE_DATE_EPOCH;
 # - the portable zip and the setup program from the Windows build, the same
 #   way (when there is one);
-# - one source file compiled from two copies of the tree at paths of
-#   different lengths with the release's -ffile-prefix-map: the same object,
-#   debug information included.
+# - the programs built as the README says from two copies of the tree at
+#   paths of different lengths: the same bytes, debug information included.
 #
 #   reproducible.sh SOURCE_DIR BUILD_DIR [WINDOWS_DIR]
 set -eu
@@ -71,14 +70,20 @@ if [ -n "$WINDOWS" ]; then
     echo "setup program: the same twice, $(sha256sum <"$WORK/nsis1/QuelmarQt-setup.exe" | cut -c1-16)"
 fi
 
-# The compiler: the tree at two paths, one file compiled in each with the
-# release's flags; no path may reach the object.
+# A user's build as the README gives it, from the tree at two paths of
+# different lengths: the same programs, debug information and build ids
+# included. A compiler cache would hand the second tree the first one's
+# objects.
+unset CMAKE_CXX_COMPILER_LAUNCHER CMAKE_C_COMPILER_LAUNCHER
 for tree in "$WORK/t" "$WORK/a/much/longer/path/to/the/tree"; do
     mkdir -p "$tree"
-    cp -r "$SOURCE/particles" "$SOURCE/colour" "$tree/"
-    (cd "$tree" && c++ -std=c++17 -O2 -g -ffp-contract=off -fno-fast-math -ffile-prefix-map="$tree"=. \
-        -I particles -c "$tree/particles/croundedtrig.cpp" -o croundedtrig.o)
+    git -C "$SOURCE" ls-files -z --cached --others --exclude-standard |
+        tar -C "$SOURCE" --null --no-recursion -T - -cf - | tar -C "$tree" -xf -
+    cmake -S "$tree" -B "$tree/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+    cmake --build "$tree/build" --target quelmar quelmar-render -j2 >/dev/null
 done
-cmp "$WORK/t/croundedtrig.o" "$WORK/a/much/longer/path/to/the/tree/croundedtrig.o" ||
-    fail "one source compiled at two paths differs"
-echo "object: the same at two paths"
+for program in quelmar quelmar-render; do
+    cmp "$WORK/t/build/$program" "$WORK/a/much/longer/path/to/the/tree/build/$program" ||
+        fail "$program built from the tree at two paths differs"
+done
+echo "programs: the same from two paths, $(sha256sum <"$WORK/t/build/quelmar" | cut -c1-16)"
