@@ -124,6 +124,8 @@ private slots:
     void sameBytesAsQSettings();
     void readsWhatQSettingsReads_data();
     void readsWhatQSettingsReads();
+    void linesQSettingsWrites_data();
+    void linesQSettingsWrites();
     void loadsOddFile();
     void oddEncodings_data();
     void oddEncodings();
@@ -396,6 +398,84 @@ void TestSettingsFile::readsWhatQSettingsReads()
         if (!sKey.isEmpty())
             vTheirs.insert(sKey, cSettings.value(sKey));
     QCOMPARE(vOurs, vTheirs);
+}
+
+namespace {
+
+// The line QSettings writes for _cValue under the key "K".
+QByteArray lineOf(const QVariant& _cValue)
+{
+    QTemporaryDir cDir;
+    const QString sPath = cDir.filePath(QStringLiteral("written.ini"));
+    {
+        QSettings cSettings(sPath, QSettings::IniFormat);
+        cSettings.setValue(QStringLiteral("K"), _cValue);
+    }
+    const QByteArray cText = readFile(sPath);
+    const int iAt = cText.indexOf("\nK=");
+    return iAt < 0 ? QByteArray() : cText.mid(iAt + 1, cText.indexOf('\n', iAt + 1) - iAt - 1);
+}
+
+// What QSettings reads from a file of _cText, every key.
+QVariantMap readByQSettings(const QString& _sPath, const QByteArray& _cText)
+{
+    // A path of its own: QSettings keeps what it read of a file by name.
+    const QString sPath = _sPath + QStringLiteral(".qsettings-%1").arg(qHash(_cText));
+    writeFile(sPath, _cText);
+    QVariantMap vValues;
+    {
+        QSettings cSettings(sPath, QSettings::IniFormat);
+        for (const QString& sKey : cSettings.allKeys())
+            vValues.insert(sKey, cSettings.value(sKey));
+    }
+    QFile::remove(sPath);
+    return vValues;
+}
+
+} // namespace
+
+void TestSettingsFile::linesQSettingsWrites_data()
+{
+    // "@" values: those QSettings writes itself, and text beginning with
+    // "@" that it reads as text and writes back escaped as "@@...".
+    QTest::addColumn<QByteArray>("cLine");
+    for (const char* pLine : {"K=@@x()", "K=@Foo()", "K=@List(1)", "K=@@List()", "K=@Rect(1 2)", "K=@Size()",
+                              "K=@Point(1 2 3)", "K=@@", "K=@", "K=@@Invalid()", "K=@Rect(1 2 3 4)",
+                              "K=@Size(3 4)", "K=@Point(-5 6)", "K=@@a,@b()", "K=@Variant()"})
+        QTest::newRow(pLine) << QByteArray(pLine);
+    const QList<QPair<const char*, QVariant>> vWritten = {
+        {"text @x()", QStringLiteral("@x()")},
+        {"text @@", QStringLiteral("@@")},
+        {"list of @ texts", QStringList{QStringLiteral("@a()"), QStringLiteral("@@b")}},
+        {"rectangle", QRect(1, -2, 3, 4)},
+        {"size", QSize(5, 6)},
+        {"point", QPoint(7, -8)},
+        {"date and time", QDateTime(QDate(2026, 12, 18), QTime(5, 6, 7), Qt::UTC)},
+        {"variant: a map", QVariantMap{{QStringLiteral("a"), 1}}},
+        {"variant: a 64-bit number list", QVariantList{QVariant(qint64(1) << 40), QRect(0, 0, 1, 1)}},
+    };
+    for (const auto& cWritten : vWritten)
+        QTest::addRow("written: %s", cWritten.first) << lineOf(cWritten.second);
+}
+
+// Read as QSettings reads it; and a file holding it can be written, its
+// read-back check agreeing with what QSettings wrote.
+void TestSettingsFile::linesQSettingsWrites()
+{
+    QFETCH(QByteArray, cLine);
+    QVERIFY(!cLine.isEmpty());
+    const QByteArray cText = "[General]\nParticle=5\n" + cLine + "\n";
+    QVERIFY(writeFile(m_sPath, cText));
+    QVariantMap vOurs;
+    QVERIFY(CSettingsFile(m_sPath).read(vOurs));
+    const QVariantMap vTheirs = readByQSettings(m_sPath, cText);
+    QCOMPARE(vOurs, vTheirs);
+    QString sError;
+    QVERIFY2(CSettingsFile(m_sPath).setFlag(CSettingsFile::Flag1F, false, COptionTable::Defaults, &sError),
+             qPrintable(sError));
+    QVERIFY(CSettingsFile(m_sPath).read(vOurs));
+    QCOMPARE(vOurs.value(QStringLiteral("K")), vTheirs.value(QStringLiteral("K")));
+    QCOMPARE(vOurs, readByQSettings(m_sPath, readFile(m_sPath)));
 }
 
 void TestSettingsFile::loadsOddFile()
