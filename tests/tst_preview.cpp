@@ -69,6 +69,8 @@ private slots:
     void flagLeftTrueEndsAtFirstPoll();
     void flagOfKilledProcessIsIgnored_data();
     void flagOfKilledProcessIsIgnored();
+    void recordOfNoProcessIsIgnored_data();
+    void recordOfNoProcessIsIgnored();
     void manyPreviewsEndAtOnce();
     void refusesBadHandle_data();
     void refusesBadHandle();
@@ -390,10 +392,50 @@ void TestPreview::flagOfKilledProcessIsIgnored()
     QVERIFY2(!pPreview->waitForFinished(3000), "the preview closed on the flag of a killed process");
     QVERIFY2(!drawnPicture(iHost).isNull(), "no particles in the host");
 
-    // A flag of a live process still closes it.
-    QVERIFY(m_pRun->writeSettings({{sFlag, true}, {sFlag + QStringLiteral(".pid"), 0}}));
+    // A flag of a live process (this one, its start not known) still closes it.
+    QVERIFY(m_pRun->writeSettings({{sFlag, true},
+                                   {sFlag + QStringLiteral(".pid"), QCoreApplication::applicationPid()},
+                                   {sFlag + QStringLiteral(".start"), 0}}));
     QCOMPARE(exitProblem(pPreview, 0, 10000), QString());
     QCOMPARE(m_pRun->setting(QStringLiteral("2F")), QStringLiteral("false"));
+}
+
+void TestPreview::recordOfNoProcessIsIgnored_data()
+{
+    QTest::addColumn<QString>("sFlag");
+    QTest::addColumn<QString>("sPid");
+    QTest::addColumn<QString>("sStart");
+    QTest::newRow("1F, beyond 32 bits")
+        << QStringLiteral("1F") << QStringLiteral("999999999999") << QString();
+    QTest::newRow("1F, beyond INT_MAX") << QStringLiteral("1F") << QStringLiteral("2147483648") << QString();
+    QTest::newRow("1F, text, negative, too large")
+        << QStringLiteral("1F") << QStringLiteral("abc -5 999999999999") << QStringLiteral("1 2 3");
+    QTest::newRow("3F, beyond 32 bits")
+        << QStringLiteral("3F") << QStringLiteral("999999999999") << QString();
+}
+
+// A flag whose record names no process a system can have holds nothing:
+// the preview runs.
+void TestPreview::recordOfNoProcessIsIgnored()
+{
+    QFETCH(QString, sFlag);
+    QFETCH(QString, sPid);
+    QFETCH(QString, sStart);
+    QVariantMap vSettings = g_vLight;
+    vSettings.insert(sFlag, true);
+    vSettings.insert(sFlag + QStringLiteral(".pid"), sPid);
+    if (!sStart.isEmpty())
+        vSettings.insert(sFlag + QStringLiteral(".start"), sStart);
+    QVERIFY(m_pRun->writeSettings(vSettings));
+
+    const quint32 iHost = m_pRun->windows().createWindow(QRect(0, 0, 200, 150));
+    QProcess* pPreview = startPreview(iHost);
+    QVERIFY(waitEmbedded(iHost) != 0);
+    // Two polls at least.
+    QVERIFY2(!pPreview->waitForFinished(2500), "the preview closed on a record of no process");
+    QVERIFY2(!drawnPicture(iHost).isNull(), "no particles in the host");
+    m_pRun->windows().destroyWindow(iHost);
+    QCOMPARE(exitProblem(pPreview, 0, 10000), QString());
 }
 
 // Many previews of one host end at once when it goes: each withdraws its
