@@ -62,6 +62,8 @@ private slots:
     void frameAndPollTimersBothRun();
     void pausesWhileUnseen_data();
     void pausesWhileUnseen();
+    void animatesUnderWindowsThatShowLittle_data();
+    void animatesUnderWindowsThatShowLittle();
     void dialogPausesWhileMinimised();
     void ends_data();
     void ends();
@@ -190,13 +192,16 @@ void TestPreview::frameAndPollTimersBothRun()
 void TestPreview::pausesWhileUnseen_data()
 {
     QTest::addColumn<bool>("covered"); // else the host is unmapped
-    QTest::newRow("host unmapped") << false;
-    QTest::newRow("host covered") << true;
+    QTest::addColumn<bool>("shaped");  // covered by a shaped window's two halves
+    QTest::newRow("host unmapped") << false << false;
+    QTest::newRow("host covered") << true << false;
+    QTest::newRow("host covered by a shape") << true << true;
 }
 
 void TestPreview::pausesWhileUnseen()
 {
     QFETCH(bool, covered);
+    QFETCH(bool, shaped);
     const quint32 iHost = m_pRun->windows().createWindow(QRect(20, 20, 300, 200));
     QProcess* pPreview = startPreview(iHost);
     QVERIFY(waitEmbedded(iHost) != 0);
@@ -205,7 +210,10 @@ void TestPreview::pausesWhileUnseen()
 
     // The preview looks once a second whether it can be seen.
     quint32 iCover = 0;
-    if (covered)
+    if (shaped)
+        iCover = m_pRun->windows().createShapedWindow(QRect(0, 0, 640, 480),
+                                                      {QRect(20, 20, 150, 200), QRect(170, 20, 150, 200)});
+    else if (covered)
         iCover = m_pRun->windows().createWindow(QRect(10, 10, 320, 220), 0x336699);
     else
         m_pRun->windows().setMapped(iHost, false);
@@ -229,6 +237,42 @@ void TestPreview::pausesWhileUnseen()
         return countPixels(cFirst, isColoured) > 1000 &&
                cFirst != m_pRun->server().grab(QString::number(iHost));
     }));
+    m_pRun->windows().destroyWindow(iHost);
+    QCOMPARE(exitProblem(pPreview, 0, 10000), QString());
+}
+
+void TestPreview::animatesUnderWindowsThatShowLittle_data()
+{
+    // Above everything, the screen's size, yet showing next to nothing:
+    // a window shaped to one pixel (an on-screen display, a screen
+    // annotation tool), and one that shows nothing at all.
+    QTest::addColumn<bool>("shaped"); // else input-only
+    QTest::newRow("shaped to one pixel") << true;
+    QTest::newRow("input-only") << false;
+}
+
+void TestPreview::animatesUnderWindowsThatShowLittle()
+{
+    QFETCH(bool, shaped);
+    QVERIFY(m_pRun->writeSettings(g_vLight));
+    const quint32 iHost = m_pRun->windows().createWindow(QRect(20, 20, 300, 200));
+    QProcess* pPreview = startPreview(iHost);
+    QVERIFY(waitEmbedded(iHost) != 0);
+    QVERIFY2(!drawnPicture(iHost).isNull(), "no particles in the host");
+
+    const QRect cScreen(0, 0, 640, 480);
+    if (shaped)
+        m_pRun->windows().createShapedWindow(cScreen, {QRect(0, 0, 1, 1)}, 0xFF00FF);
+    else
+        m_pRun->windows().createInputOnlyWindow(cScreen);
+    // The preview looks once a second whether it can be seen.
+    QThread::msleep(1500);
+    const QImage cFirst = m_pRun->server().grab(QString::number(iHost));
+    QThread::msleep(300);
+    const QImage cSecond = m_pRun->server().grab(QString::number(iHost));
+    QVERIFY2(countPixels(cFirst, isColoured) > 1000, "no particles in the host");
+    QVERIFY2(cFirst != cSecond, "the preview stopped under a window that hides none of it");
+
     m_pRun->windows().destroyWindow(iHost);
     QCOMPARE(exitProblem(pPreview, 0, 10000), QString());
 }
