@@ -554,24 +554,36 @@ void TestPreview::manyPreviewsEndAtOnce()
 void TestPreview::refusesBadHandle_data()
 {
     QTest::addColumn<QStringList>("vArguments");
-    QTest::newRow("/p alone") << QStringList{QStringLiteral("/p")};
-    QTest::newRow("/P alone") << QStringList{QStringLiteral("/P")};
-    QTest::newRow("0") << QStringList{QStringLiteral("/p"), QStringLiteral("0")};
-    QTest::newRow("text") << QStringList{QStringLiteral("/p"), QStringLiteral("host")};
-    QTest::newRow("empty") << QStringList{QStringLiteral("/p"), QString()};
-    QTest::newRow("negative") << QStringList{QStringLiteral("/p"), QStringLiteral("-4194310")};
-    QTest::newRow("beyond 32 bits") << QStringList{QStringLiteral("/p"), QStringLiteral("4294967297")};
-    QTest::newRow("no window of that id") << QStringList{QStringLiteral("/p"), QStringLiteral("123456")};
+    // What the line says, as given; null: not looked at.
+    QTest::addColumn<QString>("sSaid");
+    QTest::newRow("/p alone") << QStringList{QStringLiteral("/p")}
+                              << QStringLiteral("quelmar: /p needs the id of the host window");
+    QTest::newRow("/p: then an id") << QStringList{QStringLiteral("/p:"), QStringLiteral("123")}
+                                    << QStringLiteral("quelmar: /p: 123: no window id after the colon");
+    QTest::newRow("/P:text") << QStringList{QStringLiteral("/P:host")}
+                             << QStringLiteral("quelmar: /P:host: not a window id");
+    QTest::newRow("/P alone") << QStringList{QStringLiteral("/P")} << QString();
+    QTest::newRow("0") << QStringList{QStringLiteral("/p"), QStringLiteral("0")} << QString();
+    QTest::newRow("text") << QStringList{QStringLiteral("/p"), QStringLiteral("host")} << QString();
+    QTest::newRow("empty") << QStringList{QStringLiteral("/p"), QString()} << QString();
+    QTest::newRow("negative") << QStringList{QStringLiteral("/p"), QStringLiteral("-4194310")} << QString();
+    QTest::newRow("beyond 32 bits") << QStringList{QStringLiteral("/p"), QStringLiteral("4294967297")}
+                                    << QString();
+    QTest::newRow("no window of that id")
+        << QStringList{QStringLiteral("/p"), QStringLiteral("123456")} << QString();
     // Filled in below with the ids of things that are not (any more) windows.
-    QTest::newRow("closed window") << QStringList{QStringLiteral("/p"), QStringLiteral("closed")};
-    QTest::newRow("pixmap") << QStringList{QStringLiteral("/p"), QStringLiteral("pixmap")};
+    QTest::newRow("closed window") << QStringList{QStringLiteral("/p"), QStringLiteral("closed")}
+                                   << QString();
+    QTest::newRow("pixmap") << QStringList{QStringLiteral("/p"), QStringLiteral("pixmap")} << QString();
     // A window, but one the server will not take ours into.
-    QTest::newRow("input-only window") << QStringList{QStringLiteral("/p"), QStringLiteral("input-only")};
+    QTest::newRow("input-only window")
+        << QStringList{QStringLiteral("/p"), QStringLiteral("input-only")} << QString();
 }
 
 void TestPreview::refusesBadHandle()
 {
     QFETCH(QStringList, vArguments);
+    QFETCH(QString, sSaid);
     if (vArguments.value(1) == QLatin1String("closed")) {
         const quint32 iWindow = m_pRun->windows().createWindow(QRect(0, 0, 50, 50));
         m_pRun->windows().destroyWindow(iWindow);
@@ -589,6 +601,8 @@ void TestPreview::refusesBadHandle()
     const QStringList vOurs =
         sErrors.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^quelmar: ")));
     QCOMPARE(vOurs.size(), 1);
+    if (!sSaid.isNull())
+        QVERIFY2(vOurs.first().startsWith(sSaid), qPrintable(vOurs.first()));
     QVERIFY2(!QFile::exists(m_pRun->settingsPath()), "a settings file was made");
 }
 
