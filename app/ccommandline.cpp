@@ -57,9 +57,36 @@ void CCommandLine::readWindows(const QStringList& _vWords)
         m_eBranch = EBranch::Preview;
         m_bHostGiven = bColon || _vWords.size() > 2;
         m_sHost = bColon ? cMatch.captured(2) : _vWords.value(2);
+        // As given: an empty word shows as "", and a word after "/p:" with
+        // nothing after its colon is shown too.
+        const auto shown = [](const QString& _sWord) {
+            return _sWord.isEmpty() ? QStringLiteral("\"\"") : CCommandGrammar::shown(_sWord);
+        };
+        m_sHostShown = CCommandGrammar::shown(_vWords.value(1));
+        m_bIdAfterColonWord = bColon && m_sHost.trimmed().isEmpty() && _vWords.size() > 2;
+        if (bColon ? m_bIdAfterColonWord : m_bHostGiven)
+            m_sHostShown += QLatin1Char(' ') + shown(_vWords.value(2));
     } else {
         m_eBranch = EBranch::Dialog;
     }
+}
+
+bool CCommandLine::previewHost(quint32& _iWindow, QString& _sError) const
+{
+    // "/p:" alone names no window either.
+    if (!m_bHostGiven || (m_sHost.isEmpty() && m_sHostShown.endsWith(QLatin1Char(':')))) {
+        _sError = QStringLiteral("%1 needs the id of the host window").arg(m_sHostShown);
+        return false;
+    }
+    if (m_bIdAfterColonWord) {
+        _sError = QStringLiteral("%1: no window id after the colon (/p:ID, or /p ID)").arg(m_sHostShown);
+        return false;
+    }
+    if (!parseWindow(m_sHost, _iWindow)) {
+        _sError = QStringLiteral("%1: not a window id (decimal or 0x hexadecimal)").arg(m_sHostShown);
+        return false;
+    }
+    return true;
 }
 
 CCommandLine::EAction CCommandLine::fail(const QString& _sError)

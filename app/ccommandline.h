@@ -49,6 +49,13 @@ public:
     EBranch branch() const { return m_eBranch; }
     bool hostGiven() const { return m_bHostGiven; }
     QString host() const { return m_sHost; }
+    // The preview's host window, checked before any display is reached, so
+    // that a bad line gives the same status with or without one. False,
+    // with a one-line reason naming what was given ("/p: 123: ..."), for no
+    // id or one that is not an id.
+    bool previewHost(quint32& _iWindow, QString& _sError) const;
+    // The words that named the host, as given ("/p 1234", "/P:0x4d2").
+    QString hostShown() const { return m_sHostShown; }
 
     // Hack: the window, from --window-id or XSCREENSAVER_WINDOW; 0 with
     // --root alone means the root window.
@@ -77,5 +84,9 @@ private:
     EBranch m_eBranch = EBranch::Dialog;
     bool m_bHostGiven = false;
     QString m_sHost;
+    // The words that named the preview's host, as given, for messages.
+    QString m_sHostShown;
+    // "/p:" with nothing after the colon, and a word after it.
+    bool m_bIdAfterColonWord = false;
     QString m_sError;
 };

@@ -68,6 +68,16 @@ int main(int argc, char* argv[])
         bHack || eBranch == CCommandLine::EBranch::Preview ? platform::SessionRole::Foreign
         : eBranch == CCommandLine::EBranch::Saver          ? platform::SessionRole::Saver
                                                            : platform::SessionRole::Dialog;
+    // A preview's host is checked before the session and the display: a bad
+    // line ends with the same status whether a display can be reached or not.
+    quint32 iHost = 0;
+    if (!bHack && eBranch == CCommandLine::EBranch::Preview) {
+        QString sError;
+        if (!cLine.previewHost(iHost, sError)) {
+            std::fprintf(stderr, "quelmar: %s\n", qPrintable(sError));
+            return 2;
+        }
+    }
     if (!prepareSession(eRole, bHack))
         return 2;
     // Every way of running needs a display: without one, say so in a line
@@ -101,24 +111,16 @@ int main(int argc, char* argv[])
     } else if (eBranch == CCommandLine::EBranch::Preview) {
         // Without a window to draw into there is nothing to do: say so and
         // end before the preview writes its flag.
-        const QString sHost = CCommandGrammar::shown(cLine.host());
-        quint32 iHost = 0;
-        if (!cLine.hostGiven()) {
-            std::fputs("quelmar: /p needs the id of the host window\n", stderr);
-            iResult = 2;
-        } else if (!CCommandLine::parseWindow(cLine.host(), iHost)) {
-            std::fprintf(stderr, "quelmar: /p %s: not a window id (decimal or 0x hexadecimal)\n",
-                         qPrintable(sHost));
-            iResult = 2;
-        } else if (!canReachForeignWindows("/p")) {
+        const QString sHost = cLine.hostShown();
+        if (!canReachForeignWindows("/p")) {
             iResult = 2;
         } else if (!Quelmar2F::isHost(static_cast<int>(iHost))) {
-            std::fprintf(stderr, "quelmar: /p %s: no such window\n", qPrintable(sHost));
+            std::fprintf(stderr, "quelmar: %s: no such window\n", qPrintable(sHost));
             iResult = 2;
         } else {
             Quelmar2F cPreview(static_cast<int>(iHost), nullptr);
             if (!cPreview.embedded()) {
-                std::fprintf(stderr, "quelmar: /p %s: cannot draw into that window (an input-only window?)\n",
+                std::fprintf(stderr, "quelmar: %s: cannot draw into that window (an input-only window?)\n",
                              qPrintable(sHost));
                 return 2;
             }

@@ -48,7 +48,8 @@ HostMessage hostMessage(const char* _pEventType, void* _pMessage, const NativeHa
 
 // Whether anything of the native window _iWindow can be seen: false when it,
 // or a window it lies in, is hidden or minimised, or (X11) when windows above
-// it cover it whole. True for a window this layer does not know (Wayland).
+// it cover it whole where their shapes show. True for a window this layer
+// does not know (Wayland).
 bool isWindowSeen(const NativeHandle& _iWindow);
 
 // What a power message says of the monitors.

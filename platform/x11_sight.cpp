@@ -5,8 +5,12 @@
 
 #include "platform.h"
 
+#include <QPoint>
+#include <QRect>
+#include <QRegion>
 #include <QX11Info>
 #include <xcb/dpms.h>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -31,10 +35,13 @@ bool toWindow(const NativeHandle& _iHandle, xcb_window_t& _iWindow)
     return true;
 }
 
-// True when a viewable window stacked above _iTop among the root's children
-// covers the whole of _cArea (root coordinates). Without a compositing
-// manager nothing of a covered window reaches the screen; with one, windows
-// are rarely covered whole and this errs towards drawing.
+// True when the viewable windows stacked above _iTop among the root's
+// children together cover the whole of _cArea (root coordinates), each
+// where its bounding shape lies: a shaped window (an on-screen display, a
+// screen annotation tool) of the screen's size that shows a few pixels
+// hides nothing else. Input-only windows show nothing. Without a
+// compositing manager nothing of a covered window reaches the screen; with
+// one, windows are rarely covered whole and this errs towards drawing.
 bool covered(xcb_connection_t* _pConnection, const xcb_window_t& _iRoot, const xcb_window_t& _iTop,
              const xcb_rectangle_t& _cArea)
 {
@@ -54,23 +61,65 @@ bool covered(xcb_connection_t* _pConnection, const xcb_window_t& _iRoot, const x
         vAttributes.push_back(xcb_get_window_attributes(_pConnection, pChildren[i]));
         vGeometry.push_back(xcb_get_geometry(_pConnection, pChildren[i]));
     }
-    bool bCovered = false;
+    const QRect cArea(_cArea.x, _cArea.y, _cArea.width, _cArea.height);
+    // The windows that may show something over the area.
+    struct CAbove
+    {
+        xcb_window_t m_iWindow;
+        QRect m_cOuter; // border included
+        int m_iBorder;
+    };
+    std::vector<CAbove> vAbove;
     for (std::size_t i = 0; i < vAttributes.size(); ++i) {
         CReply<xcb_get_window_attributes_reply_t> pAttributes(
             xcb_get_window_attributes_reply(_pConnection, vAttributes[i], nullptr));
         CReply<xcb_get_geometry_reply_t> pGeometry(
             xcb_get_geometry_reply(_pConnection, vGeometry[i], nullptr));
-        if (bCovered || !pAttributes || !pGeometry || pAttributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+        if (!pAttributes || !pGeometry || pAttributes->map_state != XCB_MAP_STATE_VIEWABLE ||
             pAttributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
             continue;
-        const int iLeft = pGeometry->x;
-        const int iTop = pGeometry->y;
-        const int iRight = iLeft + pGeometry->width + 2 * pGeometry->border_width;
-        const int iBottom = iTop + pGeometry->height + 2 * pGeometry->border_width;
-        bCovered = iLeft <= _cArea.x && iTop <= _cArea.y && iRight >= _cArea.x + _cArea.width &&
-                   iBottom >= _cArea.y + _cArea.height;
+        const int iBorder = pGeometry->border_width;
+        const QRect cOuter(pGeometry->x, pGeometry->y, pGeometry->width + 2 * iBorder,
+                           pGeometry->height + 2 * iBorder);
+        if (cOuter.intersects(cArea))
+            vAbove.push_back({pChildren[iFirst + 1 + static_cast<int>(i)], cOuter, iBorder});
     }
-    return bCovered;
+    if (vAbove.empty())
+        return false;
+    // Without the shape extension every window is its rectangle.
+    const xcb_query_extension_reply_t* const pShape = xcb_get_extension_data(_pConnection, &xcb_shape_id);
+    const bool bShapes = pShape && pShape->present;
+    std::vector<xcb_shape_get_rectangles_cookie_t> vShapes;
+    if (bShapes)
+        for (const auto& cAbove : vAbove)
+            vShapes.push_back(
+                xcb_shape_get_rectangles(_pConnection, cAbove.m_iWindow, XCB_SHAPE_SK_BOUNDING));
+    QRegion cShown;
+    for (std::size_t i = 0; i < vAbove.size(); ++i) {
+        const CAbove& cAbove = vAbove[i];
+        // An unshaped window's bounding region is its outer rectangle.
+        if (!bShapes) {
+            cShown += cAbove.m_cOuter;
+            continue;
+        }
+        // The shape is measured from the corner inside the border; the
+        // server gives an unshaped window's outer rectangle.
+        CReply<xcb_shape_get_rectangles_reply_t> pRectangles(
+            xcb_shape_get_rectangles_reply(_pConnection, vShapes[i], nullptr));
+        if (!pRectangles)
+            continue; // gone since it was looked at
+        const QPoint cOrigin = cAbove.m_cOuter.topLeft() + QPoint(cAbove.m_iBorder, cAbove.m_iBorder);
+        const xcb_rectangle_t* const pRectangle = xcb_shape_get_rectangles_rectangles(pRectangles.get());
+        const int iRectangles = xcb_shape_get_rectangles_rectangles_length(pRectangles.get());
+        for (int j = 0; j < iRectangles; ++j) {
+            const QRect cPart = QRect(cOrigin.x() + pRectangle[j].x, cOrigin.y() + pRectangle[j].y,
+                                      pRectangle[j].width, pRectangle[j].height) &
+                                cArea;
+            if (!cPart.isEmpty())
+                cShown += cPart;
+        }
+    }
+    return QRegion(cArea).subtracted(cShown).isEmpty();
 }
 
 } // namespace

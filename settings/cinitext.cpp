@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // QSettings' INI reading (Qt 5): lines, sections, key escapes, value
-// quoting and escapes, lists, "@" values. Text is Latin-1, as QSettings
+// quoting and escapes, lists, "@" values (QSettingsPrivate::stringToVariant
+// in Qt 5.15). Text is Latin-1, as QSettings
 // reads an INI file without a codec.
 
 #include "cinitext.h"
 
+#include <QDataStream>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QStringList>
 #include <QTextCodec>
 
@@ -212,20 +217,74 @@ bool unescapedValue(const QByteArray& _cText, const int& _iFrom, const int& _iTo
     return bList;
 }
 
-QVariant toVariant(const QString& _sValue)
+// "@Rect(1 2 3 4)": the words between the parentheses, split at each
+// space; the text ends with ')'.
+QStringList arguments(const QString& _sValue, const int& _iOpen)
 {
-    if (_sValue.startsWith(QLatin1Char('@'))) {
-        if (_sValue.endsWith(QLatin1Char(')'))) {
-            if (_sValue.startsWith(QLatin1String("@ByteArray(")))
-                return QVariant(_sValue.mid(11, _sValue.size() - 12).toLatin1());
-            if (_sValue.startsWith(QLatin1String("@String(")))
-                return QVariant(_sValue.mid(8, _sValue.size() - 9));
-            if (_sValue == QLatin1String("@Invalid()"))
-                return QVariant();
-        } else if (_sValue.startsWith(QLatin1String("@@"))) {
-            return QVariant(_sValue.mid(1));
+    QStringList vWords;
+    QString sWord;
+    for (int i = _iOpen + 1; i < _sValue.size(); ++i) {
+        const QChar c = _sValue.at(i);
+        if (c == QLatin1Char(')')) {
+            vWords.append(sWord);
+        } else if (c == QLatin1Char(' ')) {
+            vWords.append(sWord);
+            sWord.clear();
+        } else {
+            sWord.append(c);
         }
     }
+    return vWords;
+}
+
+// A value QSettings wrote with QDataStream ("@Variant(...)", and
+// "@DateTime(...)" in the stream version of Qt 5.6).
+QVariant streamed(const QString& _sValue, const int& _iOffset, const QDataStream::Version& _eVersion)
+{
+    QByteArray cBytes = _sValue.mid(_iOffset).toLatin1();
+    QDataStream cStream(&cBytes, QIODevice::ReadOnly);
+    cStream.setVersion(_eVersion);
+    QVariant cValue;
+    cStream >> cValue;
+    return cValue;
+}
+
+// A "@" value as QSettings reads it; one it does not know, or whose
+// arguments do not fit, stays text, and "@@" is a plain "@" whatever
+// follows it.
+QVariant toVariant(const QString& _sValue)
+{
+    if (!_sValue.startsWith(QLatin1Char('@')))
+        return QVariant(_sValue);
+    if (_sValue.endsWith(QLatin1Char(')'))) {
+        const auto named = [&](const char* _pName) { return _sValue.startsWith(QLatin1String(_pName)); };
+        if (named("@ByteArray("))
+            return QVariant(_sValue.mid(11, _sValue.size() - 12).toLatin1());
+        if (named("@String("))
+            return QVariant(_sValue.mid(8, _sValue.size() - 9));
+        if (named("@Variant("))
+            return streamed(_sValue, 9, QDataStream::Qt_4_0);
+        if (named("@DateTime("))
+            return streamed(_sValue, 10, QDataStream::Qt_5_6);
+        if (named("@Rect(")) {
+            const QStringList vArguments = arguments(_sValue, 5);
+            if (vArguments.size() == 4)
+                return QVariant(QRect(vArguments[0].toInt(), vArguments[1].toInt(), vArguments[2].toInt(),
+                                      vArguments[3].toInt()));
+        } else if (named("@Size(")) {
+            const QStringList vArguments = arguments(_sValue, 5);
+            if (vArguments.size() == 2)
+                return QVariant(QSize(vArguments[0].toInt(), vArguments[1].toInt()));
+        } else if (named("@Point(")) {
+            const QStringList vArguments = arguments(_sValue, 6);
+            if (vArguments.size() == 2)
+                return QVariant(QPoint(vArguments[0].toInt(), vArguments[1].toInt()));
+        } else if (_sValue == QLatin1String("@Invalid()")) {
+            return QVariant();
+        }
+    }
+    if (_sValue.startsWith(QLatin1String("@@")))
+        return QVariant(_sValue.mid(1));
     return QVariant(_sValue);
 }
 

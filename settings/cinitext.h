@@ -8,10 +8,11 @@
 // memory: QSettings only reads files, and a copy of the settings file on
 // disk for every read would make reading depend on a folder to put it in.
 // Keys of other sections come as "Section/key", values as QSettings gives
-// them (text, a list of texts, a byte array, invalid for "@Invalid()");
-// the rarer "@Variant(...)", "@Rect(...)", "@Size(...)", "@Point(...)" and
-// "@DateTime(...)" values stay text. Lines QSettings skips are skipped; a
-// key given twice keeps its last value.
+// them (text, a list of texts, a byte array, invalid for "@Invalid()",
+// and the rarer "@Variant(...)", "@DateTime(...)", "@Rect(...)",
+// "@Size(...)" and "@Point(...)" as the types they hold): the read-back
+// check of a write compares them with what QSettings holds. Lines QSettings
+// skips are skipped; a key given twice keeps its last value.
 class CIniText
 {
 public:

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -38,29 +39,74 @@ int toInt(const QVariant& _cValue)
                                                std::numeric_limits<int>::max()));
 }
 
+// A record lists the processes that hold a flag: the savers and dialogs of
+// the users sharing the file. A machine might allow millions of processes,
+// but none runs more than a handful of these at once; 256 is far beyond
+// that and keeps each poll's work small, whatever a file holds.
+constexpr int MaxHolders = 256;
+// The longest record of MaxHolders ids (10 digits at most) or starts (20),
+// one separator each: the text beyond it is not looked at.
+constexpr int MaxIdText = MaxHolders * 11;
+constexpr int MaxStartText = MaxHolders * 21;
+
+// A record's words, separated by spaces or commas: at most MaxHolders of
+// them, from at most _iMaxText characters, so a long record costs no more
+// than one of MaxHolders. A word cut off at that end is dropped.
+QStringList words(const QVariant& _cValue, const int& _iMaxText)
+{
+    QString sText = _cValue.type() == QVariant::StringList
+                        ? _cValue.toStringList().mid(0, MaxHolders).join(QLatin1Char(' '))
+                        : _cValue.toString();
+    const auto isGap = [](const QChar& _c) { return _c.isSpace() || _c == QLatin1Char(','); };
+    const bool bCut = sText.size() > _iMaxText;
+    if (bCut) {
+        const bool bWhole = isGap(sText.at(_iMaxText));
+        sText.truncate(_iMaxText);
+        while (!bWhole && !sText.isEmpty() && !isGap(sText.back()))
+            sText.chop(1);
+    }
+    QStringList vWords;
+    int i = 0;
+    while (i < sText.size() && vWords.size() < MaxHolders) {
+        while (i < sText.size() && isGap(sText.at(i)))
+            ++i;
+        const int iStart = i;
+        while (i < sText.size() && !isGap(sText.at(i)))
+            ++i;
+        if (i > iStart)
+            vWords.append(sText.mid(iStart, i - iStart));
+    }
+    return vWords;
+}
+
+// An id a process can have: 1 to INT_MAX, in decimal digits (a pid_t is an
+// int; Windows' ids are kept in the same range). 0 for anything else.
+std::uint64_t processId(const QString& _sWord)
+{
+    if (_sWord.isEmpty() || _sWord.size() > 10)
+        return 0;
+    for (const QChar& c : _sWord)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0;
+    const qulonglong iId = _sWord.toULongLong();
+    return iId <= static_cast<qulonglong>(std::numeric_limits<int>::max()) ? iId : 0;
+}
+
 // The processes a flag's record names, each "id" with its "start" at the
 // same place: one number each from one process, several, separated by
-// spaces, when several hold the flag (two savers at once).
+// spaces, when several hold the flag (two savers at once). Ids no process
+// can have are passed over.
 std::vector<platform::ProcessIdentity> holders(const QVariantMap& _vValues, const char* _pFlag)
 {
-    const auto numbers = [&](const QString& _sKey) {
-        const QVariant cValue = _vValues.value(_sKey);
-        const QString sText = cValue.type() == QVariant::StringList
-                                  ? cValue.toStringList().join(QLatin1Char(' '))
-                                  : cValue.toString();
-        // Read on every poll of a flag: made once.
-        static const QRegularExpression cGaps(QStringLiteral("[\\s,]+"));
-        return sText.split(cGaps, Qt::SkipEmptyParts);
-    };
-    const QStringList vIds = numbers(CSettingsFile::writerIdKey(_pFlag));
-    const QStringList vStarts = numbers(CSettingsFile::writerStartKey(_pFlag));
+    const QStringList vIds = words(_vValues.value(CSettingsFile::writerIdKey(_pFlag)), MaxIdText);
+    const QStringList vStarts = words(_vValues.value(CSettingsFile::writerStartKey(_pFlag)), MaxStartText);
     std::vector<platform::ProcessIdentity> vHolders;
     for (int i = 0; i < vIds.size(); ++i) {
-        bool bOk = false;
         platform::ProcessIdentity cHolder;
-        cHolder.id = vIds.at(i).toULongLong(&bOk);
-        if (!bOk || cHolder.id == 0)
+        cHolder.id = processId(vIds.at(i));
+        if (cHolder.id == 0)
             continue;
+        bool bOk = false;
         cHolder.start = vStarts.value(i).toULongLong(&bOk);
         if (!bOk)
             cHolder.start = 0;
@@ -69,18 +115,27 @@ std::vector<platform::ProcessIdentity> holders(const QVariantMap& _vValues, cons
     return vHolders;
 }
 
+// Whether the flag has a record at all, usable or not.
+bool hasRecord(const QVariantMap& _vValues, const char* _pFlag)
+{
+    return !words(_vValues.value(CSettingsFile::writerIdKey(_pFlag)), MaxIdText).isEmpty();
+}
+
 bool runs(const platform::ProcessIdentity& _cProcess)
 {
     return platform::processState(_cProcess) != platform::ProcessState::Gone;
 }
 
-// False when every process of the flag's record no longer runs. A flag
-// without a record (written by hand, or by another copy of the program)
-// keeps its meaning.
+// False when no process of the flag's record still runs, and when the
+// record names none a system can have (999999999999, -5, text): such a
+// record holds nothing. A flag without a record (written by hand, or by
+// another copy of the program) keeps its meaning.
 bool writerRuns(const QVariantMap& _vValues, const char* _pFlag)
 {
+    if (!hasRecord(_vValues, _pFlag))
+        return true;
     const std::vector<platform::ProcessIdentity> vHolders = holders(_vValues, _pFlag);
-    return vHolders.empty() || std::any_of(vHolders.begin(), vHolders.end(), runs);
+    return std::any_of(vHolders.begin(), vHolders.end(), runs);
 }
 
 void store(QSettings& _cSettings, const COptionTable::CValues& _cValues)
@@ -144,8 +199,12 @@ bool CSettingsFile::setFlag(const char* _pFlag, const bool& _bValue, const COpti
                 for (const platform::ProcessIdentity& cHolder : holders(vRecord, _pFlag))
                     if (cHolder.id != cSelf.id && runs(cHolder))
                         vHolders.push_back(cHolder);
-            if (_bValue)
+            // Room for this one within the cap; the latest holders stay.
+            if (_bValue) {
+                if (vHolders.size() >= static_cast<std::size_t>(MaxHolders))
+                    vHolders.erase(vHolders.begin(), vHolders.end() - (MaxHolders - 1));
                 vHolders.push_back(cSelf);
+            }
             _cSettings.setValue(QLatin1String(_pFlag), _bValue || !vHolders.empty());
             if (vHolders.empty()) {
                 _cSettings.remove(sId);

@@ -22,6 +22,8 @@ private slots:
     void values();
     void windowsForms_data();
     void windowsForms();
+    void previewHost_data();
+    void previewHost();
     void windowIds_data();
     void windowIds();
     void longArgumentsCut();
@@ -156,6 +158,54 @@ void TestCommandLine::windowsForms()
     QCOMPARE(cLine.hostGiven(), !host.isNull());
     if (!host.isNull())
         QCOMPARE(cLine.host(), host);
+}
+
+void TestCommandLine::previewHost_data()
+{
+    // The preview's host as given, and what is said of a bad one: the words
+    // as they were written.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<quint32>("window"); // 0: refused
+    QTest::addColumn<QString>("error");
+    QTest::newRow("/p ID") << QStringList{"/p", "1234"} << 1234u << QString();
+    QTest::newRow("-P:ID") << QStringList{"-P:0x4d2"} << 0x4d2u << QString();
+    QTest::newRow("/p: ID, one word") << QStringList{"/p: 1234"} << 1234u << QString();
+    QTest::newRow("/p alone") << QStringList{"/p"} << 0u
+                              << QStringLiteral("/p needs the id of the host window");
+    QTest::newRow("-P alone") << QStringList{"-P"} << 0u
+                              << QStringLiteral("-P needs the id of the host window");
+    QTest::newRow("/p: alone") << QStringList{"/p:"} << 0u
+                               << QStringLiteral("/p: needs the id of the host window");
+    QTest::newRow("/p: then an id") << QStringList{"/p:", "123"} << 0u
+                                    << QStringLiteral(
+                                           "/p: 123: no window id after the colon (/p:ID, or /p ID)");
+    QTest::newRow("/P: then text") << QStringList{"/P:", "host"} << 0u
+                                   << QStringLiteral(
+                                          "/P: host: no window id after the colon (/p:ID, or /p ID)");
+    QTest::newRow("/p text") << QStringList{"/p", "host"} << 0u
+                             << QStringLiteral("/p host: not a window id (decimal or 0x hexadecimal)");
+    QTest::newRow("/p:text") << QStringList{"/p:host"} << 0u
+                             << QStringLiteral("/p:host: not a window id (decimal or 0x hexadecimal)");
+    QTest::newRow("/p empty word") << QStringList{"/p", ""} << 0u
+                                   << QStringLiteral("/p \"\": not a window id (decimal or 0x hexadecimal)");
+    QTest::newRow("/p 0") << QStringList{"/p", "0"} << 0u
+                          << QStringLiteral("/p 0: not a window id (decimal or 0x hexadecimal)");
+}
+
+void TestCommandLine::previewHost()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(quint32, window);
+    QFETCH(QString, error);
+    CCommandLine cLine;
+    QCOMPARE(cLine.parse(QStringList{"quelmar"} + arguments), EAction::Windows);
+    QCOMPARE(cLine.branch(), EBranch::Preview);
+    quint32 iWindow = 0;
+    QString sError;
+    QCOMPARE(cLine.previewHost(iWindow, sError), window != 0);
+    QCOMPARE(sError, error);
+    if (window != 0)
+        QCOMPARE(iWindow, window);
 }
 
 void TestCommandLine::windowIds_data()

@@ -238,6 +238,8 @@ private slots:
     void exitRules();
     void settingsAnimated_data();
     void settingsAnimated();
+    void animatesUnderWindowsThatShowLittle_data();
+    void animatesUnderWindowsThatShowLittle();
     void monitorsChange();
     void scaleFactors_data();
     void scaleFactors();
@@ -401,6 +403,46 @@ void TestFullScreen::settingsAnimated()
     }
     cRun.input(QStringLiteral("key"));
     QVERIFY2(cRun.endsCleanly(), qPrintable(cRun.m_sError));
+}
+
+void TestFullScreen::animatesUnderWindowsThatShowLittle_data()
+{
+    // Above the saver, the screen's size, yet showing next to nothing: a
+    // window shaped to one pixel (an on-screen display, a screen annotation
+    // tool), and one that shows nothing at all.
+    QTest::addColumn<bool>("shaped"); // else input-only
+    QTest::newRow("shaped to one pixel") << true;
+    QTest::newRow("input-only") << false;
+}
+
+void TestFullScreen::animatesUnderWindowsThatShowLittle()
+{
+    QFETCH(bool, shaped);
+    CProgramRun cRun;
+    QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
+    QVERIFY(cRun.writeSettings(
+        {{QStringLiteral("Particle"), 20000}, {QStringLiteral("Mode"), 3}, {QStringLiteral("Scale"), 1}}));
+    QVERIFY(cRun.server().startXvfb(kMonitor));
+    QVERIFY(cRun.windows().isValid());
+    QProcess* pSaver = cRun.start({QStringLiteral("/s")});
+    QVERIFY2(waitUntil([&] { return countPixels(cRun.server().grab(), isLit) > 2000; }, kStartMs),
+             pSaver->readAllStandardError().constData());
+
+    const QRect cScreen(QPoint(0, 0), kMonitor);
+    if (shaped)
+        cRun.windows().createShapedWindow(cScreen, {QRect(0, 0, 1, 1)}, 0xFF00FF);
+    else
+        cRun.windows().createInputOnlyWindow(cScreen);
+    // The saver looks once a second whether it can be seen.
+    QTest::qWait(1500);
+    const QImage cFirst = cRun.server().grab();
+    QTest::qWait(300);
+    const QImage cSecond = cRun.server().grab();
+    QVERIFY2(countPixels(cFirst, isLit) > 2000, "no particles on the screen");
+    QVERIFY2(cFirst != cSecond, "the saver stopped under a window that hides none of it");
+
+    ::kill(static_cast<pid_t>(pSaver->processId()), SIGTERM);
+    QCOMPARE(exitProblem(pSaver, 0, kEndMs), QString());
 }
 
 // Monitors that come, change and go while the saver runs, on one RandR

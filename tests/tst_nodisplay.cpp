@@ -32,6 +32,8 @@ private slots:
     void noDisplay_data();
     void noDisplay();
     void platformWithoutDisplay();
+    void badPreviewLine_data();
+    void badPreviewLine();
 };
 
 void TestNoDisplay::noDisplay_data()
@@ -139,6 +141,47 @@ void TestNoDisplay::platformWithoutDisplay()
         const QByteArray cError = cProcess.readAllStandardError();
         QVERIFY2(cError.contains("platform \"offscreen\" cannot reach"), cError.constData());
     }
+}
+
+void TestNoDisplay::badPreviewLine_data()
+{
+    // A bad preview line is told as such, with the status it has where a
+    // display can be reached (2), not the status of no display.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("display"); // DISPLAY; null: unset
+    QTest::addColumn<QString>("said");
+    const QString sUnused = unusedDisplay();
+    for (const QString& sDisplay : {QString(), sUnused}) {
+        const char* pWhere = sDisplay.isNull() ? "nothing set" : "no X server there";
+        QTest::addRow("/p alone, %s", pWhere)
+            << QStringList{"/p"} << sDisplay << QStringLiteral("quelmar: /p needs the id of the host window");
+        QTest::addRow("/p: then an id, %s", pWhere)
+            << QStringList{"/p:", "123"} << sDisplay
+            << QStringLiteral("quelmar: /p: 123: no window id after the colon (/p:ID, or /p ID)");
+        QTest::addRow("/p text, %s", pWhere)
+            << QStringList{"/p", "host"} << sDisplay
+            << QStringLiteral("quelmar: /p host: not a window id (decimal or 0x hexadecimal)");
+    }
+}
+
+void TestNoDisplay::badPreviewLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, display);
+    QFETCH(QString, said);
+    CProgramCopy cCopy;
+    QVERIFY(cCopy.isValid());
+    QProcessEnvironment cEnvironment = environmentWithoutDisplay();
+    if (!display.isNull()) {
+        cEnvironment.insert(QStringLiteral("DISPLAY"), display);
+        cEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    }
+    CChildProcess cProcess;
+    cProcess.setProcessEnvironment(cEnvironment);
+    cProcess.start(cCopy.path(), arguments);
+    QCOMPARE(exitProblem(&cProcess, 2, 20000), QString());
+    QCOMPARE(QString::fromLocal8Bit(cProcess.readAllStandardError()), said + QLatin1Char('\n'));
+    QCOMPARE(entries(cCopy.dir()), QStringList{QStringLiteral("quelmar")});
 }
 
 QTEST_GUILESS_MAIN(TestNoDisplay)

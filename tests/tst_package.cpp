@@ -133,7 +133,7 @@ void TestPackage::fields()
     QVERIFY(sFields.contains(QStringLiteral("Version: %1\n").arg(kVersion)));
     // From the binaries (dpkg-shlibdeps), not from a list of ours.
     for (const char* pLibrary : {"libc6 (>=", "libqt5widgets5 (>=", "libqt5x11extras5 (>=", "libxcb1",
-                                 "liblayershellqtinterface5 (>="})
+                                 "libxcb-shape0", "liblayershellqtinterface5 (>="})
         QVERIFY2(sFields.contains(QLatin1String(pLibrary)), qPrintable(sFields));
     // Plugins Qt loads by name on Wayland, which no binary links: recommended,
     // since an X11 desktop needs neither.

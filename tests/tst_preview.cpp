@@ -62,6 +62,8 @@ private slots:
     void frameAndPollTimersBothRun();
     void pausesWhileUnseen_data();
     void pausesWhileUnseen();
+    void animatesUnderWindowsThatShowLittle_data();
+    void animatesUnderWindowsThatShowLittle();
     void dialogPausesWhileMinimised();
     void ends_data();
     void ends();
@@ -69,6 +71,8 @@ private slots:
     void flagLeftTrueEndsAtFirstPoll();
     void flagOfKilledProcessIsIgnored_data();
     void flagOfKilledProcessIsIgnored();
+    void recordOfNoProcessIsIgnored_data();
+    void recordOfNoProcessIsIgnored();
     void manyPreviewsEndAtOnce();
     void refusesBadHandle_data();
     void refusesBadHandle();
@@ -188,13 +192,16 @@ void TestPreview::frameAndPollTimersBothRun()
 void TestPreview::pausesWhileUnseen_data()
 {
     QTest::addColumn<bool>("covered"); // else the host is unmapped
-    QTest::newRow("host unmapped") << false;
-    QTest::newRow("host covered") << true;
+    QTest::addColumn<bool>("shaped");  // covered by a shaped window's two halves
+    QTest::newRow("host unmapped") << false << false;
+    QTest::newRow("host covered") << true << false;
+    QTest::newRow("host covered by a shape") << true << true;
 }
 
 void TestPreview::pausesWhileUnseen()
 {
     QFETCH(bool, covered);
+    QFETCH(bool, shaped);
     const quint32 iHost = m_pRun->windows().createWindow(QRect(20, 20, 300, 200));
     QProcess* pPreview = startPreview(iHost);
     QVERIFY(waitEmbedded(iHost) != 0);
@@ -203,7 +210,10 @@ void TestPreview::pausesWhileUnseen()
 
     // The preview looks once a second whether it can be seen.
     quint32 iCover = 0;
-    if (covered)
+    if (shaped)
+        iCover = m_pRun->windows().createShapedWindow(QRect(0, 0, 640, 480),
+                                                      {QRect(20, 20, 150, 200), QRect(170, 20, 150, 200)});
+    else if (covered)
         iCover = m_pRun->windows().createWindow(QRect(10, 10, 320, 220), 0x336699);
     else
         m_pRun->windows().setMapped(iHost, false);
@@ -227,6 +237,42 @@ void TestPreview::pausesWhileUnseen()
         return countPixels(cFirst, isColoured) > 1000 &&
                cFirst != m_pRun->server().grab(QString::number(iHost));
     }));
+    m_pRun->windows().destroyWindow(iHost);
+    QCOMPARE(exitProblem(pPreview, 0, 10000), QString());
+}
+
+void TestPreview::animatesUnderWindowsThatShowLittle_data()
+{
+    // Above everything, the screen's size, yet showing next to nothing:
+    // a window shaped to one pixel (an on-screen display, a screen
+    // annotation tool), and one that shows nothing at all.
+    QTest::addColumn<bool>("shaped"); // else input-only
+    QTest::newRow("shaped to one pixel") << true;
+    QTest::newRow("input-only") << false;
+}
+
+void TestPreview::animatesUnderWindowsThatShowLittle()
+{
+    QFETCH(bool, shaped);
+    QVERIFY(m_pRun->writeSettings(g_vLight));
+    const quint32 iHost = m_pRun->windows().createWindow(QRect(20, 20, 300, 200));
+    QProcess* pPreview = startPreview(iHost);
+    QVERIFY(waitEmbedded(iHost) != 0);
+    QVERIFY2(!drawnPicture(iHost).isNull(), "no particles in the host");
+
+    const QRect cScreen(0, 0, 640, 480);
+    if (shaped)
+        m_pRun->windows().createShapedWindow(cScreen, {QRect(0, 0, 1, 1)}, 0xFF00FF);
+    else
+        m_pRun->windows().createInputOnlyWindow(cScreen);
+    // The preview looks once a second whether it can be seen.
+    QThread::msleep(1500);
+    const QImage cFirst = m_pRun->server().grab(QString::number(iHost));
+    QThread::msleep(300);
+    const QImage cSecond = m_pRun->server().grab(QString::number(iHost));
+    QVERIFY2(countPixels(cFirst, isColoured) > 1000, "no particles in the host");
+    QVERIFY2(cFirst != cSecond, "the preview stopped under a window that hides none of it");
+
     m_pRun->windows().destroyWindow(iHost);
     QCOMPARE(exitProblem(pPreview, 0, 10000), QString());
 }
@@ -390,10 +436,50 @@ void TestPreview::flagOfKilledProcessIsIgnored()
     QVERIFY2(!pPreview->waitForFinished(3000), "the preview closed on the flag of a killed process");
     QVERIFY2(!drawnPicture(iHost).isNull(), "no particles in the host");
 
-    // A flag of a live process still closes it.
-    QVERIFY(m_pRun->writeSettings({{sFlag, true}, {sFlag + QStringLiteral(".pid"), 0}}));
+    // A flag of a live process (this one, its start not known) still closes it.
+    QVERIFY(m_pRun->writeSettings({{sFlag, true},
+                                   {sFlag + QStringLiteral(".pid"), QCoreApplication::applicationPid()},
+                                   {sFlag + QStringLiteral(".start"), 0}}));
     QCOMPARE(exitProblem(pPreview, 0, 10000), QString());
     QCOMPARE(m_pRun->setting(QStringLiteral("2F")), QStringLiteral("false"));
+}
+
+void TestPreview::recordOfNoProcessIsIgnored_data()
+{
+    QTest::addColumn<QString>("sFlag");
+    QTest::addColumn<QString>("sPid");
+    QTest::addColumn<QString>("sStart");
+    QTest::newRow("1F, beyond 32 bits")
+        << QStringLiteral("1F") << QStringLiteral("999999999999") << QString();
+    QTest::newRow("1F, beyond INT_MAX") << QStringLiteral("1F") << QStringLiteral("2147483648") << QString();
+    QTest::newRow("1F, text, negative, too large")
+        << QStringLiteral("1F") << QStringLiteral("abc -5 999999999999") << QStringLiteral("1 2 3");
+    QTest::newRow("3F, beyond 32 bits")
+        << QStringLiteral("3F") << QStringLiteral("999999999999") << QString();
+}
+
+// A flag whose record names no process a system can have holds nothing:
+// the preview runs.
+void TestPreview::recordOfNoProcessIsIgnored()
+{
+    QFETCH(QString, sFlag);
+    QFETCH(QString, sPid);
+    QFETCH(QString, sStart);
+    QVariantMap vSettings = g_vLight;
+    vSettings.insert(sFlag, true);
+    vSettings.insert(sFlag + QStringLiteral(".pid"), sPid);
+    if (!sStart.isEmpty())
+        vSettings.insert(sFlag + QStringLiteral(".start"), sStart);
+    QVERIFY(m_pRun->writeSettings(vSettings));
+
+    const quint32 iHost = m_pRun->windows().createWindow(QRect(0, 0, 200, 150));
+    QProcess* pPreview = startPreview(iHost);
+    QVERIFY(waitEmbedded(iHost) != 0);
+    // Two polls at least.
+    QVERIFY2(!pPreview->waitForFinished(2500), "the preview closed on a record of no process");
+    QVERIFY2(!drawnPicture(iHost).isNull(), "no particles in the host");
+    m_pRun->windows().destroyWindow(iHost);
+    QCOMPARE(exitProblem(pPreview, 0, 10000), QString());
 }
 
 // Many previews of one host end at once when it goes: each withdraws its
@@ -468,24 +554,36 @@ void TestPreview::manyPreviewsEndAtOnce()
 void TestPreview::refusesBadHandle_data()
 {
     QTest::addColumn<QStringList>("vArguments");
-    QTest::newRow("/p alone") << QStringList{QStringLiteral("/p")};
-    QTest::newRow("/P alone") << QStringList{QStringLiteral("/P")};
-    QTest::newRow("0") << QStringList{QStringLiteral("/p"), QStringLiteral("0")};
-    QTest::newRow("text") << QStringList{QStringLiteral("/p"), QStringLiteral("host")};
-    QTest::newRow("empty") << QStringList{QStringLiteral("/p"), QString()};
-    QTest::newRow("negative") << QStringList{QStringLiteral("/p"), QStringLiteral("-4194310")};
-    QTest::newRow("beyond 32 bits") << QStringList{QStringLiteral("/p"), QStringLiteral("4294967297")};
-    QTest::newRow("no window of that id") << QStringList{QStringLiteral("/p"), QStringLiteral("123456")};
+    // What the line says, as given; null: not looked at.
+    QTest::addColumn<QString>("sSaid");
+    QTest::newRow("/p alone") << QStringList{QStringLiteral("/p")}
+                              << QStringLiteral("quelmar: /p needs the id of the host window");
+    QTest::newRow("/p: then an id") << QStringList{QStringLiteral("/p:"), QStringLiteral("123")}
+                                    << QStringLiteral("quelmar: /p: 123: no window id after the colon");
+    QTest::newRow("/P:text") << QStringList{QStringLiteral("/P:host")}
+                             << QStringLiteral("quelmar: /P:host: not a window id");
+    QTest::newRow("/P alone") << QStringList{QStringLiteral("/P")} << QString();
+    QTest::newRow("0") << QStringList{QStringLiteral("/p"), QStringLiteral("0")} << QString();
+    QTest::newRow("text") << QStringList{QStringLiteral("/p"), QStringLiteral("host")} << QString();
+    QTest::newRow("empty") << QStringList{QStringLiteral("/p"), QString()} << QString();
+    QTest::newRow("negative") << QStringList{QStringLiteral("/p"), QStringLiteral("-4194310")} << QString();
+    QTest::newRow("beyond 32 bits") << QStringList{QStringLiteral("/p"), QStringLiteral("4294967297")}
+                                    << QString();
+    QTest::newRow("no window of that id")
+        << QStringList{QStringLiteral("/p"), QStringLiteral("123456")} << QString();
     // Filled in below with the ids of things that are not (any more) windows.
-    QTest::newRow("closed window") << QStringList{QStringLiteral("/p"), QStringLiteral("closed")};
-    QTest::newRow("pixmap") << QStringList{QStringLiteral("/p"), QStringLiteral("pixmap")};
+    QTest::newRow("closed window") << QStringList{QStringLiteral("/p"), QStringLiteral("closed")}
+                                   << QString();
+    QTest::newRow("pixmap") << QStringList{QStringLiteral("/p"), QStringLiteral("pixmap")} << QString();
     // A window, but one the server will not take ours into.
-    QTest::newRow("input-only window") << QStringList{QStringLiteral("/p"), QStringLiteral("input-only")};
+    QTest::newRow("input-only window")
+        << QStringList{QStringLiteral("/p"), QStringLiteral("input-only")} << QString();
 }
 
 void TestPreview::refusesBadHandle()
 {
     QFETCH(QStringList, vArguments);
+    QFETCH(QString, sSaid);
     if (vArguments.value(1) == QLatin1String("closed")) {
         const quint32 iWindow = m_pRun->windows().createWindow(QRect(0, 0, 50, 50));
         m_pRun->windows().destroyWindow(iWindow);
@@ -503,6 +601,8 @@ void TestPreview::refusesBadHandle()
     const QStringList vOurs =
         sErrors.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^quelmar: ")));
     QCOMPARE(vOurs.size(), 1);
+    if (!sSaid.isNull())
+        QVERIFY2(vOurs.first().startsWith(sSaid), qPrintable(vOurs.first()));
     QVERIFY2(!QFile::exists(m_pRun->settingsPath()), "a settings file was made");
 }
 

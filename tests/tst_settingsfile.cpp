@@ -124,6 +124,8 @@ private slots:
     void sameBytesAsQSettings();
     void readsWhatQSettingsReads_data();
     void readsWhatQSettingsReads();
+    void linesQSettingsWrites_data();
+    void linesQSettingsWrites();
     void loadsOddFile();
     void oddEncodings_data();
     void oddEncodings();
@@ -140,6 +142,8 @@ private slots:
     void writerRecord_data();
     void writerRecord();
     void withdrawnFlagDropsRecord();
+    void writeKeepsOnlyProcessIds_data();
+    void writeKeepsOnlyProcessIds();
     void flagHeldUntilLastHolderEnds();
 
 private:
@@ -398,6 +402,84 @@ void TestSettingsFile::readsWhatQSettingsReads()
     QCOMPARE(vOurs, vTheirs);
 }
 
+namespace {
+
+// The line QSettings writes for _cValue under the key "K".
+QByteArray lineOf(const QVariant& _cValue)
+{
+    QTemporaryDir cDir;
+    const QString sPath = cDir.filePath(QStringLiteral("written.ini"));
+    {
+        QSettings cSettings(sPath, QSettings::IniFormat);
+        cSettings.setValue(QStringLiteral("K"), _cValue);
+    }
+    const QByteArray cText = readFile(sPath);
+    const int iAt = cText.indexOf("\nK=");
+    return iAt < 0 ? QByteArray() : cText.mid(iAt + 1, cText.indexOf('\n', iAt + 1) - iAt - 1);
+}
+
+// What QSettings reads from a file of _cText, every key.
+QVariantMap readByQSettings(const QString& _sPath, const QByteArray& _cText)
+{
+    // A path of its own: QSettings keeps what it read of a file by name.
+    const QString sPath = _sPath + QStringLiteral(".qsettings-%1").arg(qHash(_cText));
+    writeFile(sPath, _cText);
+    QVariantMap vValues;
+    {
+        QSettings cSettings(sPath, QSettings::IniFormat);
+        for (const QString& sKey : cSettings.allKeys())
+            vValues.insert(sKey, cSettings.value(sKey));
+    }
+    QFile::remove(sPath);
+    return vValues;
+}
+
+} // namespace
+
+void TestSettingsFile::linesQSettingsWrites_data()
+{
+    // "@" values: those QSettings writes itself, and text beginning with
+    // "@" that it reads as text and writes back escaped as "@@...".
+    QTest::addColumn<QByteArray>("cLine");
+    for (const char* pLine : {"K=@@x()", "K=@Foo()", "K=@List(1)", "K=@@List()", "K=@Rect(1 2)", "K=@Size()",
+                              "K=@Point(1 2 3)", "K=@@", "K=@", "K=@@Invalid()", "K=@Rect(1 2 3 4)",
+                              "K=@Size(3 4)", "K=@Point(-5 6)", "K=@@a,@b()", "K=@Variant()"})
+        QTest::newRow(pLine) << QByteArray(pLine);
+    const QList<QPair<const char*, QVariant>> vWritten = {
+        {"text @x()", QStringLiteral("@x()")},
+        {"text @@", QStringLiteral("@@")},
+        {"list of @ texts", QStringList{QStringLiteral("@a()"), QStringLiteral("@@b")}},
+        {"rectangle", QRect(1, -2, 3, 4)},
+        {"size", QSize(5, 6)},
+        {"point", QPoint(7, -8)},
+        {"date and time", QDateTime(QDate(2026, 12, 18), QTime(5, 6, 7), Qt::UTC)},
+        {"variant: a map", QVariantMap{{QStringLiteral("a"), 1}}},
+        {"variant: a 64-bit number list", QVariantList{QVariant(qint64(1) << 40), QRect(0, 0, 1, 1)}},
+    };
+    for (const auto& cWritten : vWritten)
+        QTest::addRow("written: %s", cWritten.first) << lineOf(cWritten.second);
+}
+
+// Read as QSettings reads it; and a file holding it can be written, its
+// read-back check agreeing with what QSettings wrote.
+void TestSettingsFile::linesQSettingsWrites()
+{
+    QFETCH(QByteArray, cLine);
+    QVERIFY(!cLine.isEmpty());
+    const QByteArray cText = "[General]\nParticle=5\n" + cLine + "\n";
+    QVERIFY(writeFile(m_sPath, cText));
+    QVariantMap vOurs;
+    QVERIFY(CSettingsFile(m_sPath).read(vOurs));
+    const QVariantMap vTheirs = readByQSettings(m_sPath, cText);
+    QCOMPARE(vOurs, vTheirs);
+    QString sError;
+    QVERIFY2(CSettingsFile(m_sPath).setFlag(CSettingsFile::Flag1F, false, COptionTable::Defaults, &sError),
+             qPrintable(sError));
+    QVERIFY(CSettingsFile(m_sPath).read(vOurs));
+    QCOMPARE(vOurs.value(QStringLiteral("K")), vTheirs.value(QStringLiteral("K")));
+    QCOMPARE(vOurs, readByQSettings(m_sPath, readFile(m_sPath)));
+}
+
 void TestSettingsFile::loadsOddFile()
 {
     QVERIFY(writeFile(m_sPath, "[General]\r\nParticle = 250 \r\nMode=\"2\"\r\nScale=1,2\r\n1F=yes\r\n"));
@@ -634,9 +716,27 @@ void TestSettingsFile::writerRecord_data()
         QTest::addRow("%s: writer gone", cFlag.constData()) << sFlag << sDead << QString() << false;
         QTest::addRow("%s: id reused by another process", cFlag.constData())
             << sFlag << sSelf << QString::number(cSelf.start + 1) << false;
+        // A record that names no process a system can have holds nothing.
         QTest::addRow("%s: unreadable record", cFlag.constData())
-            << sFlag << QStringLiteral("abc") << QString() << true;
-        QTest::addRow("%s: id 0", cFlag.constData()) << sFlag << QStringLiteral("0") << QString() << true;
+            << sFlag << QStringLiteral("abc") << QString() << false;
+        QTest::addRow("%s: id 0", cFlag.constData()) << sFlag << QStringLiteral("0") << QString() << false;
+        QTest::addRow("%s: id beyond 32 bits", cFlag.constData())
+            << sFlag << QStringLiteral("999999999999") << QString() << false;
+        QTest::addRow("%s: id beyond INT_MAX", cFlag.constData())
+            << sFlag << QStringLiteral("2147483648") << QString() << false;
+        QTest::addRow("%s: id beyond 64 bits", cFlag.constData())
+            << sFlag << QStringLiteral("99999999999999999999999") << QString() << false;
+        QTest::addRow("%s: text, negative, too large, with starts", cFlag.constData())
+            << sFlag << QStringLiteral("abc -5 999999999999") << QStringLiteral("1 2 3") << false;
+        QTest::addRow("%s: running writer after ids no process has", cFlag.constData())
+            << sFlag << QStringLiteral("abc 4294967297,") + sSelf << QStringLiteral("7 8 ") + sStart << true;
+        // Only the first 256 holders are looked at.
+        QTest::addRow("%s: running writer beyond 256 holders", cFlag.constData())
+            << sFlag << (sDead + QLatin1Char(' ')).repeated(256) + sSelf << QString() << false;
+        QTest::addRow("%s: running writer before 14000 holders", cFlag.constData())
+            << sFlag << sSelf + (QLatin1Char(' ') + sDead).repeated(14000) << sStart << true;
+        QTest::addRow("%s: running writer, then one id 200 KB long", cFlag.constData())
+            << sFlag << sSelf + QLatin1Char(' ') + QString(200000, QLatin1Char('7')) << sStart << true;
     }
 }
 
@@ -670,6 +770,47 @@ void TestSettingsFile::withdrawnFlagDropsRecord()
     QVERIFY(cSystem.get1F());
     cSystem.set1F(false);
     QCOMPARE(readFile(m_sPath), QByteArray("[General]\n1F=false\nMode=3\nParticle=100000\nScale=1\n"));
+}
+
+// What a write leaves of a record: the ids a process can have, of
+// processes that still run, at most 256 of them.
+void TestSettingsFile::writeKeepsOnlyProcessIds_data()
+{
+    QTest::addColumn<QString>("sPid");
+    QTest::addColumn<QString>("sStart");
+    QTest::addColumn<int>("iOthers"); // the running holders kept before ours
+    QTest::newRow("beyond 32 bits") << QStringLiteral("999999999999") << QString() << 0;
+    QTest::newRow("beyond INT_MAX") << QStringLiteral("2147483648") << QString() << 0;
+    QTest::newRow("text, negative, too large")
+        << QStringLiteral("abc -5 999999999999") << QStringLiteral("1 2 3") << 0;
+    QTest::newRow("running one among them") << QStringLiteral("abc RUNNING 2147483648") << QString() << 1;
+    QTest::newRow("300 running") << QStringLiteral("RUNNING ").repeated(300) << QString() << 255;
+}
+
+void TestSettingsFile::writeKeepsOnlyProcessIds()
+{
+    QFETCH(QString, sPid);
+    QFETCH(QString, sStart);
+    QFETCH(int, iOthers);
+    QProcess cOther;
+    cOther.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    QVERIFY(cOther.waitForStarted());
+    const QString sOther = QString::number(cOther.processId());
+    sPid.replace(QStringLiteral("RUNNING"), sOther);
+    QByteArray cContent = "[General]\nParticle=5\n1F=true\n1F.pid=" + sPid.toLatin1() + "\n";
+    if (!sStart.isEmpty())
+        cContent += "1F.start=" + sStart.toLatin1() + "\n";
+    QVERIFY(writeFile(m_sPath, cContent));
+    CWindowSettings cSystem(m_sPath);
+    QCOMPARE(cSystem.get1F(), iOthers > 0);
+    cSystem.set1F(true);
+    const QString sSelf = QString::number(platform::currentProcess().id);
+    QCOMPARE(settingText(m_sPath, QStringLiteral("1F.pid")),
+             (sOther + QLatin1Char(' ')).repeated(iOthers) + sSelf);
+    cSystem.set1F(false);
+    QCOMPARE(cSystem.get1F(), iOthers > 0);
+    cOther.kill();
+    QVERIFY(cOther.waitForFinished());
 }
 
 // Two savers at once: the first to end leaves the flag to the other, and a

@@ -2,6 +2,8 @@
 #include "xwindows.h"
 
 #include <cstdlib>
+#include <vector>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 CXWindows::CXWindows(const QString& _sDisplay)
@@ -52,6 +54,28 @@ std::uint32_t CXWindows::createInputOnlyWindow(const QRect& _cGeometry)
                       static_cast<int16_t>(_cGeometry.y()), static_cast<uint16_t>(_cGeometry.width()),
                       static_cast<uint16_t>(_cGeometry.height()), 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(m_pConnection, iWindow);
+    sync();
+    return iWindow;
+}
+
+std::uint32_t CXWindows::createShapedWindow(const QRect& _cGeometry, const QVector<QRect>& _vShape,
+                                            const std::uint32_t& _iColour)
+{
+    const xcb_window_t iWindow = xcb_generate_id(m_pConnection);
+    // In the order of their mask bits.
+    const uint32_t vValues[] = {_iColour, 1};
+    xcb_create_window(m_pConnection, XCB_COPY_FROM_PARENT, iWindow, m_pScreen->root,
+                      static_cast<int16_t>(_cGeometry.x()), static_cast<int16_t>(_cGeometry.y()),
+                      static_cast<uint16_t>(_cGeometry.width()), static_cast<uint16_t>(_cGeometry.height()),
+                      0, XCB_WINDOW_CLASS_INPUT_OUTPUT, m_pScreen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, vValues);
+    std::vector<xcb_rectangle_t> vRectangles;
+    for (const QRect& cRect : _vShape)
+        vRectangles.push_back({static_cast<int16_t>(cRect.x()), static_cast<int16_t>(cRect.y()),
+                               static_cast<uint16_t>(cRect.width()), static_cast<uint16_t>(cRect.height())});
+    xcb_shape_rectangles(m_pConnection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED,
+                         iWindow, 0, 0, static_cast<uint32_t>(vRectangles.size()), vRectangles.data());
     xcb_map_window(m_pConnection, iWindow);
     sync();
     return iWindow;

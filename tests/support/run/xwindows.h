@@ -30,6 +30,11 @@ public:
     // A mapped InputOnly window on the root window: a window nothing can be
     // drawn in, which the server refuses as the parent of one that draws.
     std::uint32_t createInputOnlyWindow(const QRect& _cGeometry);
+    // A mapped override-redirect window on top (as an on-screen display or
+    // a screen annotation tool makes one) whose bounding shape is _vShape
+    // (in its own coordinates): it shows only there.
+    std::uint32_t createShapedWindow(const QRect& _cGeometry, const QVector<QRect>& _vShape,
+                                     const std::uint32_t& _iColour = 0xFFFFFF);
     // A small pixmap: an id of something that is not a window.
     std::uint32_t createPixmap();
     void resize(const std::uint32_t& _iWindow, const QSize& _cSize);
