@@ -785,6 +785,8 @@ void TestSettingsMachine::rootLeavesUsersAlone()
     QProcessEnvironment cEnvironment = cRun.server().environment();
     cEnvironment.remove(QStringLiteral("HOME"));
     cEnvironment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    // Nor does a session bus started for root leave its file in that HOME.
+    cEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
     if (!sHome.isEmpty())
         cEnvironment.insert(QStringLiteral("HOME"), QString(sHome).replace(QLatin1String("$U"), sUserHome));
     if (!sConfigHome.isEmpty())
