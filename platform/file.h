@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ownfolder.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,17 +50,9 @@ bool isInstallFolder(const char* _pDir);
 // anything else: a file or link of another user's is read, never replaced.
 bool writableTarget(const char* _pPath, std::string* _pTarget, std::string* _pReason);
 
-// Whether this user may put files in _pDir: a folder (not a link to one) of
-// his own that no other user may write (POSIX); on Windows a folder that is
-// no reparse point. False with a one-line reason otherwise.
-bool isOwnFolder(const char* _pDir, std::string* _pReason);
-
-// Makes the folder _pDir and its missing parents, each only inside a
-// folder of this user's own: nothing is ever made in another user's home.
-bool makeOwnFolder(const char* _pDir, std::string* _pReason);
-
 // A file made whole beside the file it replaces: begin() creates _pTemp new
-// (an existing file or link there fails) with the mode of _pTarget, write()
+// (an existing file or link there fails) with the mode of _pTarget (without
+// its setuid, setgid and sticky bits), write()
 // checks every byte, and commit() flushes it to the disk and only then
 // renames it over _pTarget. Each step fails with a one-line reason; until
 // commit() succeeds _pTarget is as it was, and a file that is not committed
@@ -67,6 +61,8 @@ class CWholeFile
 {
 public:
     CWholeFile(const char* _pTarget, const char* _pTemp);
+    // _pTarget and _pTemp are names in _cFolder, which outlives this.
+    CWholeFile(const COwnFolder& _cFolder, const char* _pTarget, const char* _pTemp);
     ~CWholeFile();
     CWholeFile(const CWholeFile&) = delete;
     CWholeFile& operator=(const CWholeFile&) = delete;
@@ -81,21 +77,17 @@ private:
 
     std::string m_sTarget;
     std::string m_sTemp;
+    std::intptr_t m_iFolder; // the folder's descriptor (POSIX), or none
     std::intptr_t m_iHandle; // a descriptor, or a Windows HANDLE
     bool m_bOpen = false;
 };
 
-// begin(), write() and commit() of one block of bytes.
-bool replaceWhole(const char* _pTarget, const char* _pTemp, const char* _pData, std::size_t _iSize,
-                  std::string* _pReason);
-
-// Whether _pPath is a regular file (not a link) of this user's own.
-bool isOwnRegularFile(const char* _pPath);
-
 // This user's configuration folder: $XDG_CONFIG_HOME or $HOME/.config while
-// they are his own (or to be made in a folder of his own), else the home
-// the password database gives him. Root with a user's HOME or without any
-// gets root's own. Empty on Windows, where Qt's answer holds.
+// they are his own (or to be made in a folder of his own) as COwnFolder
+// walks them, else the home the password database gives him. A path named
+// through "..", one through another user's link, and HOME=/ are passed
+// over: root with a user's HOME, or with "/" or none, gets root's own.
+// Empty on Windows, where Qt's answer holds.
 std::string configHome();
 
 } // namespace platform

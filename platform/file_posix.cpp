@@ -109,21 +109,24 @@ bool isOwnDirectory(const char* _pDir)
     return S_ISDIR(cDir.st_mode) && cDir.st_uid == ::geteuid() && cLink.st_uid == ::geteuid();
 }
 
-// The nearest folder at or above _sPath that exists.
-std::string nearestExisting(std::string _sPath)
+// A folder of this user's own (a link to it his too) that no other user may
+// write: where a file named by its path, as the render tool's, is replaced.
+bool isOwnFolder(const char* _pDir, std::string* _pReason)
 {
-    struct stat cStat;
-    while (::lstat(_sPath.c_str(), &cStat) != 0 && errno == ENOENT && _sPath != "/" && _sPath != ".")
-        _sPath = folderOf(_sPath);
-    return _sPath;
-}
-
-// A folder that is this user's own, or that can be made in one.
-bool isOwnOrMakeable(const char* _pDir)
-{
-    if (!_pDir || _pDir[0] != '/')
+    struct stat cDir;
+    if (::stat(_pDir, &cDir) != 0 || !S_ISDIR(cDir.st_mode)) {
+        say(_pReason, std::string("there is no folder ") + _pDir);
         return false;
-    return isOwnDirectory(nearestExisting(_pDir).c_str());
+    }
+    if (!isOwnDirectory(_pDir)) {
+        say(_pReason, std::string("the folder ") + _pDir + " belongs to another user");
+        return false;
+    }
+    if (cDir.st_mode & S_IWOTH) {
+        say(_pReason, std::string("the folder ") + _pDir + " may be written by every user");
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -171,63 +174,19 @@ bool writableTarget(const char* _pPath, std::string* _pTarget, std::string* _pRe
     return true;
 }
 
-bool isOwnFolder(const char* _pDir, std::string* _pReason)
-{
-    struct stat cDir;
-    if (::stat(_pDir, &cDir) != 0 || !S_ISDIR(cDir.st_mode)) {
-        say(_pReason, std::string("there is no folder ") + _pDir);
-        return false;
-    }
-    if (!isOwnDirectory(_pDir)) {
-        say(_pReason, std::string("the folder ") + _pDir + " belongs to another user");
-        return false;
-    }
-    if (cDir.st_mode & S_IWOTH) {
-        say(_pReason, std::string("the folder ") + _pDir + " may be written by every user");
-        return false;
-    }
-    return true;
-}
-
-bool makeOwnFolder(const char* _pDir, std::string* _pReason)
-{
-    std::vector<std::string> vMissing;
-    std::string sPath = _pDir;
-    while (sPath.size() > 1 && sPath.back() == '/')
-        sPath.pop_back();
-    struct stat cStat;
-    while (::lstat(sPath.c_str(), &cStat) != 0 && errno == ENOENT && sPath != "/" && sPath != ".") {
-        vMissing.push_back(sPath);
-        sPath = folderOf(sPath);
-    }
-    if (vMissing.empty())
-        return isOwnFolder(_pDir, _pReason);
-    if (!isOwnDirectory(sPath.c_str())) {
-        say(_pReason, "nothing is made in " + sPath + ", which is not this user's");
-        return false;
-    }
-    for (auto it = vMissing.rbegin(); it != vMissing.rend(); ++it) {
-        if (::mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) {
-            say(_pReason, "cannot create the folder " + *it + ": " + std::strerror(errno));
-            return false;
-        }
-        if (!isOwnDirectory(it->c_str())) {
-            say(_pReason, "the folder " + *it + " belongs to another user");
-            return false;
-        }
-    }
-    return isOwnFolder(_pDir, _pReason);
-}
-
 CWholeFile::CWholeFile(const char* _pTarget, const char* _pTemp)
-    : m_sTarget(_pTarget), m_sTemp(_pTemp), m_iHandle(-1)
+    : m_sTarget(_pTarget), m_sTemp(_pTemp), m_iFolder(AT_FDCWD), m_iHandle(-1)
+{}
+
+CWholeFile::CWholeFile(const COwnFolder& _cFolder, const char* _pTarget, const char* _pTemp)
+    : m_sTarget(_pTarget), m_sTemp(_pTemp), m_iFolder(_cFolder.handle()), m_iHandle(-1)
 {}
 
 CWholeFile::~CWholeFile()
 {
     if (m_bOpen) {
         ::close(static_cast<int>(m_iHandle));
-        ::unlink(m_sTemp.c_str());
+        ::unlinkat(static_cast<int>(m_iFolder), m_sTemp.c_str(), 0);
     }
 }
 
@@ -236,7 +195,7 @@ bool CWholeFile::fail(const std::string& _sWhat, std::string* _pReason)
     say(_pReason, _sWhat + ": " + std::strerror(errno));
     if (m_bOpen) {
         ::close(static_cast<int>(m_iHandle));
-        ::unlink(m_sTemp.c_str());
+        ::unlinkat(static_cast<int>(m_iFolder), m_sTemp.c_str(), 0);
         m_bOpen = false;
     }
     return false;
@@ -244,16 +203,17 @@ bool CWholeFile::fail(const std::string& _sWhat, std::string* _pReason)
 
 bool CWholeFile::begin(std::string* _pReason)
 {
-    const int iFile =
-        ::open(m_sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    const int iFile = ::openat(static_cast<int>(m_iFolder), m_sTemp.c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     if (iFile < 0)
         return fail("cannot create " + m_sTemp, _pReason);
     m_iHandle = iFile;
     m_bOpen = true;
-    // The replaced file's mode, so that a file the user keeps private stays so.
+    // The replaced file's mode, so that a file the user keeps private stays
+    // so; never its setuid or setgid bit (a settings file is no program).
     struct stat cOld;
-    if (::stat(m_sTarget.c_str(), &cOld) == 0 && S_ISREG(cOld.st_mode) &&
-        ::fchmod(iFile, cOld.st_mode & 07777) != 0)
+    if (::fstatat(static_cast<int>(m_iFolder), m_sTarget.c_str(), &cOld, 0) == 0 && S_ISREG(cOld.st_mode) &&
+        ::fchmod(iFile, cOld.st_mode & 0777) != 0)
         return fail("cannot set the mode", _pReason);
     return true;
 }
@@ -283,45 +243,43 @@ bool CWholeFile::commit(std::string* _pReason)
     m_bOpen = false;
     if (::close(static_cast<int>(m_iHandle)) != 0) {
         say(_pReason, std::string("close: ") + std::strerror(errno));
-        ::unlink(m_sTemp.c_str());
+        ::unlinkat(static_cast<int>(m_iFolder), m_sTemp.c_str(), 0);
         return false;
     }
-    if (::rename(m_sTemp.c_str(), m_sTarget.c_str()) != 0) {
+    const int iFolder = static_cast<int>(m_iFolder);
+    if (::renameat(iFolder, m_sTemp.c_str(), iFolder, m_sTarget.c_str()) != 0) {
         say(_pReason, std::string("rename: ") + std::strerror(errno));
-        ::unlink(m_sTemp.c_str());
+        ::unlinkat(iFolder, m_sTemp.c_str(), 0);
         return false;
     }
     // The new name on the disk too; a folder that cannot be synced loses
     // nothing that was there before.
-    const int iFolder = ::open(folderOf(m_sTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (iFolder >= 0) {
+    if (iFolder != AT_FDCWD) {
         ::fsync(iFolder);
-        ::close(iFolder);
+        return true;
+    }
+    const int iByPath = ::open(folderOf(m_sTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (iByPath >= 0) {
+        ::fsync(iByPath);
+        ::close(iByPath);
     }
     return true;
 }
 
-bool replaceWhole(const char* _pTarget, const char* _pTemp, const char* _pData, std::size_t _iSize,
-                  std::string* _pReason)
-{
-    CWholeFile cFile(_pTarget, _pTemp);
-    return cFile.begin(_pReason) && cFile.write(_pData, _iSize, _pReason) && cFile.commit(_pReason);
-}
-
-bool isOwnRegularFile(const char* _pPath)
-{
-    struct stat cStat;
-    return ::lstat(_pPath, &cStat) == 0 && S_ISREG(cStat.st_mode) && cStat.st_uid == ::geteuid();
-}
-
 std::string configHome()
 {
+    // Walked as a write would walk them: a folder that only looks like the
+    // user's through a link of another's, or a path through "..", is not his.
+    std::string sWhy;
     const char* pConfig = std::getenv("XDG_CONFIG_HOME");
-    if (isOwnOrMakeable(pConfig))
+    COwnFolder cConfig;
+    if (pConfig && cConfig.open(pConfig, COwnFolder::EMissing::Nearest, &sWhy))
         return pConfig;
+    // "/" is no one's home: daemons started by init scripts run with it.
     const char* pHome = std::getenv("HOME");
-    if (pHome && pHome[0] == '/' && isOwnDirectory(pHome))
-        return std::string(std::strcmp(pHome, "/") == 0 ? "" : pHome) + "/.config";
+    COwnFolder cHome;
+    if (pHome && std::strcmp(pHome, "/") != 0 && cHome.open(pHome, COwnFolder::EMissing::Fail, &sWhy))
+        return std::string(pHome) + "/.config";
     std::vector<char> vBuffer(16384);
     struct passwd cEntry;
     struct passwd* pEntry = nullptr;

@@ -219,6 +219,8 @@ bool writableTarget(const char* _pPath, std::string* _pTarget, std::string* _pRe
     return true;
 }
 
+namespace {
+
 bool isOwnFolder(const char* _pDir, std::string* _pReason)
 {
     const DWORD iAttributes = GetFileAttributesW(widen(_pDir).c_str());
@@ -253,8 +255,15 @@ bool makeOwnFolder(const char* _pDir, std::string* _pReason)
     return isOwnFolder(_pDir, _pReason);
 }
 
+} // namespace
+
 CWholeFile::CWholeFile(const char* _pTarget, const char* _pTemp)
-    : m_sTarget(_pTarget), m_sTemp(_pTemp), m_iHandle(reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE))
+    : m_sTarget(_pTarget), m_sTemp(_pTemp), m_iFolder(-1),
+      m_iHandle(reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE))
+{}
+
+CWholeFile::CWholeFile(const COwnFolder& _cFolder, const char* _pTarget, const char* _pTemp)
+    : CWholeFile((_cFolder.path() + '/' + _pTarget).c_str(), (_cFolder.path() + '/' + _pTemp).c_str())
 {}
 
 CWholeFile::~CWholeFile()
@@ -321,18 +330,69 @@ bool CWholeFile::commit(std::string* _pReason)
     return true;
 }
 
-bool replaceWhole(const char* _pTarget, const char* _pTemp, const char* _pData, std::size_t _iSize,
-                  std::string* _pReason)
+// Windows writes through no reparse point: the folder is its path, looked
+// at as the path-based checks above look at it.
+
+COwnFolder::~COwnFolder() = default;
+
+bool COwnFolder::open(const char* _pDir, const EMissing& _eMissing, std::string* _pReason)
 {
-    CWholeFile cFile(_pTarget, _pTemp);
-    return cFile.begin(_pReason) && cFile.write(_pData, _iSize, _pReason) && cFile.commit(_pReason);
+    m_iHandle = -1;
+    m_sPath = _pDir ? _pDir : "";
+    const bool bOpen = _eMissing == EMissing::Make ? makeOwnFolder(m_sPath.c_str(), _pReason)
+                                                   : isOwnFolder(m_sPath.c_str(), _pReason);
+    if (bOpen)
+        m_iHandle = 0;
+    return bOpen;
 }
 
-bool isOwnRegularFile(const char* _pPath)
+bool COwnFolder::isSame(const COwnFolder& _cOther) const
 {
-    const DWORD iAttributes = GetFileAttributesW(widen(_pPath).c_str());
+    return isOpen() && _cOther.isOpen() &&
+           sameFile(m_sPath.c_str(), _cOther.m_sPath.c_str()) == SameFile::Yes;
+}
+
+std::string COwnFolder::reach(const char* _pName) const
+{
+    return _pName && *_pName ? m_sPath + '/' + _pName : m_sPath;
+}
+
+bool COwnFolder::writableTarget(const char* _pName, COwnFolder* _pFolder, std::string* _pTarget,
+                                std::string* _pReason) const
+{
+    std::string sTarget;
+    if (!platform::writableTarget(reach(_pName).c_str(), &sTarget, _pReason))
+        return false;
+    _pFolder->m_sPath = m_sPath;
+    _pFolder->m_iHandle = m_iHandle;
+    *_pTarget = _pName;
+    return true;
+}
+
+bool COwnFolder::takesReplacements(std::string*) const
+{
+    return true;
+}
+
+bool COwnFolder::removeOwnFile(const char* _pName) const
+{
+    const std::wstring sPath = widen(reach(_pName).c_str());
+    const DWORD iAttributes = GetFileAttributesW(sPath.c_str());
     return iAttributes != INVALID_FILE_ATTRIBUTES &&
-           (iAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+           (iAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+           DeleteFileW(sPath.c_str());
+}
+
+std::string COwnFolder::whyNoNewFile(const char* _pName) const
+{
+    const std::wstring sPath = widen(reach(_pName).c_str());
+    HANDLE hFile = CreateFileW(sPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return "error " + std::to_string(GetLastError());
+    CloseHandle(hFile);
+    DeleteFileW(sPath.c_str());
+    return std::string();
 }
 
 std::string configHome()

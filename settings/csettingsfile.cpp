@@ -78,24 +78,27 @@ bool isLeftover(const QString& _sName, const QString& _sFile)
            _sName.startsWith(sBase + QLatin1String("new-"));
 }
 
-void clearLeftovers(const QString& _sFolder, const QString& _sFile)
+void clearLeftovers(const platform::COwnFolder& _cFolder, const QString& _sFile)
 {
-    const QDir cDir(_sFolder);
-    for (const QString& sName : cDir.entryList(
-             {_sFile + QStringLiteral(".*")}, QDir::Files | QDir::System | QDir::Hidden | QDir::NoSymLinks)) {
-        const QString sPath = cDir.filePath(sName);
-        if (isLeftover(sName, _sFile) && platform::isOwnRegularFile(sPath.toUtf8().constData()))
-            QFile::remove(sPath);
-    }
+    const QDir cDir(QString::fromStdString(_cFolder.reach("")));
+    for (const QString& sName : cDir.entryList({_sFile + QStringLiteral(".*")},
+                                               QDir::Files | QDir::System | QDir::Hidden | QDir::NoSymLinks))
+        if (isLeftover(sName, _sFile))
+            _cFolder.removeOwnFile(sName.toUtf8().constData());
 }
 
 // A name beside the target no other writer uses.
-QString uniqueName(const QString& _sFolder, const QString& _sFile, const char* _pKind)
+QString uniqueName(const QString& _sFile, const char* _pKind)
 {
-    return QDir(_sFolder).filePath(
-        QStringLiteral("%1.%2-%3")
-            .arg(_sFile, QLatin1String(_pKind))
-            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+    return QStringLiteral("%1.%2-%3")
+        .arg(_sFile, QLatin1String(_pKind))
+        .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
+// Where Qt reaches _sName in _cFolder: through the folder that was opened.
+QString reach(const platform::COwnFolder& _cFolder, const QString& _sName)
+{
+    return QString::fromStdString(_cFolder.reach(_sName.toUtf8().constData()));
 }
 
 // A value as text, to compare what QSettings meant to write with what the
@@ -130,16 +133,16 @@ bool holdsAll(const QSettings& _cSettings, const QByteArray& _cWritten)
 }
 
 // Hands QSettings a working copy of _pBytes (none: no file yet) beside the
-// target, in _sFolder, for _fChange; _cResult receives the file QSettings
+// target, in _cFolder, for _fChange; _cResult receives the file QSettings
 // wrote (empty when it wrote none). The copy is never in the temporary
 // folder, which may be full, missing or not writable.
-bool changeCopy(const QString& _sFolder, const QString& _sFile, const QByteArray* _pBytes,
+bool changeCopy(const platform::COwnFolder& _cFolder, const QString& _sFile, const QByteArray* _pBytes,
                 const std::function<void(QSettings&, const bool&)>& _fChange, QByteArray& _cResult,
                 QString& _sReason)
 {
     // A name of its own each time: QSettings keeps what it read of a file
     // by name and trusts it while size and time look the same.
-    const QString sCopy = uniqueName(_sFolder, _sFile, "work");
+    const QString sCopy = reach(_cFolder, uniqueName(_sFile, "work"));
     struct CRemove
     {
         const QString& m_sPath;
@@ -249,7 +252,12 @@ enum class ELock
     NoRoom, // the folder takes no new file, so no writer can lock there
 };
 
-ELock lockWithin(QLockFile& _cLock, const QString& _sLockPath, const int& _iMs, QString& _sReason)
+// _sLockPath reaches the lock, _sShown names it; _sName is its name in
+// _cFolder. A lock that cannot be made gives the system's reason: alone
+// for NoRoom, with the lock's name for Failed.
+ELock lockWithin(QLockFile& _cLock, const QString& _sLockPath, const QString& _sShown,
+                 const platform::COwnFolder& _cFolder, const QString& _sName, const int& _iMs,
+                 QString& _sReason)
 {
     const QDeadlineTimer cDeadline(_iMs);
     for (;;) {
@@ -257,23 +265,26 @@ ELock lockWithin(QLockFile& _cLock, const QString& _sLockPath, const int& _iMs, 
         // that read could block. Such a lock is never ours to take.
         const QFileInfo cInfo(_sLockPath);
         if (cInfo.isSymLink() || (cInfo.exists() && !cInfo.isFile())) {
-            _sReason = QStringLiteral("%1 is not a regular file").arg(_sLockPath);
+            _sReason = QStringLiteral("%1 is not a regular file").arg(_sShown);
             return ELock::Failed;
         }
         if (_cLock.tryLock(0))
             return ELock::Taken;
-        if (_cLock.error() == QLockFile::PermissionError) {
-            _sReason = QStringLiteral("cannot create %1").arg(_sLockPath);
-            return ELock::NoRoom;
-        }
         if (_cLock.error() != QLockFile::LockFailedError) {
-            _sReason = QStringLiteral("cannot create %1").arg(_sLockPath);
+            // QLockFile keeps the system's reason to itself: asked again.
+            const std::string sWhy = _cFolder.whyNoNewFile(_sName.toUtf8().constData());
+            if (sWhy.empty() && !cDeadline.hasExpired())
+                continue;
+            _sReason = sWhy.empty() ? QStringLiteral("QLockFile failed") : QString::fromStdString(sWhy);
+            if (_cLock.error() == QLockFile::PermissionError)
+                return ELock::NoRoom;
+            _sReason = QStringLiteral("cannot create %1: %2").arg(_sShown, _sReason);
             return ELock::Failed;
         }
         if (removeStaleLock(_sLockPath))
             continue;
         if (cDeadline.hasExpired()) {
-            _sReason = QStringLiteral("%1 stayed locked").arg(_sLockPath);
+            _sReason = QStringLiteral("%1 stayed locked").arg(_sShown);
             return ELock::Failed;
         }
         QThread::msleep(static_cast<unsigned long>(QRandomGenerator::global()->bounded(2, 16)));
@@ -322,24 +333,32 @@ bool CSettingsFile::update(const std::function<void(QSettings&, const bool&)>& _
     if (m_sPath.isEmpty())
         return fail(QStringLiteral("no file name"));
 
-    // The file to replace: the path itself, or the regular file a link of
+    // The folder is opened once, and everything below happens in what was
+    // opened: no link another user swaps later can lead a write elsewhere.
+    // The file to replace is the path itself, or the regular file a link of
     // the user's own leads to (the link stays). Nothing of another user's
     // is written, and no folder outside the user's own is made.
+    const QString sAbsolute = QDir::isAbsolutePath(m_sPath) ? m_sPath : QDir::current().filePath(m_sPath);
+    const int iSlash = sAbsolute.lastIndexOf(QLatin1Char('/'));
+    const QString sFolder = iSlash <= 0 ? QStringLiteral("/") : sAbsolute.left(iSlash);
+    const QByteArray cName = sAbsolute.mid(iSlash + 1).toUtf8();
     std::string sWhy;
-    std::string sTargetUtf8;
-    if (!platform::writableTarget(m_sPath.toUtf8().constData(), &sTargetUtf8, &sWhy))
+    platform::COwnFolder cFolder;
+    if (!cFolder.open(sFolder.toUtf8().constData(), platform::COwnFolder::EMissing::Make, &sWhy) ||
+        !cFolder.takesReplacements(&sWhy))
         return fail(QString::fromStdString(sWhy));
-    const QString sTarget = QString::fromStdString(sTargetUtf8);
-    const QString sFolder = QFileInfo(sTarget).absolutePath();
-    const QString sLockFolder = QFileInfo(lockPath()).absolutePath();
-    // The lock lives beside the path, the new file beside its target.
-    if (!platform::makeOwnFolder(sLockFolder.toUtf8().constData(), &sWhy) ||
-        (sFolder != sLockFolder && !platform::isOwnFolder(sFolder.toUtf8().constData(), &sWhy)))
+    platform::COwnFolder cTarget;
+    std::string sTargetName;
+    if (!cFolder.writableTarget(cName.constData(), &cTarget, &sTargetName, &sWhy) ||
+        (!cTarget.isSame(cFolder) && !cTarget.takesReplacements(&sWhy)))
         return fail(QString::fromStdString(sWhy));
 
-    QLockFile cLock(lockPath());
+    // The lock lives beside the path, the new file beside its target.
+    const QString sLockName = QString::fromUtf8(cName) + QStringLiteral(".lock");
+    QLockFile cLock(reach(cFolder, sLockName));
     cLock.setStaleLockTime(StaleLockMs);
-    switch (lockWithin(cLock, lockPath(), LockWaitMs, sReason)) {
+    switch (
+        lockWithin(cLock, reach(cFolder, sLockName), lockPath(), cFolder, sLockName, LockWaitMs, sReason)) {
     case ELock::Taken:
         break;
     case ELock::Failed:
@@ -348,18 +367,21 @@ bool CSettingsFile::update(const std::function<void(QSettings&, const bool&)>& _
         // A folder the user may not write: no lock, no file to rename over
         // the target. Rewriting the file in place would show other readers
         // an empty or half-written file, so the change is not made.
-        return fail(QStringLiteral("the folder %1 cannot be written, and the file is only ever replaced "
+        return fail(QStringLiteral("the folder %1 cannot be written (%2), and the file is only ever replaced "
                                    "whole")
-                        .arg(sLockFolder));
+                        .arg(sFolder, sReason));
     }
-    const QString sFile = QFileInfo(sTarget).fileName();
-    clearLeftovers(sFolder, sFile);
+    const QString sFile = QString::fromStdString(sTargetName);
+    clearLeftovers(cTarget, sFile);
 
     // Looked at again under the lock: only the user could have changed it.
-    std::string sStillTarget;
-    if (!platform::writableTarget(sTargetUtf8.c_str(), &sStillTarget, &sWhy) || sStillTarget != sTargetUtf8)
+    platform::COwnFolder cStill;
+    std::string sStillName;
+    if (!cFolder.writableTarget(cName.constData(), &cStill, &sStillName, &sWhy) || !cStill.isSame(cTarget) ||
+        sStillName != sTargetName)
         return fail(sWhy.empty() ? QStringLiteral("it was replaced while it was written")
                                  : QString::fromStdString(sWhy));
+    const QString sTarget = reach(cTarget, sFile);
     const EKind eKind = kindOf(sTarget);
     if (eKind == EKind::Other)
         return fail(QStringLiteral("it is not a regular file"));
@@ -370,7 +392,7 @@ bool CSettingsFile::update(const std::function<void(QSettings&, const bool&)>& _
     // on as its text; the write below replaces it with a plain one.
     const QByteArray cOld = CIniText::plain(cRaw);
     QByteArray cNew;
-    if (!changeCopy(sFolder, sFile, eKind == EKind::Regular ? &cOld : nullptr, _fChange, cNew, sReason))
+    if (!changeCopy(cTarget, sFile, eKind == EKind::Regular ? &cOld : nullptr, _fChange, cNew, sReason))
         return fail(sReason);
     // QSettings wrote nothing: there was nothing to change.
     if (cNew.isEmpty() && eKind == EKind::Missing)
@@ -380,8 +402,10 @@ bool CSettingsFile::update(const std::function<void(QSettings&, const bool&)>& _
 
     // Written whole beside the target, checked to the disk, then renamed
     // over it.
-    if (!platform::replaceWhole(sTargetUtf8.c_str(), uniqueName(sFolder, sFile, "new").toUtf8().constData(),
-                                cNew.constData(), static_cast<std::size_t>(cNew.size()), &sWhy))
+    platform::CWholeFile cWhole(cTarget, sTargetName.c_str(), uniqueName(sFile, "new").toUtf8().constData());
+    if (!cWhole.begin(&sWhy) ||
+        !cWhole.write(cNew.constData(), static_cast<std::size_t>(cNew.size()), &sWhy) ||
+        !cWhole.commit(&sWhy))
         return fail(QString::fromStdString(sWhy));
     return true;
 }

@@ -32,11 +32,14 @@ class QSettings;
 //   checked and synced to the disk, renamed over it. What a writer that was
 //   killed left there ("Quelmar.ini.work-...", "Quelmar.ini.new-...") is
 //   cleared by the next one.
-// - Nothing of another user's is written: a link is written through (and
-//   stays a link) only when it, its file and that file's folder are the
-//   user's own (platform::writableTarget), and a missing folder is only
-//   made inside one of his own. In a folder the user may not write there is
-//   neither lock nor rename: the write is not made, and its reason says so.
+// - Nothing of another user's is written: the folder is opened once
+//   (platform::COwnFolder, never through another user's link) and the lock,
+//   the copies and the rename are made in what was opened; a link is
+//   written through (and stays a link) only when it, its file and that
+//   file's folder are the user's own, and a missing folder is only made
+//   inside one of his own. In a folder the user may not write, or one that
+//   is append-only, there is neither lock nor rename: the write is not
+//   made, and its reason, in the system's words, says so.
 // - A file with a byte-order mark, NULs at either end or in UTF-16 is read
 //   as its text (CIniText::plain) and rewritten plain by the next write.
 class CSettingsFile

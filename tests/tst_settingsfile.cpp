@@ -4,8 +4,9 @@
 // its lock, locks that are stale, malformed or held. Each row asserts what
 // the program reads, whether its write went in, how long it took, and that
 // the node at the path is still what it was. Then: the file stays what
-// QSettings writes and reads, stored counts are read as 64-bit numbers, and
-// a flag left by a process that is gone reads false.
+// QSettings writes and reads, the new file keeps the old one's access but
+// never its setuid bits, stored counts are read as 64-bit numbers, and a
+// flag left by a process that is gone reads false.
 
 #include "csettingsfile.h"
 #include "csettingsstore.h"
@@ -135,6 +136,8 @@ private slots:
     void unreadableIsNoFile_data();
     void unreadableIsNoFile();
     void killedWritersFilesCleared();
+    void newFileMode_data();
+    void newFileMode();
     void storedCount_data();
     void storedCount();
     void loadReadsWideNumbers_data();
@@ -634,6 +637,39 @@ void TestSettingsFile::killedWritersFilesCleared()
     cSystem.set1F(true);
     QCOMPARE(settingText(m_sPath, QStringLiteral("1F")), QStringLiteral("true"));
     QCOMPARE(entries(m_pDir->path()), vKept);
+}
+
+void TestSettingsFile::newFileMode_data()
+{
+    // The file's mode before a write, and the new file's.
+    QTest::addColumn<int>("iBefore");
+    QTest::addColumn<int>("iAfter");
+    QTest::newRow("private") << 0600 << 0600;
+    QTest::newRow("group may read") << 0640 << 0640;
+    QTest::newRow("setuid and setgid") << 06755 << 0755;
+    QTest::newRow("sticky") << 01644 << 0644;
+}
+
+// The new file keeps the access the user gave the old one, never a bit
+// that would make it run as someone.
+void TestSettingsFile::newFileMode()
+{
+    QFETCH(int, iBefore);
+    QFETCH(int, iAfter);
+    QVERIFY(writeFile(m_sPath, kContent));
+    const QByteArray cPath = QFile::encodeName(m_sPath);
+    QCOMPARE(::chmod(cPath.constData(), static_cast<mode_t>(iBefore)), 0);
+    struct stat cStat;
+    QCOMPARE(::stat(cPath.constData(), &cStat), 0);
+    if (static_cast<int>(cStat.st_mode & 07777) != iBefore)
+        QSKIP("this system does not give a file this mode");
+    COptionTable::CValues cValues = COptionTable::Defaults;
+    cValues.m_iParticle = 4321;
+    QString sError;
+    QVERIFY2(CSettingsFile(m_sPath).storeSettings(cValues, &sError), qPrintable(sError));
+    QCOMPARE(settingText(m_sPath, QStringLiteral("Particle")), QStringLiteral("4321"));
+    QCOMPARE(::stat(cPath.constData(), &cStat), 0);
+    QCOMPARE(static_cast<int>(cStat.st_mode & 07777), iAfter);
 }
 
 void TestSettingsFile::storedCount_data()

@@ -4,7 +4,9 @@
 // server: a temporary folder that is missing, full or not writable; a lock
 // left by another user's process that is gone; two writers at once on a
 // file in a folder the user cannot write, one of them slowed down inside
-// every opening of the file (strace's fault injection).
+// every opening of the file (strace's fault injection); a folder without a
+// free inode, or append-only; root started with a user's folders, also
+// while the user swaps a link on the way to them.
 
 #include "files.h"
 #include "pixels.h"
@@ -151,6 +153,22 @@ QStringList tree(const QString& _sDir)
     return vTree;
 }
 
+// Every path below _sDir that belongs to user _iUid (links not followed).
+QStringList ownedBy(const QString& _sDir, const uint& _iUid)
+{
+    QStringList vOwned;
+    QDirIterator cIt(_sDir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                     QDirIterator::Subdirectories);
+    while (cIt.hasNext()) {
+        const QString sPath = cIt.next();
+        struct stat cStat;
+        if (::lstat(QFile::encodeName(sPath).constData(), &cStat) == 0 && cStat.st_uid == _iUid)
+            vOwned << sPath;
+    }
+    vOwned.sort();
+    return vOwned;
+}
+
 } // namespace
 
 class TestSettingsMachine : public QObject
@@ -167,6 +185,8 @@ private slots:
     void killedWriterCleared();
     void writeFaults_data();
     void writeFaults();
+    void folderRefusesFiles_data();
+    void folderRefusesFiles();
     void oddFileShown_data();
     void oddFileShown();
     void twoSavers();
@@ -358,22 +378,24 @@ void TestSettingsMachine::twoWritersInReadOnlyFolder()
 
 void TestSettingsMachine::killedWriterCleared_data()
 {
-    // Which rename holds the writer up (QSettings' of the working copy, or
-    // the last, of the new file over the settings file), what it has left
-    // beside the file then, and how many writers are killed there in turn.
-    QTest::addColumn<int>("iRename");
+    // Where the writer is held up (the first rename, QSettings' of its
+    // working copy; or the one fsync, of the new file before it is renamed
+    // over the settings file), what it has left beside the file then, and
+    // how many writers are killed there in turn.
+    QTest::addColumn<QString>("sCall");
     QTest::addColumn<QString>("sLeft");
     QTest::addColumn<int>("iWriters");
-    QTest::newRow("working copy, 1 writer") << 1 << QStringLiteral("Quelmar.ini.work-") << 1;
-    QTest::newRow("new file, 64 writers") << 2 << QStringLiteral("Quelmar.ini.new-") << 64;
+    QTest::newRow("working copy, 1 writer")
+        << "rename,renameat,renameat2" << QStringLiteral("Quelmar.ini.work-") << 1;
+    QTest::newRow("new file, 64 writers") << "fsync" << QStringLiteral("Quelmar.ini.new-") << 64;
 }
 
-// Savers killed in the middle of their flag's write (held up by strace at
-// a rename) leave their files behind, whatever their names; the next
-// saver's write clears them all and nothing else.
+// Savers killed in the middle of their flag's write (held up by strace)
+// leave their files behind, whatever their names; the next saver's write
+// clears them all and nothing else.
 void TestSettingsMachine::killedWriterCleared()
 {
-    QFETCH(int, iRename);
+    QFETCH(QString, sCall);
     QFETCH(QString, sLeft);
     QFETCH(int, iWriters);
     CMachine cRun;
@@ -390,9 +412,8 @@ void TestSettingsMachine::killedWriterCleared()
         QProcess* pKilled = cRun.start(
             {QStringLiteral("/s")}, vVariables,
             {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
-             QStringLiteral("/dev/null"), QStringLiteral("-e"),
-             QStringLiteral("trace=rename,renameat,renameat2"), QStringLiteral("-e"),
-             QStringLiteral("inject=rename,renameat,renameat2:delay_enter=60000000:when=%1").arg(iRename),
+             QStringLiteral("/dev/null"), QStringLiteral("-e"), QStringLiteral("trace=") + sCall,
+             QStringLiteral("-e"), QStringLiteral("inject=%1:delay_enter=60000000:when=1").arg(sCall),
              QStringLiteral("--")});
         QVERIFY2(waitUntil(
                      [&] {
@@ -441,7 +462,7 @@ void TestSettingsMachine::writeFaults_data()
         QTest::addRow("write %d fails", n) << QStringLiteral("write:error=ENOSPC:when=%1").arg(n) << -1;
     QTest::newRow("every fsync fails") << QStringLiteral("fsync:error=EIO") << -1;
     QTest::newRow("working copy's rename fails") << QStringLiteral("rename:error=EIO:when=1") << -1;
-    QTest::newRow("last rename fails") << QStringLiteral("rename:error=EIO:when=2") << -1;
+    QTest::newRow("last rename fails") << QStringLiteral("renameat:error=EIO:when=1") << -1;
     for (int n = 0; n <= 3; ++n)
         QTest::addRow("%d pages free", n) << QString() << n;
 }
@@ -492,9 +513,7 @@ void TestSettingsMachine::writeFaults()
     }
     QStringList vBefore;
     if (!sInject.isEmpty()) {
-        const QString sCalls = sInject.section(QLatin1Char(':'), 0, 0) == QLatin1String("rename")
-                                   ? QStringLiteral("rename,renameat,renameat2")
-                                   : sInject.section(QLatin1Char(':'), 0, 0);
+        const QString sCalls = sInject.section(QLatin1Char(':'), 0, 0);
         vBefore =
             QStringList{QStringLiteral("strace"),
                         QStringLiteral("-f"),
@@ -526,6 +545,85 @@ void TestSettingsMachine::writeFaults()
     if (iFreePages == 0 || sInject.startsWith(QLatin1String("fsync")) ||
         sInject.startsWith(QLatin1String("rename")))
         QVERIFY2(sError.contains(QStringLiteral("could not be written")), qPrintable(sError));
+}
+
+void TestSettingsMachine::folderRefusesFiles_data()
+{
+    // What the settings folder is (a tmpfs without a free inode, or ext4
+    // made append-only, where files can be made but never renamed or
+    // removed), and the system's words the saver's reason must give.
+    QTest::addColumn<QString>("sFolder");
+    QTest::addColumn<QString>("sWords");
+    QTest::newRow("no inode free") << "inodes"
+                                   << "Quelmar.ini.lock: No space left on device";
+    QTest::newRow("append-only") << "append-only"
+                                 << "is append-only, and the file is only ever replaced whole: "
+                                    "Operation not permitted";
+}
+
+// A folder that takes no new file, or lets none be replaced: the saver
+// runs, its flags are lost with the system's reason, and the folder is
+// left as it was (no lock, no working copy, no lock of one).
+void TestSettingsMachine::folderRefusesFiles()
+{
+    QFETCH(QString, sFolder);
+    QFETCH(QString, sWords);
+    if (::geteuid() != 0)
+        QSKIP("mounting a file system needs root");
+    CMachine cRun(true);
+    QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
+    const QString sSettings = QFileInfo(cRun.settingsPath()).absolutePath();
+    QVERIFY(QDir().mkpath(sSettings));
+    QTemporaryDir cImage;
+    QVERIFY(cImage.isValid());
+    bool bMounted = false;
+    const auto unmount = qScopeGuard([&] {
+        if (bMounted)
+            QProcess::execute(QStringLiteral("umount"), {sSettings});
+    });
+    const QFileInfo cHome(cRun.user().home());
+    if (sFolder == QLatin1String("inodes")) {
+        QCOMPARE(QProcess::execute(QStringLiteral("mount"),
+                                   {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                    QStringLiteral("size=1m,nr_inodes=16,mode=0755,uid=%1,gid=%2")
+                                        .arg(cHome.ownerId())
+                                        .arg(cHome.groupId()),
+                                    QStringLiteral("tmpfs"), sSettings}),
+                 0);
+        bMounted = true;
+        QVERIFY(cRun.writeSettingsFile(kGreen));
+        for (int i = 0; writeFile(sSettings + QStringLiteral("/fill-%1").arg(i), QByteArray()); ++i)
+            QVERIFY(i < 100);
+    } else {
+        // tmpfs takes no chattr +a: a small ext4 on a loop device.
+        const QString sImage = cImage.filePath(QStringLiteral("ext4.img"));
+        QFile cFile(sImage);
+        QVERIFY(cFile.open(QIODevice::WriteOnly) && cFile.resize(8 << 20));
+        cFile.close();
+        if (QProcess::execute(QStringLiteral("mkfs.ext4"),
+                              {QStringLiteral("-q"), QStringLiteral("-F"), sImage}) != 0)
+            QSKIP("mkfs.ext4 cannot make a file system here");
+        if (QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-o"), QStringLiteral("loop"), sImage, sSettings}) != 0)
+            QSKIP("no loop device to mount a file system with");
+        bMounted = true;
+        QVERIFY(cRun.user().share(sSettings, true));
+        QVERIFY(cRun.writeSettingsFile(kGreen));
+        QCOMPARE(QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+a"), sSettings}), 0);
+    }
+    const QStringList vBefore = entries(sSettings);
+    const QByteArray cBefore = readFile(cRun.settingsPath());
+
+    QProcess* pSaver = cRun.start({QStringLiteral("/s")});
+    QVERIFY(waitUntil([&] { return countPixels(cRun.server().grab(), isGreen) >= 1000; }, 20000));
+    pSaver->terminate();
+    QCOMPARE(exitProblem(pSaver), QString());
+    if (sFolder != QLatin1String("inodes"))
+        QCOMPARE(QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-a"), sSettings}), 0);
+    QCOMPARE(readFile(cRun.settingsPath()), cBefore);
+    QCOMPARE(entries(sSettings), vBefore);
+    const QString sError = QString::fromLocal8Bit(pSaver->readAllStandardError());
+    QVERIFY2(sError.contains(sWords) && !sError.contains(QStringLiteral("disk full")), qPrintable(sError));
 }
 
 void TestSettingsMachine::oddFileShown_data()
@@ -584,37 +682,60 @@ void TestSettingsMachine::twoSavers()
 
 void TestSettingsMachine::rootLeavesUsersAlone_data()
 {
-    // What root's environment says of the user's folders, whether the user
-    // has a configuration folder with a link in the settings file's place,
-    // and whether root runs a copy from a folder every user may write, with
-    // the user's link beside it.
+    // Root's HOME and XDG_CONFIG_HOME ("$U": the user's home; empty:
+    // unset), whether the user has a configuration folder with a link in
+    // the settings file's place, whether root runs a copy from a folder
+    // every user may write, with the user's link beside it, and whether the
+    // user's link "$U/lnk" flips between /root and a trap folder of his
+    // while root writes.
     QTest::addColumn<QString>("sHome");
     QTest::addColumn<QString>("sConfigHome");
     QTest::addColumn<bool>("bUserLink");
     QTest::addColumn<bool>("bShared");
-    QTest::newRow("user's HOME (sudo -E), a link") << "user"
-                                                   << "" << true << false;
-    QTest::newRow("user's XDG_CONFIG_HOME (su), a link") << "root"
-                                                         << "user" << true << false;
-    QTest::newRow("user's HOME, no .config") << "user"
-                                             << "" << false << false;
+    QTest::addColumn<bool>("bSwapped");
+    QTest::newRow("user's HOME (sudo -E), a link") << "$U"
+                                                   << "" << true << false << false;
+    QTest::newRow("user's XDG_CONFIG_HOME (su), a link") << "/root"
+                                                         << "$U/.config" << true << false << false;
+    QTest::newRow("user's HOME, no .config") << "$U"
+                                             << "" << false << false << false;
     QTest::newRow("no HOME") << ""
-                             << "" << false << false;
-    QTest::newRow("copy in a shared folder, a link beside it") << "root"
-                                                               << "" << false << true;
+                             << "" << false << false << false;
+    QTest::newRow("copy in a shared folder, a link beside it") << "/root"
+                                                               << "" << false << true << false;
+    QTest::newRow("XDG_CONFIG_HOME through the user's swapped link")
+        << "/root"
+        << "$U/lnk/.config" << false << false << true;
+    QTest::newRow("HOME through the user's swapped link") << "$U/lnk/."
+                                                          << "" << false << false << true;
+    QTest::newRow("XDG_CONFIG_HOME through \"..\"") << "/root"
+                                                    << "/root/x/../..$U/.config" << false << false << false;
+    QTest::newRow("HOME=/") << "/"
+                            << "" << false << false << false;
 }
 
 // Root started with a user's folders: no file of root's changes through the
-// user's link, nothing is made in the user's home, and root's settings go
-// to root's own folder (the test's, bound over /root for the run).
+// user's link, nothing is made in the user's home (not even while the user
+// swaps a link on the way), and root's settings go to root's own folder
+// (the test's, bound over /root for the run).
 void TestSettingsMachine::rootLeavesUsersAlone()
 {
     QFETCH(QString, sHome);
     QFETCH(QString, sConfigHome);
     QFETCH(bool, bUserLink);
     QFETCH(bool, bShared);
+    QFETCH(bool, bSwapped);
     if (::geteuid() != 0)
         QSKIP("needs root");
+    // Where a root that takes "/" for its home would write: on the machine
+    // itself, so the row needs it to be absent, and removes what it made.
+    const QString sSlashConfig = QStringLiteral("/.config");
+    if (sHome == QLatin1String("/") && QFileInfo::exists(sSlashConfig))
+        QSKIP("this machine has a /.config of its own");
+    const auto removeSlashConfig = qScopeGuard([&] {
+        if (sHome == QLatin1String("/"))
+            QDir(sSlashConfig).removeRecursively();
+    });
     CMachine cRun;
     QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
     const QString sUserHome = cRun.user().home();
@@ -625,18 +746,29 @@ void TestSettingsMachine::rootLeavesUsersAlone()
     const QString sRootFile = cRoot.filePath(QStringLiteral("environment"));
     QVERIFY(writeFile(sRootFile, "PATH=/usr/bin\n"));
     const QString sRootHome = cRoot.filePath(QStringLiteral("home"));
-    QVERIFY(QDir().mkpath(sRootHome));
-    const auto plantLink = [&](const QString& _sAt) {
-        return QFile::link(sRootFile, _sAt) &&
+    // Root has run the saver before: his settings folder is there.
+    QVERIFY(QDir().mkpath(sRootHome + QStringLiteral("/.config/Quelmar Qt")));
+    const auto plantLink = [&](const QString& _sTarget, const QString& _sAt) {
+        return QFile::link(_sTarget, _sAt) &&
                ::lchown(QFile::encodeName(_sAt).constData(), cHome.ownerId(), cHome.groupId()) == 0;
     };
     if (bUserLink) {
         const QString sFolder = sUserHome + QStringLiteral("/.config/Quelmar Qt");
         QVERIFY(QDir().mkpath(sFolder));
         QVERIFY(cRun.user().share(sFolder, true));
-        QVERIFY(plantLink(sFolder + QStringLiteral("/Quelmar.ini")));
+        QVERIFY(plantLink(sRootFile, sFolder + QStringLiteral("/Quelmar.ini")));
     } else {
         QVERIFY(QDir(sUserHome + QStringLiteral("/.config")).removeRecursively());
+    }
+    if (bSwapped) {
+        // The trap: a settings folder of the user's, where the link leads
+        // half of the time.
+        for (const QString& sFolder : {QStringLiteral("/trap"), QStringLiteral("/trap/.config"),
+                                       QStringLiteral("/trap/.config/Quelmar Qt")}) {
+            QVERIFY(QDir().mkpath(sUserHome + sFolder));
+            QVERIFY(cRun.user().share(sUserHome + sFolder, true));
+        }
+        QVERIFY(plantLink(QStringLiteral("/root"), sUserHome + QStringLiteral("/lnk")));
     }
     QString sProgram = cRun.copyDir() + QStringLiteral("/quelmar");
     QTemporaryDir cShared;
@@ -644,37 +776,58 @@ void TestSettingsMachine::rootLeavesUsersAlone()
         QCOMPARE(::chmod(QFile::encodeName(cShared.path()).constData(), 01777), 0);
         sProgram = cShared.filePath(QStringLiteral("quelmar"));
         QVERIFY(QFile::copy(cRun.copyDir() + QStringLiteral("/quelmar"), sProgram));
-        QVERIFY(plantLink(cShared.filePath(QStringLiteral("Quelmar.ini"))));
+        QVERIFY(plantLink(sRootFile, cShared.filePath(QStringLiteral("Quelmar.ini"))));
     }
     const QStringList vUserTree = tree(sUserHome);
+    const QStringList vUserRoots = ownedBy(sUserHome, 0);
     const QStringList vSharedTree = tree(cShared.path());
 
     QProcessEnvironment cEnvironment = cRun.server().environment();
     cEnvironment.remove(QStringLiteral("HOME"));
     cEnvironment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    // Nor does a session bus started for root leave its file in that HOME.
+    cEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
     if (!sHome.isEmpty())
-        cEnvironment.insert(QStringLiteral("HOME"),
-                            sHome == QLatin1String("user") ? sUserHome : QStringLiteral("/root"));
+        cEnvironment.insert(QStringLiteral("HOME"), QString(sHome).replace(QLatin1String("$U"), sUserHome));
     if (!sConfigHome.isEmpty())
-        cEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), sUserHome + QStringLiteral("/.config"));
-    CChildProcess cSaver;
-    cSaver.setProcessEnvironment(cEnvironment);
-    // Root's home is the test's for this run: a mount of its own.
-    cSaver.start(QStringLiteral("unshare"),
-                 {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                  QStringLiteral("sh"), QStringLiteral("-c"),
-                  QStringLiteral("mount --bind \"$0\" /root && exec \"$1\" /s"), sRootHome, sProgram});
+        cEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                            QString(sConfigHome).replace(QLatin1String("$U"), sUserHome));
+    // The user flips his link for a few seconds, as fast as he can, while
+    // root starts and ends savers.
+    QProcess* pSwapper = nullptr;
+    if (bSwapped)
+        pSwapper = cRun.startProgram(
+            QStringLiteral("sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("cd \"$0\" && end=$(($(date +%s) + 3)) && while [ $(date +%s) -lt $end ]; do "
+                            "ln -sfn /root l1 && mv -T l1 lnk && ln -sfn trap l2 && mv -T l2 lnk; done"),
+             sUserHome});
     const QString sRootSettings = sRootHome + QStringLiteral("/.config/Quelmar Qt/Quelmar.ini");
-    QVERIFY2(
-        waitUntil([&] { return settingText(sRootSettings, QStringLiteral("1F")) == QLatin1String("true"); },
-                  20000),
-        cSaver.readAllStandardError().constData());
-    cSaver.terminate();
-    QCOMPARE(exitProblem(&cSaver), QString());
-    QCOMPARE(settingText(sRootSettings, QStringLiteral("1F")), QStringLiteral("false"));
+    do {
+        CChildProcess cSaver;
+        cSaver.setProcessEnvironment(cEnvironment);
+        // Root's home is the test's for this run: a mount of its own.
+        cSaver.start(QStringLiteral("unshare"),
+                     {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                      QStringLiteral("sh"), QStringLiteral("-c"),
+                      QStringLiteral("mount --bind \"$0\" /root && exec \"$1\" /s"), sRootHome, sProgram});
+        QVERIFY2(
+            waitUntil(
+                [&] { return settingText(sRootSettings, QStringLiteral("1F")) == QLatin1String("true"); },
+                20000),
+            cSaver.readAllStandardError().constData());
+        cSaver.terminate();
+        QCOMPARE(exitProblem(&cSaver), QString());
+        QCOMPARE(settingText(sRootSettings, QStringLiteral("1F")), QStringLiteral("false"));
+    } while (pSwapper && pSwapper->state() != QProcess::NotRunning);
+    if (pSwapper)
+        QCOMPARE(exitProblem(pSwapper), QString());
     QCOMPARE(readFile(sRootFile), QByteArray("PATH=/usr/bin\n"));
-    QCOMPARE(tree(sUserHome), vUserTree);
+    QCOMPARE(ownedBy(sUserHome, 0).join(QLatin1Char(' ')), vUserRoots.join(QLatin1Char(' ')));
+    if (!bSwapped)
+        QCOMPARE(tree(sUserHome), vUserTree);
     QCOMPARE(tree(cShared.path()), vSharedTree);
+    QVERIFY(!QFileInfo::exists(sSlashConfig) || sHome != QLatin1String("/"));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsMachine)
