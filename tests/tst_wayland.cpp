@@ -372,7 +372,16 @@ void TestWayland::compositorStalled()
     QProcess* const pSaver = startSaver(cSession, cProgram);
     QVERIFY(pSaver);
     QVERIFY(cSession.setCompositorStopped(true));
-    QTest::qWait(stallMs);
+    if (stallMs >= 5000) {
+        // Nothing spent meanwhile, once Qt has given up on the callbacks.
+        QTest::qWait(1000);
+        const double dStalled = cpuShare(pSaver->processId(), stallMs - 1000);
+        qInfo("CPU share of one core while the compositor is stopped: %.2f %%", 100.0 * dStalled);
+        QVERIFY2(dStalled >= 0.0 && dStalled <= 0.005,
+                 qPrintable(QStringLiteral("%1 % of a core").arg(100.0 * dStalled)));
+    } else {
+        QTest::qWait(stallMs);
+    }
     QVERIFY(cSession.setCompositorStopped(false));
     // Animating on both outputs within a second.
     QTest::qWait(500);
