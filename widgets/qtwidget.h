@@ -47,7 +47,7 @@ public:
     // Whether the last frame was drawn into the memory shown.
     bool drewDirect() const { return m_bDrewDirect; }
     // Whether frames are being computed now: false while nothing of the
-    // widget can be seen, or once stopTimer() was called.
+    // widget can be seen, while held, or once stopTimer() was called.
     bool isAnimating() const;
     // Held, no frame is computed and no timer runs, whatever can be seen;
     // released, the frames go on from then, none made up.
