@@ -456,9 +456,10 @@ protected:
 
 } // namespace
 
-// The frames a window's own clock makes, paused while it is hidden and while
-// it is unseen, give the same particles as as many steps made at once: what
-// counts is the number of steps, not the time between them.
+// The frames a window's own clock makes, paused while it is hidden, while it
+// is unseen and while it is held, give the same particles as as many steps
+// made at once: what counts is the number of steps, not the time between
+// them.
 void TestDeterminism::pausesChangeNothing()
 {
     const QSize cSize(160, 100);
@@ -493,6 +494,8 @@ void TestDeterminism::pausesChangeNothing()
         cWindow.m_bSeen = _bSeen;
         cWindow.reconsider();
     });
+    QVERIFY(QTest::qWaitFor([&] { return iSteps >= 50; }, 60000));
+    pause([&](const bool& _bSeen) { cWindow.setHeld(!_bSeen); });
     QVERIFY(QTest::qWaitFor([&] { return iSteps >= iFrames; }, 60000));
     QTest::qWait(100);
     QCOMPARE(iSteps, iFrames);

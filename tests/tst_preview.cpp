@@ -163,8 +163,8 @@ void TestPreview::embedsInHostAndAnimates()
     QCOMPARE(m_pRun->setting(QStringLiteral("2F")), QStringLiteral("false"));
 }
 
-// The frame widget's 40 ms timer and the preview's 1000 ms poll share the
-// slot name slotTimer; each must reach its own.
+// The frame clock's 40 ms timer and the preview's 1000 ms poll, slotTimer,
+// both run.
 void TestPreview::frameAndPollTimersBothRun()
 {
     QVERIFY(m_pRun->writeSettings(g_vLight));

@@ -109,6 +109,8 @@ private slots:
     void ends_data();
     void ends();
     void nothingSpentWhileHidden();
+    void compositorStalled_data();
+    void compositorStalled();
     void consoleSession();
     void outputAdded();
     void outputRemoved_data();
@@ -346,6 +348,58 @@ void TestWayland::nothingSpentWhileHidden()
     }));
     const QString sProblem = stopProblem(pDialog);
     QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
+}
+
+void TestWayland::compositorStalled_data()
+{
+    // How long the compositor stays stopped: a hiccup, and outputs asleep.
+    QTest::addColumn<int>("stallMs");
+    QTest::newRow("0.3 s") << 300;
+    QTest::newRow("5 s") << 5000;
+    QTest::newRow("30 s") << 30000;
+}
+
+void TestWayland::compositorStalled()
+{
+    // A stopped compositor sends no frame callbacks, as one does not to a
+    // surface on an output powered off; Qt drops the frame asked for
+    // meanwhile. Once it goes on, so must the saver.
+    QFETCH(int, stallMs);
+    CWaylandSession cSession;
+    QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
+    CProgramRun cProgram(cSession.user(), cSession.environment());
+    QVERIFY(cProgram.isValid() && cProgram.writeSettings(saverSettings()));
+    QProcess* const pSaver = startSaver(cSession, cProgram);
+    QVERIFY(pSaver);
+    QVERIFY(cSession.setCompositorStopped(true));
+    if (stallMs >= 5000) {
+        // Nothing spent meanwhile, once Qt has given up on the callbacks.
+        QTest::qWait(1000);
+        const double dStalled = cpuShare(pSaver->processId(), stallMs - 1000);
+        qInfo("CPU share of one core while the compositor is stopped: %.2f %%", 100.0 * dStalled);
+        QVERIFY2(dStalled >= 0.0 && dStalled <= 0.005,
+                 qPrintable(QStringLiteral("%1 % of a core").arg(100.0 * dStalled)));
+    } else {
+        QTest::qWait(stallMs);
+    }
+    QVERIFY(cSession.setCompositorStopped(false));
+    // Animating on both outputs within a second.
+    QTest::qWait(500);
+    const QImage cFirst = cSession.grab();
+    QTest::qWait(500);
+    const QImage cSecond = cSession.grab();
+    QVERIFY(!cFirst.isNull() && !cSecond.isNull());
+    for (const QString& sOutput : {kFirst, kSecond}) {
+        const QRect cRect = CWaylandSession::outputRect(sOutput);
+        QVERIFY2(countPixels(cFirst.copy(cRect), isLit) > 500, qPrintable(sOutput));
+        QVERIFY2(cFirst.copy(cRect) != cSecond.copy(cRect), qPrintable(sOutput + QStringLiteral(" frozen")));
+    }
+    QCOMPARE(cSession.run(QStringLiteral("wtype"),
+                          {QStringLiteral("-s"), QStringLiteral("600"), QStringLiteral("x")}),
+             0);
+    const QString sProblem = endProblem(pSaver);
+    QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
+    QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("false"));
 }
 
 void TestWayland::consoleSession()

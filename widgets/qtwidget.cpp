@@ -1,26 +1,62 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "qtwidget.h"
 
+#include "cframeclock.h"
+#include "cframetimer.h"
 #include "cparticlesystem.h"
 
 #include <QBackingStore>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
-#include <limits>
 
-namespace {
+// The widget's window as its frame clock sees it: the top-level window,
+// followed for its expose events and frame callbacks.
+class QtWidget::CClockWindow : public CFrameClock::CWindow
+{
+public:
+    explicit CClockWindow(QtWidget& _rWidget) : m_rWidget(_rWidget) {}
 
-const qint64 kFrameMs = 40;
-// How far behind the frames may fall (a busy machine that ran something
-// else) and still catch up, one frame straight after another.
-const qint64 kCatchUpMs = 500;
-// How often the subclass is asked whether the window can be seen.
-const qint64 kLookMs = 1000;
+    QWindow* watched() const { return m_pWatched; }
 
-} // namespace
+    quintptr watch() override
+    {
+        QWindow* const pWindow = m_rWidget.window()->windowHandle();
+        // A QPointer, so that a window deleted and another made at its
+        // address still counts as new.
+        if (pWindow != m_pWatched || (!pWindow && m_iWindow != 0)) {
+            if (m_pWatched)
+                m_pWatched->removeEventFilter(&m_rWidget);
+            m_pWatched = pWindow;
+            if (pWindow)
+                pWindow->installEventFilter(&m_rWidget);
+            m_iWindow = pWindow ? ++m_iWindows : 0;
+        }
+        return m_iWindow;
+    }
+    bool isShown() override { return m_rWidget.isVisible(); }
+    bool isExposed() override { return m_pWatched && m_pWatched->isExposed(); }
+    bool canBeSeen() override { return m_rWidget.canBeSeen(); }
+    bool isPaced() override
+    {
+        return m_pWatched && QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    }
+    void requestUpdate() override
+    {
+        if (m_pWatched)
+            m_pWatched->requestUpdate();
+    }
+    void drawFrame() override { m_rWidget.drawFrame(); }
+
+private:
+    QtWidget& m_rWidget;
+    QPointer<QWindow> m_pWatched;
+    quintptr m_iWindow = 0;  // which window m_pWatched is, 0 for none
+    quintptr m_iWindows = 0; // how many were watched
+};
 
 QtWidget::QtWidget(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
@@ -28,19 +64,22 @@ QtWidget::QtWidget(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint | 
     m_pImage = new QImage(width(), height(), QImage::Format_ARGB32);
     // A paint can come before the first frame: show black, not garbage.
     m_pImage->fill(Qt::black);
-    m_pTimer = new QTimer(this);
-    // A coarse timer may fire a 40 ms interval up to 5 % early or late.
-    m_pTimer->setTimerType(Qt::PreciseTimer);
-    m_pTimer->setSingleShot(true);
+    m_pClockWindow = new CClockWindow(*this);
+    m_pTime = new CFrameTimer([this] { m_pClock->timeout(); });
+    m_pClock = new CFrameClock(*m_pClockWindow, *m_pTime);
     setAttribute(Qt::WA_MouseTracking);
     // The frame covers the whole widget: nothing needs painting under it.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(m_pTimer, &QTimer::timeout, this, &QtWidget::slotTimer);
-    m_cClock.start();
 }
 
 QtWidget::~QtWidget()
 {
+    // The time first: no timeout reaches a clock being deleted.
+    delete m_pTime;
+    delete m_pClock;
+    if (QWindow* const pWindow = m_pClockWindow->watched())
+        pWindow->removeEventFilter(this);
+    delete m_pClockWindow;
     delete m_pImage;
 }
 
@@ -88,136 +127,69 @@ void QtWidget::resizeEvent(QResizeEvent*)
 
 void QtWidget::stopTimer()
 {
-    m_bStopped = true;
-    schedule();
+    m_pClock->stop();
+}
+
+bool QtWidget::isAnimating() const
+{
+    return m_pClock->isAnimating();
+}
+
+void QtWidget::setHeld(const bool& _bHeld)
+{
+    m_pClock->setHeld(_bHeld);
+}
+
+bool QtWidget::isHeld() const
+{
+    return m_pClock->isHeld();
 }
 
 void QtWidget::showEvent(QShowEvent*)
 {
-    schedule();
+    m_pClock->changed();
 }
 
 void QtWidget::hideEvent(QHideEvent*)
 {
-    schedule();
+    m_pClock->changed();
 }
 
 void QtWidget::setLooking(const bool& _bLooks)
 {
-    m_bLooks = _bLooks;
-    reconsider();
+    m_pClock->setLooking(_bLooks);
 }
 
 void QtWidget::reconsider()
 {
-    m_iNextLook = 0;
-    schedule();
-}
-
-bool QtWidget::pacedByCompositor()
-{
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    m_pClock->reconsider();
 }
 
 bool QtWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_pWatched)
+    if (watched != m_pClockWindow->watched())
         return false;
     switch (event->type()) {
     case QEvent::Expose:
-        // Seen again, or no more: the platform's answer may have changed too
-        // (an X11 window shown once more inside its host).
-        m_iNextLook = 0;
-        QTimer::singleShot(0, this, &QtWidget::schedule);
+        // After the event: the platform's own answer to canBeSeen() may
+        // follow it.
+        QTimer::singleShot(0, this, [this] { m_pClock->exposed(); });
         return false;
     case QEvent::UpdateRequest:
-        // Ours: taken here, since the window would repaint all its widgets.
-        if (!m_bAwaitingUpdate)
-            return false;
-        m_bAwaitingUpdate = false;
-        if (m_bAnimating)
-            frame();
-        else
-            schedule();
-        return true;
+        // Ours taken here, since the window would repaint all its widgets.
+        return m_pClock->updateRequest();
     default:
         return false;
     }
 }
 
-void QtWidget::slotTimer()
+void QtWidget::drawFrame()
 {
-    if (!m_bAnimating) {
-        // Paused by canBeSeen(): ask again.
-        schedule();
-        return;
-    }
-    if (pacedByCompositor() && m_pWatched) {
-        // The frame comes with the compositor's callback, which does not
-        // come for a surface it does not show.
-        if (!m_bAwaitingUpdate) {
-            m_bAwaitingUpdate = true;
-            m_pWatched->requestUpdate();
-        }
-        return;
-    }
-    frame();
-}
-
-void QtWidget::frame()
-{
-    const qint64 iNow = m_cClock.elapsed();
-    // Due 40 ms after the last one was due, not after now, so that late
-    // wake-ups on a busy machine do not add up to fewer than 25 frames a
-    // second; when far behind, from now.
-    m_iDue = iNow - m_iDue >= kCatchUpMs ? iNow + kFrameMs : m_iDue + kFrameMs;
     m_bDrewDirect = stepDirect();
     if (!m_bDrewDirect) {
         step();
         update();
     }
-    schedule();
-}
-
-void QtWidget::schedule()
-{
-    if (m_bStopped) {
-        m_bAnimating = false;
-        m_pTimer->stop();
-        return;
-    }
-    QWindow* const pWindow = window()->windowHandle();
-    if (pWindow != m_pWatched) {
-        if (m_pWatched)
-            m_pWatched->removeEventFilter(this);
-        m_pWatched = pWindow;
-        m_bAwaitingUpdate = false;
-        if (pWindow)
-            pWindow->installEventFilter(this);
-    }
-    const bool bExposed = isVisible() && pWindow && pWindow->isExposed();
-    const qint64 iNow = m_cClock.elapsed();
-    if (bExposed && iNow >= m_iNextLook) {
-        m_bSeen = canBeSeen();
-        m_iNextLook = m_bLooks ? iNow + kLookMs : std::numeric_limits<qint64>::max();
-    }
-    const bool bWasAnimating = m_bAnimating;
-    m_bAnimating = bExposed && m_bSeen;
-    // After a pause the frames go on from now: none are made up.
-    if (m_bAnimating && !bWasAnimating)
-        m_iDue = iNow;
-    if (!m_bAnimating) {
-        // Asleep: an expose or a show wakes the widget; only the subclass's
-        // answer needs asking again.
-        if (bExposed && m_bLooks)
-            m_pTimer->start(static_cast<int>(kLookMs));
-        else
-            m_pTimer->stop();
-        return;
-    }
-    if (m_bAwaitingUpdate)
-        return;
-    m_pTimer->start(static_cast<int>(qBound<qint64>(0, m_iDue - iNow, kFrameMs)));
 }
 
 bool QtWidget::stepDirect()

@@ -1,21 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QElapsedTimer>
-#include <QPointer>
 #include <QWidget>
 
+class CFrameClock;
+class CFrameTimer;
 class QImage;
-class QTimer;
-class QWindow;
 
-// A drawing surface that animates at 25 frames a second: every 40 ms it asks
-// its subclass to compute the next frame, while anything of it can be seen.
-// A widget hidden, a window that is not exposed (unmapped, minimised, on a
-// Wayland output that is powered off) or one its subclass reports unseen
-// computes nothing and wakes nobody; it goes on where it was when seen
-// again. On Wayland each frame also waits for the compositor's frame
-// callback, so a surface the compositor does not show costs nothing.
+// A drawing surface that animates at 25 frames a second: its frame clock
+// (CFrameClock) has it ask its subclass for the next frame every 40 ms while
+// anything of it can be seen, paced by the compositor on Wayland, paused
+// while the widget is hidden, its window not exposed or its subclass reports
+// it unseen, and held while its owner wants no frames.
 //
 // A top-level window has the frame computed straight into the memory the
 // window system shows (its backing store) and flushed, with no copy;
@@ -52,8 +48,12 @@ public:
     // Whether the last frame was drawn into the memory shown.
     bool drewDirect() const { return m_bDrewDirect; }
     // Whether frames are being computed now: false while nothing of the
-    // widget can be seen, or once stopTimer() was called.
-    bool isAnimating() const { return m_bAnimating; }
+    // widget can be seen, while held, or once stopTimer() was called.
+    bool isAnimating() const;
+    // Held, no frame is computed and no timer runs, whatever can be seen;
+    // released, the frames go on from then, none made up.
+    void setHeld(const bool& _bHeld);
+    bool isHeld() const;
 
 signals:
     void drawEvent(QImage* _pImage);
@@ -82,31 +82,20 @@ protected:
     virtual bool hasOverlay() const { return false; }
     virtual void paintOverlay(QPainter& _cPainter);
 
-private slots:
-    void slotTimer();
-
 private:
+    class CClockWindow;
+
+    // One frame: into the memory shown where it can, else into the image
+    // and painted.
+    void drawFrame();
     // The frame into the window's backing store, flushed; false with nothing
     // done where that memory is not to be had.
     bool stepDirect();
-    // One frame, and the wait for the next.
-    void frame();
-    // Runs or pauses the clock as the widget can or cannot be seen.
-    void schedule();
-    // Whether frames wait for the compositor's frame callbacks.
-    static bool pacedByCompositor();
 
     QImage* m_pImage;
-    QTimer* m_pTimer; // single-shot: the next frame, or the next look while paused
-    QElapsedTimer m_cClock;
-    QPointer<QWindow> m_pWatched; // the top-level window whose events are filtered
-    qint64 m_iDue = 0;            // when the next frame is due, ms on m_cClock
-    qint64 m_iNextLook = 0;       // when canBeSeen() is asked next, ms on m_cClock
+    CClockWindow* m_pClockWindow;
+    CFrameTimer* m_pTime;
+    CFrameClock* m_pClock;
     bool m_bDirect;
     bool m_bDrewDirect = false;
-    bool m_bSeen = true;  // canBeSeen()'s last answer
-    bool m_bLooks = true; // canBeSeen() asked once a second besides
-    bool m_bAnimating = false;
-    bool m_bStopped = false;        // stopTimer() called
-    bool m_bAwaitingUpdate = false; // requestUpdate() made, its UpdateRequest not come
 };

@@ -32,7 +32,7 @@ protected:
     bool canBeSeen() override;
 
 private slots:
-    // Not QtWidget::slotTimer: each timer is connected to its own class's slot.
+    // The poll once a second, beside the frame clock of QtWidget.
     void slotTimer();
 
 private:

@@ -28,6 +28,8 @@ void stop(QProcess* _pProcess)
 {
     if (_pProcess->state() == QProcess::NotRunning)
         return;
+    // A compositor a test left stopped ends too.
+    ::kill(static_cast<pid_t>(_pProcess->processId()), SIGCONT);
     ::kill(static_cast<pid_t>(_pProcess->processId()), SIGTERM);
     if (!_pProcess->waitForFinished(3000)) {
         _pProcess->kill();
@@ -225,6 +227,12 @@ int CWaylandSession::run(const QString& _sProgram, const QStringList& _vArgument
 int CWaylandSession::swaymsg(const QStringList& _vArguments, QByteArray* _pOutput)
 {
     return run(QStringLiteral("swaymsg"), _vArguments, _pOutput);
+}
+
+bool CWaylandSession::setCompositorStopped(const bool& _bStopped)
+{
+    return !m_vCompositors.isEmpty() && m_vCompositors.last()->state() == QProcess::Running &&
+           ::kill(static_cast<pid_t>(m_vCompositors.last()->processId()), _bStopped ? SIGSTOP : SIGCONT) == 0;
 }
 
 int CWaylandSession::closeNestedOutput(const QString& _sOutput)

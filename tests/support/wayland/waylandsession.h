@@ -51,6 +51,9 @@ public:
     int run(const QString& _sProgram, const QStringList& _vArguments, QByteArray* _pOutput = nullptr,
             const int& _iTimeoutMs = 10000);
     int swaymsg(const QStringList& _vArguments, QByteArray* _pOutput = nullptr);
+    // Stops (SIGSTOP) or continues (SIGCONT) the compositor, the last one
+    // started: a stalled compositor, which sends no frame callbacks meanwhile.
+    bool setCompositorStopped(const bool& _bStopped);
     // Closes the nested sway's output _sOutput ("WL-2"), a window of the outer one.
     int closeNestedOutput(const QString& _sOutput);
     // Steps for the test's one pointer device (quelmar-vpointer, started by
