@@ -8,6 +8,7 @@
 // never its setuid bits, stored counts are read as 64-bit numbers, and a
 // flag left by a process that is gone reads false.
 
+#include "childprocess.h"
 #include "csettingsfile.h"
 #include "csettingsstore.h"
 #include "files.h"
@@ -34,31 +35,20 @@
 
 namespace {
 
-// What a window does with its settings file, without the window: the
-// settings it starts with, the flags it writes with them, and what OK
-// stores.
-class CWindowSettings
+// What a window starts with from its store: the stored settings over the
+// defaults.
+COptionTable::CValues loaded(const CSettingsStore& _cStore)
 {
-public:
-    explicit CWindowSettings(const QString& _sPath) : m_cStore(_sPath) { m_cStore.load(m_cValues); }
+    COptionTable::CValues cValues = COptionTable::Defaults;
+    _cStore.load(cValues);
+    return cValues;
+}
 
-    int getParticle() const { return m_cValues.m_iParticle; }
-    int getMode() const { return m_cValues.m_iMode; }
-    int getScale() const { return m_cValues.m_iScale; }
-    void setParticle(const int& _iParticle) { m_cValues.m_iParticle = _iParticle; }
-    void setMode(const int& _iMode) { m_cValues.m_iMode = _iMode; }
-    void setScale(const int& _iScale) { m_cValues.m_iScale = _iScale; }
-    bool saveSettings(QString* _pError = nullptr) const { return m_cStore.save(m_cValues, _pError); }
-    bool get1F() const { return m_cStore.flag(CSettingsFile::Flag1F); }
-    bool get3F() const { return m_cStore.flag(CSettingsFile::Flag3F); }
-    void set1F(const bool& _bValue) const { m_cStore.setFlag(CSettingsFile::Flag1F, _bValue, m_cValues); }
-    void set2F(const bool& _bValue) const { m_cStore.setFlag(CSettingsFile::Flag2F, _bValue, m_cValues); }
-    void set3F(const bool& _bValue) const { m_cStore.setFlag(CSettingsFile::Flag3F, _bValue, m_cValues); }
-
-private:
-    CSettingsStore m_cStore;
-    COptionTable::CValues m_cValues = COptionTable::Defaults;
-};
+// "count mode scale", for one comparison.
+QString text(const COptionTable::CValues& _cValues)
+{
+    return QStringLiteral("%1 %2 %3").arg(_cValues.m_iParticle).arg(_cValues.m_iMode).arg(_cValues.m_iScale);
+}
 
 const QByteArray kContent("[General]\nMode=1\nParticle=77\nScale=5\n");
 
@@ -68,15 +58,6 @@ bool age(const QString& _sPath, const int& _iSeconds)
     struct utimbuf cTimes;
     cTimes.actime = cTimes.modtime = ::time(nullptr) - _iSeconds;
     return ::utime(QFile::encodeName(_sPath).constData(), &cTimes) == 0;
-}
-
-// The id of a process that has ended.
-qint64 deadPid()
-{
-    QProcess cProcess;
-    cProcess.start(QStringLiteral("true"), QStringList());
-    cProcess.waitForFinished(10000);
-    return cProcess.processId() ? cProcess.processId() : 999999;
 }
 
 enum class ESetup
@@ -269,28 +250,21 @@ void TestSettingsFile::hostilePaths()
     const QString sNode = nodeKind(m_sPath);
     const QString sLockNode = nodeKind(sLock);
 
-    CWindowSettings cSystem(m_sPath);
-    if (bReads) {
-        QCOMPARE(cSystem.getParticle(), 77);
-        QCOMPARE(cSystem.getMode(), 1);
-        QCOMPARE(cSystem.getScale(), 5);
-    } else {
-        // No file: the defaults.
-        QCOMPARE(cSystem.getParticle(), 100000);
-        QCOMPARE(cSystem.getMode(), 3);
-        QCOMPARE(cSystem.getScale(), 1);
-    }
+    const CSettingsStore cStore(m_sPath);
+    const COptionTable::CValues cValues = loaded(cStore);
+    // The file's values; without a file, the defaults.
+    QCOMPARE(text(cValues), bReads ? QStringLiteral("77 1 5") : QStringLiteral("100000 3 1"));
 
     QElapsedTimer cClock;
     cClock.start();
-    cSystem.set1F(true);
+    cStore.setFlag(CSettingsFile::Flag1F, true, cValues);
     const qint64 iMs = cClock.elapsed();
     QVERIFY2(iMs <= iMaxMs, qPrintable(QStringLiteral("the write took %1 ms").arg(iMs)));
     if (eSetup == ESetup::LockHeld)
         QVERIFY2(iMs >= CSettingsFile::LockWaitMs - 100, qPrintable(QString::number(iMs)));
-    QCOMPARE(cSystem.get1F(), bWrites);
+    QCOMPARE(cStore.flag(CSettingsFile::Flag1F), bWrites);
     QString sError;
-    QCOMPARE(cSystem.saveSettings(&sError), bWrites);
+    QCOMPARE(cStore.save(cValues, &sError), bWrites);
     QCOMPARE(sError.isEmpty(), bWrites);
     if (!bWrites)
         QVERIFY2(sError.startsWith(m_sPath + QStringLiteral(" could not be written: ")), qPrintable(sError));
@@ -330,12 +304,10 @@ void TestSettingsFile::sameBytesAsQSettings()
         cSettings.sync();
     };
 
-    CWindowSettings cSystem(sOurs);
-    cSystem.setParticle(1234);
-    cSystem.setMode(2);
-    cSystem.setScale(5);
+    const CSettingsStore cStore(sOurs);
+    COptionTable::CValues cValues{1234, 2, 5};
     // The first flag of a new file brings the settings along.
-    cSystem.set2F(false);
+    cStore.setFlag(CSettingsFile::Flag2F, false, cValues);
     theirs([](QSettings& _c) {
         _c.setValue(QStringLiteral("Particle"), 1234);
         _c.setValue(QStringLiteral("Mode"), 2);
@@ -344,7 +316,7 @@ void TestSettingsFile::sameBytesAsQSettings()
     });
     QCOMPARE(readFile(sOurs), readFile(sTheirs));
 
-    cSystem.set3F(true);
+    cStore.setFlag(CSettingsFile::Flag3F, true, cValues);
     const platform::ProcessIdentity cSelf = platform::currentProcess();
     theirs([&](QSettings& _c) {
         _c.setValue(QStringLiteral("3F"), true);
@@ -353,9 +325,9 @@ void TestSettingsFile::sameBytesAsQSettings()
     });
     QCOMPARE(readFile(sOurs), readFile(sTheirs));
 
-    cSystem.setParticle(9);
-    QVERIFY(cSystem.saveSettings());
-    cSystem.set3F(false);
+    cValues.m_iParticle = 9;
+    QVERIFY(cStore.save(cValues));
+    cStore.setFlag(CSettingsFile::Flag3F, false, cValues);
     theirs([](QSettings& _c) {
         _c.setValue(QStringLiteral("Particle"), 9);
         _c.setValue(QStringLiteral("3F"), false);
@@ -486,11 +458,9 @@ void TestSettingsFile::linesQSettingsWrites()
 void TestSettingsFile::loadsOddFile()
 {
     QVERIFY(writeFile(m_sPath, "[General]\r\nParticle = 250 \r\nMode=\"2\"\r\nScale=1,2\r\n1F=yes\r\n"));
-    CWindowSettings cSystem(m_sPath);
-    QCOMPARE(cSystem.getParticle(), 250);
-    QCOMPARE(cSystem.getMode(), 2);
-    QCOMPARE(cSystem.getScale(), 0);
-    QVERIFY(cSystem.get1F());
+    const CSettingsStore cStore(m_sPath);
+    QCOMPARE(text(loaded(cStore)), QStringLiteral("250 2 0"));
+    QVERIFY(cStore.flag(CSettingsFile::Flag1F));
 }
 
 // Files other programs or a crash leave: read as their text, and the first
@@ -544,8 +514,8 @@ void TestSettingsFile::keepsKeysItDoesNotKnow()
     // Another program's keys and sections survive a flag write, as they
     // survive QSettings.
     QVERIFY(writeFile(m_sPath, QByteArray("[General]\nParticle=5\nzzz=kept\n[Other]\nx=1\n")));
-    CWindowSettings cSystem(m_sPath);
-    cSystem.set2F(false);
+    const CSettingsStore cStore(m_sPath);
+    cStore.setFlag(CSettingsFile::Flag2F, false, loaded(cStore));
     QSettings cSettings(m_sPath, QSettings::IniFormat);
     QCOMPARE(cSettings.value(QStringLiteral("zzz")).toString(), QStringLiteral("kept"));
     QCOMPARE(cSettings.value(QStringLiteral("Other/x")).toInt(), 1);
@@ -556,9 +526,11 @@ void TestSettingsFile::keepsKeysItDoesNotKnow()
 void TestSettingsFile::readCreatesNothing()
 {
     {
-        CWindowSettings cSystem(m_sPath);
-        QVERIFY(!cSystem.get1F());
-        QVERIFY(!cSystem.get3F());
+        // Read as a window reads it: its settings, then the flags.
+        const CSettingsStore cStore(m_sPath);
+        loaded(cStore);
+        QVERIFY(!cStore.flag(CSettingsFile::Flag1F));
+        QVERIFY(!cStore.flag(CSettingsFile::Flag3F));
     }
     QVERIFY(writeFile(m_sPath, kContent));
     // Not even for a moment, as a preview's poll once a second would: a
@@ -573,9 +545,11 @@ void TestSettingsFile::readCreatesNothing()
     const QDateTime cTemporaryTime = QFileInfo(cTemporary.path()).lastModified();
     const QDateTime cFolderTime = QFileInfo(m_pDir->path()).lastModified();
     {
-        CWindowSettings cSystem(m_sPath);
-        QVERIFY(!cSystem.get1F());
-        QVERIFY(!cSystem.get3F());
+        // Read as a window reads it: its settings, then the flags.
+        const CSettingsStore cStore(m_sPath);
+        loaded(cStore);
+        QVERIFY(!cStore.flag(CSettingsFile::Flag1F));
+        QVERIFY(!cStore.flag(CSettingsFile::Flag3F));
     }
     if (bHadTemporary)
         qputenv("TMPDIR", cOldTemporary);
@@ -604,12 +578,11 @@ void TestSettingsFile::unreadableIsNoFile()
         QSKIP("root reads every file");
     QVERIFY(writeFile(m_sPath, cContent));
     QCOMPARE(::chmod(QFile::encodeName(m_sPath).constData(), static_cast<mode_t>(iMode)), 0);
-    CWindowSettings cSystem(m_sPath);
-    QCOMPARE(cSystem.getParticle(), COptionTable::Defaults.m_iParticle);
-    QCOMPARE(cSystem.getMode(), COptionTable::Defaults.m_iMode);
-    QCOMPARE(cSystem.getScale(), COptionTable::Defaults.m_iScale);
+    const CSettingsStore cStore(m_sPath);
+    const COptionTable::CValues cValues = loaded(cStore);
+    QCOMPARE(text(cValues), text(COptionTable::Defaults));
     // Nor is it written over.
-    cSystem.set1F(true);
+    cStore.setFlag(CSettingsFile::Flag1F, true, cValues);
     QVERIFY(::chmod(QFile::encodeName(m_sPath).constData(), 0644) == 0);
     QCOMPARE(readFile(m_sPath), cContent);
 }
@@ -633,8 +606,8 @@ void TestSettingsFile::killedWritersFilesCleared()
     for (const QString& sName : vLeft + vKept)
         if (sName != QLatin1String("Quelmar.ini"))
             QVERIFY(writeFile(m_pDir->filePath(sName), "x"));
-    CWindowSettings cSystem(m_sPath);
-    cSystem.set1F(true);
+    const CSettingsStore cStore(m_sPath);
+    cStore.setFlag(CSettingsFile::Flag1F, true, loaded(cStore));
     QCOMPARE(settingText(m_sPath, QStringLiteral("1F")), QStringLiteral("true"));
     QCOMPARE(entries(m_pDir->path()), vKept);
 }
@@ -725,11 +698,11 @@ void TestSettingsFile::loadReadsWideNumbers()
     QFETCH(int, iMode);
     QFETCH(int, iScale);
     QVERIFY(writeFile(m_sPath, cContent));
-    CWindowSettings cSystem(m_sPath);
-    QCOMPARE(cSystem.getParticle(), iParticles);
-    QCOMPARE(cSystem.getMode(), iMode);
+    const COptionTable::CValues cValues = loaded(CSettingsStore(m_sPath));
+    QCOMPARE(cValues.m_iParticle, iParticles);
+    QCOMPARE(cValues.m_iMode, iMode);
     // Kept as read; out of range, it animates "Rainbow".
-    QCOMPARE(cSystem.getScale(), iScale);
+    QCOMPARE(cValues.m_iScale, iScale);
 }
 
 void TestSettingsFile::writerRecord_data()
@@ -788,23 +761,26 @@ void TestSettingsFile::writerRecord()
     if (!sStart.isEmpty())
         cContent += sFlag.toLatin1() + ".start=" + sStart.toLatin1() + "\n";
     QVERIFY(writeFile(m_sPath, cContent));
-    CWindowSettings cSystem(m_sPath);
-    QCOMPARE(sFlag == QLatin1String("1F") ? cSystem.get1F() : cSystem.get3F(), bTrue);
+    const CSettingsStore cStore(m_sPath);
+    loaded(cStore);
+    QCOMPARE(cStore.flag(sFlag == QLatin1String("1F") ? CSettingsFile::Flag1F : CSettingsFile::Flag3F),
+             bTrue);
     // Reading changes nothing.
     QCOMPARE(readFile(m_sPath), cContent);
 }
 
 void TestSettingsFile::withdrawnFlagDropsRecord()
 {
-    CWindowSettings cSystem(m_sPath);
-    cSystem.set1F(true);
+    const CSettingsStore cStore(m_sPath);
+    const COptionTable::CValues cValues = loaded(cStore);
+    cStore.setFlag(CSettingsFile::Flag1F, true, cValues);
     const platform::ProcessIdentity cSelf = platform::currentProcess();
     QCOMPARE(settingText(m_sPath, QStringLiteral("1F")), QStringLiteral("true"));
     QCOMPARE(settingText(m_sPath, QStringLiteral("1F.pid")), QString::number(cSelf.id));
     QCOMPARE(settingText(m_sPath, QStringLiteral("1F.start")), QString::number(cSelf.start));
     QVERIFY(cSelf.start != 0);
-    QVERIFY(cSystem.get1F());
-    cSystem.set1F(false);
+    QVERIFY(cStore.flag(CSettingsFile::Flag1F));
+    cStore.setFlag(CSettingsFile::Flag1F, false, cValues);
     QCOMPARE(readFile(m_sPath), QByteArray("[General]\n1F=false\nMode=3\nParticle=100000\nScale=1\n"));
 }
 
@@ -837,14 +813,15 @@ void TestSettingsFile::writeKeepsOnlyProcessIds()
     if (!sStart.isEmpty())
         cContent += "1F.start=" + sStart.toLatin1() + "\n";
     QVERIFY(writeFile(m_sPath, cContent));
-    CWindowSettings cSystem(m_sPath);
-    QCOMPARE(cSystem.get1F(), iOthers > 0);
-    cSystem.set1F(true);
+    const CSettingsStore cStore(m_sPath);
+    const COptionTable::CValues cValues = loaded(cStore);
+    QCOMPARE(cStore.flag(CSettingsFile::Flag1F), iOthers > 0);
+    cStore.setFlag(CSettingsFile::Flag1F, true, cValues);
     const QString sSelf = QString::number(platform::currentProcess().id);
     QCOMPARE(settingText(m_sPath, QStringLiteral("1F.pid")),
              (sOther + QLatin1Char(' ')).repeated(iOthers) + sSelf);
-    cSystem.set1F(false);
-    QCOMPARE(cSystem.get1F(), iOthers > 0);
+    cStore.setFlag(CSettingsFile::Flag1F, false, cValues);
+    QCOMPARE(cStore.flag(CSettingsFile::Flag1F), iOthers > 0);
     cOther.kill();
     QVERIFY(cOther.waitForFinished());
 }
@@ -858,20 +835,21 @@ void TestSettingsFile::flagHeldUntilLastHolderEnds()
     QVERIFY(cOther.waitForStarted());
     const QString sOther = QString::number(cOther.processId());
     QVERIFY(writeFile(m_sPath, "[General]\nParticle=5\n1F=true\n1F.pid=" + sOther.toLatin1() + "\n"));
-    CWindowSettings cSystem(m_sPath);
-    cSystem.set1F(true);
+    const CSettingsStore cStore(m_sPath);
+    const COptionTable::CValues cValues = loaded(cStore);
+    cStore.setFlag(CSettingsFile::Flag1F, true, cValues);
     const QString sSelf = QString::number(platform::currentProcess().id);
     QCOMPARE(settingText(m_sPath, QStringLiteral("1F.pid")), sOther + QLatin1Char(' ') + sSelf);
-    cSystem.set1F(false);
-    QVERIFY(cSystem.get1F());
+    cStore.setFlag(CSettingsFile::Flag1F, false, cValues);
+    QVERIFY(cStore.flag(CSettingsFile::Flag1F));
     QCOMPARE(settingText(m_sPath, QStringLiteral("1F.pid")), sOther);
     cOther.kill();
     QVERIFY(cOther.waitForFinished());
-    QVERIFY(!cSystem.get1F());
+    QVERIFY(!cStore.flag(CSettingsFile::Flag1F));
     // A holder that is gone is dropped by the next write.
-    cSystem.set1F(true);
+    cStore.setFlag(CSettingsFile::Flag1F, true, cValues);
     QCOMPARE(settingText(m_sPath, QStringLiteral("1F.pid")), sSelf);
-    cSystem.set1F(false);
+    cStore.setFlag(CSettingsFile::Flag1F, false, cValues);
     QCOMPARE(settingText(m_sPath, QStringLiteral("1F")), QStringLiteral("false"));
     QCOMPARE(settingText(m_sPath, QStringLiteral("1F.pid")), QString());
 }

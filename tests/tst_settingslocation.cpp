@@ -14,65 +14,30 @@
 
 #include <QDir>
 #include <QtTest>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// The program installed as <folder>/usr/bin/quelmar on an X server, started
-// as the test user or as the test's own user ("root").
-class CInstalled : public CProgramRun
+// The X server each case's installed program shows on.
+const QSize kScreen(800, 600);
+
+// Gives the dialog the keyboard, then types _vKeys (xdotool key names).
+bool type(const CProgramRun& _cRun, const QString& _sWindow, const QStringList& _vKeys)
 {
-public:
-    // _cBeside: a settings file to put beside the program first, not the
-    // user's; none when empty.
-    explicit CInstalled(const QByteArray& _cBeside = QByteArray())
-        : CProgramRun(EUser::Unprivileged, ELayout::Installed)
-    {
-        if (!_cBeside.isEmpty())
-            m_bValid = share(dir(), true) && writeFile(besidePath(), _cBeside) && share(dir(), false);
-        m_bValid = m_bValid && CProgramRun::isValid() && server().startXvfb(QSize(800, 600));
-    }
-
-    bool isValid() const { return m_bValid; }
-    QString binDir() const { return dir(); }
-    QString configPath() const { return settingsPath(); }
-    // The test's own user's file (root's, in CI).
-    QString ownConfigPath() const
-    {
-        return homeOf(EUser::Own) + QStringLiteral("/.config/Quelmar Qt/Quelmar.ini");
-    }
-
-    // As the test's own user, with a home of the test's.
-    QProcess* startOwn(const QStringList& _vArguments) { return startAs(EUser::Own, path(), _vArguments); }
-
-    // The visible top-level windows of a process.
-    QStringList windows(const QProcess* _pProcess) const
-    {
-        return server().visibleWindows(_pProcess->processId());
-    }
-
-    // Gives the dialog the keyboard, then types _vKeys (xdotool key names).
-    bool type(const QString& _sWindow, const QStringList& _vKeys) const
-    {
-        return server().xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), _sWindow}) == 0 &&
-               server().xdotool(
-                   QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} +
-                   _vKeys) == 0;
-    }
-
-private:
-    bool m_bValid = true;
-};
+    return _cRun.server().xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), _sWindow}) == 0 &&
+           _cRun.server().xdotool(
+               QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} +
+               _vKeys) == 0;
+}
 
 // The dialog's window once it shows (and has written its flag to _sFile).
-QString waitDialog(CInstalled& _cRun, QProcess* _pDialog, const QString& _sFile)
+QString waitDialog(CProgramRun& _cRun, QProcess* _pDialog, const QString& _sFile)
 {
     QStringList vWindows;
     (void)waitUntil(
         [&] {
-            vWindows = _cRun.windows(_pDialog);
+            vWindows = _cRun.server().visibleWindows(_pDialog->processId());
             return vWindows.size() == 1 && settingText(_sFile, QStringLiteral("3F")) == QLatin1String("true");
         },
         20000);
@@ -82,20 +47,20 @@ QString waitDialog(CInstalled& _cRun, QProcess* _pDialog, const QString& _sFile)
 // Once the dialog _pDialog shows (and has written its flag to _sFile),
 // types _vKeys into it. Empty when the dialog then ended with status 0;
 // else what went wrong.
-QString typeIntoDialog(CInstalled& _cRun, QProcess* _pDialog, const QString& _sFile,
+QString typeIntoDialog(CProgramRun& _cRun, QProcess* _pDialog, const QString& _sFile,
                        const QStringList& _vKeys)
 {
     const QString sDialog = waitDialog(_cRun, _pDialog, _sFile);
     if (sDialog.isEmpty())
         return QStringLiteral("no dialog: ") + QString::fromLocal8Bit(_pDialog->readAllStandardError());
-    if (!_cRun.type(sDialog, _vKeys))
+    if (!type(_cRun, sDialog, _vKeys))
         return QStringLiteral("the keys could not be typed");
     return exitProblem(_pDialog);
 }
 
 // Starts the user's dialog, moves the slider to its end (500,000 particles)
 // and presses Return (OK, the default button).
-QString storeMostParticles(CInstalled& _cRun, const QString& _sFile)
+QString storeMostParticles(CProgramRun& _cRun, const QString& _sFile)
 {
     return typeIntoDialog(_cRun, _cRun.start({}), _sFile, {QStringLiteral("End"), QStringLiteral("Return")});
 }
@@ -119,41 +84,41 @@ private slots:
 // flag there still ends a running preview.
 void TestSettingsLocation::configFolder()
 {
-    CInstalled cRun;
-    QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
+    CProgramRun cRun(EUser::Unprivileged, ELayout::Installed);
+    QVERIFY2(cRun.isValid() && cRun.server().startXvfb(kScreen), qPrintable(cRun.error()));
 
-    QCOMPARE(storeMostParticles(cRun, cRun.configPath()), QString());
-    QCOMPARE(settingText(cRun.configPath(), QStringLiteral("Particle")), QStringLiteral("500000"));
-    QCOMPARE(settingText(cRun.configPath(), QStringLiteral("3F")), QStringLiteral("false"));
-    QCOMPARE(entries(cRun.binDir()), QStringList{QStringLiteral("quelmar")});
+    QCOMPARE(storeMostParticles(cRun, cRun.settingsPath()), QString());
+    QCOMPARE(settingText(cRun.settingsPath(), QStringLiteral("Particle")), QStringLiteral("500000"));
+    QCOMPARE(settingText(cRun.settingsPath(), QStringLiteral("3F")), QStringLiteral("false"));
+    QCOMPARE(entries(cRun.dir()), QStringList{QStringLiteral("quelmar")});
 
     // The saver takes its settings from there: "Green" particles.
-    QVERIFY(writeSettings(cRun.configPath(),
+    QVERIFY(writeSettings(cRun.settingsPath(),
                           {{QStringLiteral("Particle"), 20000}, {QStringLiteral("Scale"), 3}}));
     // QSettings replaced the file: it is the test's now.
-    QVERIFY(cRun.user().share(cRun.configPath(), true));
+    QVERIFY(cRun.user().share(cRun.settingsPath(), true));
     QProcess* pSaver = cRun.start({QStringLiteral("/s")});
     QVERIFY2(waitUntil([&] { return countPixels(cRun.server().grab(), isGreen) >= 1000; }, 20000),
              pSaver->readAllStandardError().constData());
-    QCOMPARE(settingText(cRun.configPath(), QStringLiteral("1F")), QStringLiteral("true"));
+    QCOMPARE(settingText(cRun.settingsPath(), QStringLiteral("1F")), QStringLiteral("true"));
     pSaver->terminate();
     QCOMPARE(exitProblem(pSaver), QString());
-    QCOMPARE(settingText(cRun.configPath(), QStringLiteral("1F")), QStringLiteral("false"));
+    QCOMPARE(settingText(cRun.settingsPath(), QStringLiteral("1F")), QStringLiteral("false"));
 
     // A preview sees the dialog's flag through the same file and ends.
-    CXWindows cWindows(cRun.server().display());
-    QVERIFY(cWindows.isValid());
-    const quint32 iHost = cWindows.createWindow(QRect(0, 0, 200, 150));
+    QVERIFY(cRun.windows().isValid());
+    const quint32 iHost = cRun.windows().createWindow(QRect(0, 0, 200, 150));
     QProcess* pPreview = cRun.start({QStringLiteral("/p"), QString::number(iHost)});
-    QVERIFY(waitUntil([&] { return settingText(cRun.configPath(), QStringLiteral("2F")) == "true"; }, 20000));
+    QVERIFY(
+        waitUntil([&] { return settingText(cRun.settingsPath(), QStringLiteral("2F")) == "true"; }, 20000));
     QProcess* pSecond = cRun.start({});
     QCOMPARE(exitProblem(pPreview), QString());
-    QCOMPARE(settingText(cRun.configPath(), QStringLiteral("2F")), QStringLiteral("false"));
-    const QString sSecond = waitDialog(cRun, pSecond, cRun.configPath());
+    QCOMPARE(settingText(cRun.settingsPath(), QStringLiteral("2F")), QStringLiteral("false"));
+    const QString sSecond = waitDialog(cRun, pSecond, cRun.settingsPath());
     QVERIFY(!sSecond.isEmpty());
-    QVERIFY(cRun.type(sSecond, {QStringLiteral("Escape")}));
+    QVERIFY(type(cRun, sSecond, {QStringLiteral("Escape")}));
     QCOMPARE(exitProblem(pSecond), QString());
-    QCOMPARE(entries(cRun.binDir()), QStringList{QStringLiteral("quelmar")});
+    QCOMPARE(entries(cRun.dir()), QStringList{QStringLiteral("quelmar")});
 }
 
 // Root, who may write the program's folder, runs the dialog and the saver
@@ -163,27 +128,29 @@ void TestSettingsLocation::rootRunsFirst()
 {
     if (::geteuid() != 0)
         QSKIP("the program's folder is root's only when the test runs as root");
-    CInstalled cRun;
-    QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
+    CProgramRun cRun(EUser::Unprivileged, ELayout::Installed);
+    QVERIFY2(cRun.isValid() && cRun.server().startXvfb(kScreen), qPrintable(cRun.error()));
+    // The test's own user's file (root's, in CI).
+    const QString sOwn = cRun.settingsPathOf(EUser::Own);
 
-    QCOMPARE(typeIntoDialog(cRun, cRun.startOwn({}), cRun.ownConfigPath(),
+    QCOMPARE(typeIntoDialog(cRun, cRun.startAs(EUser::Own, cRun.path(), {}), sOwn,
                             {QStringLiteral("End"), QStringLiteral("Return")}),
              QString());
-    QCOMPARE(settingText(cRun.ownConfigPath(), QStringLiteral("Particle")), QStringLiteral("500000"));
-    QProcess* pSaver = cRun.startOwn({QStringLiteral("/s")});
-    QVERIFY(waitUntil(
-        [&] { return settingText(cRun.ownConfigPath(), QStringLiteral("1F")) == QLatin1String("true"); },
-        20000));
+    QCOMPARE(settingText(sOwn, QStringLiteral("Particle")), QStringLiteral("500000"));
+    QProcess* pSaver = cRun.startAs(EUser::Own, cRun.path(), {QStringLiteral("/s")});
+    QVERIFY(
+        waitUntil([&] { return settingText(sOwn, QStringLiteral("1F")) == QLatin1String("true"); }, 20000));
     pSaver->terminate();
     QCOMPARE(exitProblem(pSaver), QString());
-    QCOMPARE(entries(cRun.binDir()), QStringList{QStringLiteral("quelmar")});
-    const QByteArray cRoot = readFile(cRun.ownConfigPath());
+    QCOMPARE(entries(cRun.dir()), QStringList{QStringLiteral("quelmar")});
+    const QByteArray cRoot = readFile(sOwn);
 
     // The user's OK without a change stores the defaults he was shown.
-    QCOMPARE(typeIntoDialog(cRun, cRun.start({}), cRun.configPath(), {QStringLiteral("Return")}), QString());
-    QCOMPARE(settingText(cRun.configPath(), QStringLiteral("Particle")), QStringLiteral("100000"));
-    QCOMPARE(readFile(cRun.ownConfigPath()), cRoot);
-    QCOMPARE(entries(cRun.binDir()), QStringList{QStringLiteral("quelmar")});
+    QCOMPARE(typeIntoDialog(cRun, cRun.start({}), cRun.settingsPath(), {QStringLiteral("Return")}),
+             QString());
+    QCOMPARE(settingText(cRun.settingsPath(), QStringLiteral("Particle")), QStringLiteral("100000"));
+    QCOMPARE(readFile(sOwn), cRoot);
+    QCOMPARE(entries(cRun.dir()), QStringList{QStringLiteral("quelmar")});
 }
 
 void TestSettingsLocation::oldFileBeside_data()
@@ -210,26 +177,31 @@ void TestSettingsLocation::oldFileBeside()
     QFETCH(bool, bTaken);
     if (bRoots && ::geteuid() != 0)
         QSKIP("a file of another user's needs root");
-    CInstalled cRun("[General]\n1F=true\n3F=true\nMode=0\nParticle=300\nScale=3\n");
-    QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
+    CProgramRun cRun(EUser::Unprivileged, ELayout::Installed);
+    QVERIFY2(cRun.isValid() && cRun.server().startXvfb(kScreen), qPrintable(cRun.error()));
+    // Not the user's: the program's folder is opened only to put it there.
+    QVERIFY(cRun.share(cRun.dir(), true) &&
+            writeFile(cRun.besidePath(), "[General]\n1F=true\n3F=true\nMode=0\nParticle=300\nScale=3\n") &&
+            cRun.share(cRun.dir(), false));
     QVERIFY(cRun.user().share(cRun.besidePath(), !bRoots));
     QCOMPARE(::chmod(QFile::encodeName(cRun.besidePath()).constData(), static_cast<mode_t>(iMode)), 0);
     const QByteArray cOld = readFile(cRun.besidePath());
 
     // OK without a change stores what the dialog was given.
-    QCOMPARE(typeIntoDialog(cRun, cRun.start({}), cRun.configPath(), {QStringLiteral("Return")}), QString());
-    QCOMPARE(dialogKeys(cRun.configPath()),
+    QCOMPARE(typeIntoDialog(cRun, cRun.start({}), cRun.settingsPath(), {QStringLiteral("Return")}),
+             QString());
+    QCOMPARE(dialogKeys(cRun.settingsPath()),
              bTaken ? QStringLiteral("300 0 3 false") : QStringLiteral("100000 3 1 false"));
-    QCOMPARE(settingText(cRun.configPath(), QStringLiteral("1F")), QString());
+    QCOMPARE(settingText(cRun.settingsPath(), QStringLiteral("1F")), QString());
     QCOMPARE(readFile(cRun.besidePath()), cOld);
-    QCOMPARE(entries(cRun.binDir()), (QStringList{QStringLiteral("Quelmar.ini"), QStringLiteral("quelmar")}));
+    QCOMPARE(entries(cRun.dir()), (QStringList{QStringLiteral("Quelmar.ini"), QStringLiteral("quelmar")}));
 
     // Once: from now on the user's file is his settings.
     if (bTaken) {
         QVERIFY(writeFile(cRun.besidePath(), "[General]\nParticle=400\n"));
-        QCOMPARE(typeIntoDialog(cRun, cRun.start({}), cRun.configPath(), {QStringLiteral("Return")}),
+        QCOMPARE(typeIntoDialog(cRun, cRun.start({}), cRun.settingsPath(), {QStringLiteral("Return")}),
                  QString());
-        QCOMPARE(settingText(cRun.configPath(), QStringLiteral("Particle")), QStringLiteral("300"));
+        QCOMPARE(settingText(cRun.settingsPath(), QStringLiteral("Particle")), QStringLiteral("300"));
     }
 }
 
@@ -239,29 +211,30 @@ void TestSettingsLocation::oldFileBeside()
 // lost too, is reported on its standard error.
 void TestSettingsLocation::unwritableFile()
 {
-    CInstalled cRun;
-    QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
-    const QString sFolder = QFileInfo(cRun.configPath()).absolutePath();
+    CProgramRun cRun(EUser::Unprivileged, ELayout::Installed);
+    QVERIFY2(cRun.isValid() && cRun.server().startXvfb(kScreen), qPrintable(cRun.error()));
+    const QString sFolder = QFileInfo(cRun.settingsPath()).absolutePath();
     QVERIFY(QDir().mkpath(sFolder));
-    QVERIFY(writeFile(cRun.configPath(), "[General]\nParticle=300\n"));
-    QVERIFY(cRun.user().share(cRun.configPath(), true));
+    QVERIFY(writeFile(cRun.settingsPath(), "[General]\nParticle=300\n"));
+    QVERIFY(cRun.user().share(cRun.settingsPath(), true));
     QVERIFY(cRun.user().share(sFolder, false));
-    const QByteArray cBefore = readFile(cRun.configPath());
+    const QByteArray cBefore = readFile(cRun.settingsPath());
     QProcess* pDialog = cRun.start({});
+    const auto windows = [&] { return cRun.server().visibleWindows(pDialog->processId()); };
     QStringList vWindows;
-    QVERIFY(waitUntil([&] { return (vWindows = cRun.windows(pDialog)).size() == 1; }, 20000));
-    QVERIFY(cRun.type(vWindows.first(), {QStringLiteral("End"), QStringLiteral("Return")}));
+    QVERIFY(waitUntil([&] { return (vWindows = windows()).size() == 1; }, 20000));
+    QVERIFY(type(cRun, vWindows.first(), {QStringLiteral("End"), QStringLiteral("Return")}));
     // The message box beside the dialog.
-    QVERIFY(waitUntil([&] { return cRun.windows(pDialog).size() == 2; }, 20000));
+    QVERIFY(waitUntil([&] { return windows().size() == 2; }, 20000));
     QCOMPARE(pDialog->state(), QProcess::Running);
-    QCOMPARE(readFile(cRun.configPath()), cBefore);
+    QCOMPARE(readFile(cRun.settingsPath()), cBefore);
     // Its OK closes the box alone; Escape then cancels the dialog.
-    QVERIFY(cRun.type(cRun.windows(pDialog).last(), {QStringLiteral("Return")}));
-    QVERIFY(waitUntil([&] { return cRun.windows(pDialog).size() == 1; }, 20000));
+    QVERIFY(type(cRun, windows().last(), {QStringLiteral("Return")}));
+    QVERIFY(waitUntil([&] { return windows().size() == 1; }, 20000));
     QCOMPARE(pDialog->state(), QProcess::Running);
-    QVERIFY(cRun.type(cRun.windows(pDialog).first(), {QStringLiteral("Escape")}));
+    QVERIFY(type(cRun, windows().first(), {QStringLiteral("Escape")}));
     QCOMPARE(exitProblem(pDialog), QString());
-    QCOMPARE(readFile(cRun.configPath()), cBefore);
+    QCOMPARE(readFile(cRun.settingsPath()), cBefore);
     QCOMPARE(entries(sFolder), QStringList{QStringLiteral("Quelmar.ini")});
     const QString sError = QString::fromLocal8Bit(pDialog->readAllStandardError());
     // A folder of root's when the test runs as root, else the user's own

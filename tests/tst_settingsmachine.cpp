@@ -8,6 +8,7 @@
 // free inode, or append-only; root started with a user's folders, also
 // while the user swaps a link on the way to them.
 
+#include "childprocess.h"
 #include "files.h"
 #include "pixels.h"
 #include "programrun.h"
@@ -67,47 +68,23 @@ private:
     bool m_bFull = false;
 };
 
-// The program on an X server, run as the test user: portable (a folder of
-// the user's own, the settings file beside it) or, with _bInstalled, in a
-// folder he cannot write (the settings in his configuration folder).
-class CMachine : public CProgramRun
+// The X server each case's program shows on.
+const QSize kScreen(640, 480);
+
+// Starts the program with these arguments as the run's user, under strace
+// with _vTrace (what it traces and the faults it injects).
+QProcess* startTraced(CProgramRun& _cRun, const QStringList& _vTrace, const QStringList& _vArguments)
 {
-public:
-    explicit CMachine(const bool& _bInstalled = false)
-        : CProgramRun(EUser::Unprivileged, _bInstalled ? ELayout::Installed : ELayout::Portable)
-    {
-        m_bValid = CProgramRun::isValid() && server().startXvfb(QSize(640, 480));
-    }
-
-    bool isValid() const { return m_bValid; }
-    QString copyDir() const { return dir(); }
-
-    // The program with these arguments as the user; _vVariables added to
-    // its environment; _vBefore: a program (and its arguments) that runs it.
-    QProcess* start(const QStringList& _vArguments, const QStringList& _vVariables = QStringList(),
-                    const QStringList& _vBefore = QStringList())
-    {
-        QProcessEnvironment cEnvironment = environment();
-        for (const QString& sVariable : _vVariables)
-            cEnvironment.insert(sVariable.section(QLatin1Char('='), 0, 0),
-                                sVariable.section(QLatin1Char('='), 1));
-        if (_vBefore.isEmpty())
-            return CProgramRun::start(_vArguments, cEnvironment);
-        return startProgram(_vBefore.first(), _vBefore.mid(1) + QStringList{path()} + _vArguments,
-                            cEnvironment);
-    }
-
-private:
-    bool m_bValid = false;
-};
-
-// The id of a process that has ended.
-qint64 deadPid()
-{
-    QProcess cProcess;
-    cProcess.start(QStringLiteral("true"), QStringList());
-    cProcess.waitForFinished(10000);
-    return cProcess.processId() ? cProcess.processId() : 999999;
+    QProcessEnvironment cEnvironment = _cRun.environment();
+    // LeakSanitizer cannot work under ptrace.
+    if (qEnvironmentVariableIsSet("ASAN_OPTIONS"))
+        cEnvironment.insert(QStringLiteral("ASAN_OPTIONS"),
+                            qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
+    return _cRun.startProgram(QStringLiteral("strace"),
+                              QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                                          QStringLiteral("/dev/null")} +
+                                  _vTrace + QStringList{QStringLiteral("--"), _cRun.path()} + _vArguments,
+                              cEnvironment);
 }
 
 // The program strace runs: its child.
@@ -208,8 +185,8 @@ void TestSettingsMachine::temporaryFolder_data()
 void TestSettingsMachine::temporaryFolder()
 {
     QFETCH(QString, sTmpDir);
-    CMachine cRun;
-    QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
+    CProgramRun cRun(EUser::Unprivileged);
+    QVERIFY2(cRun.isValid() && cRun.server().startXvfb(kScreen), qPrintable(cRun.error()));
     QVERIFY(cRun.writeSettingsFile(kGreen));
 
     QTemporaryDir cPlace;
@@ -229,7 +206,9 @@ void TestSettingsMachine::temporaryFolder()
     }
     QVERIFY(cRun.user().share(cPlace.path(), false));
 
-    QProcess* pSaver = cRun.start({QStringLiteral("/s")}, {QStringLiteral("TMPDIR=") + sPath});
+    QProcessEnvironment cEnvironment = cRun.environment();
+    cEnvironment.insert(QStringLiteral("TMPDIR"), sPath);
+    QProcess* pSaver = cRun.start({QStringLiteral("/s")}, cEnvironment);
     QVERIFY2(waitUntil([&] { return countPixels(cRun.server().grab(), isGreen) >= 1000; }, 20000),
              pSaver->readAllStandardError().constData());
     QCOMPARE(settingText(cRun.settingsPath(), QStringLiteral("1F")), QStringLiteral("true"));
@@ -238,8 +217,7 @@ void TestSettingsMachine::temporaryFolder()
     pSaver->terminate();
     QCOMPARE(exitProblem(pSaver), QString());
     QCOMPARE(readFile(cRun.settingsPath()), QByteArray(kGreen).insert(10, "1F=false\n"));
-    QCOMPARE(entries(cRun.copyDir()),
-             (QStringList{QStringLiteral("Quelmar.ini"), QStringLiteral("quelmar")}));
+    QCOMPARE(entries(cRun.dir()), (QStringList{QStringLiteral("Quelmar.ini"), QStringLiteral("quelmar")}));
     QCOMPARE(QString::fromLocal8Bit(pSaver->readAllStandardError()), QString());
     cRun.user().share(cPlace.path(), true);
 }
@@ -265,8 +243,8 @@ void TestSettingsMachine::staleLockOfAnotherUser()
     QFETCH(int, iAge);
     if (::geteuid() != 0)
         QSKIP("a lock of another user's needs root");
-    CMachine cRun;
-    QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
+    CProgramRun cRun(EUser::Unprivileged);
+    QVERIFY2(cRun.isValid() && cRun.server().startXvfb(kScreen), qPrintable(cRun.error()));
     QVERIFY(cRun.writeSettingsFile(kGreen));
     const QString sLock = cRun.settingsPath() + QStringLiteral(".lock");
     QVERIFY(writeFile(sLock, cLock));
@@ -285,8 +263,7 @@ void TestSettingsMachine::staleLockOfAnotherUser()
     pSaver->terminate();
     QCOMPARE(exitProblem(pSaver), QString());
     QCOMPARE(settingText(cRun.settingsPath(), QStringLiteral("1F")), QStringLiteral("false"));
-    QCOMPARE(entries(cRun.copyDir()),
-             (QStringList{QStringLiteral("Quelmar.ini"), QStringLiteral("quelmar")}));
+    QCOMPARE(entries(cRun.dir()), (QStringList{QStringLiteral("Quelmar.ini"), QStringLiteral("quelmar")}));
 }
 
 // Two previews in one host window, one slowed down inside every opening of
@@ -296,8 +273,8 @@ void TestSettingsMachine::staleLockOfAnotherUser()
 // other than it was: both say on stderr why their flags are not recorded.
 void TestSettingsMachine::twoWritersInReadOnlyFolder()
 {
-    CMachine cRun(true);
-    QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
+    CProgramRun cRun(EUser::Unprivileged, ELayout::Installed);
+    QVERIFY2(cRun.isValid() && cRun.server().startXvfb(kScreen), qPrintable(cRun.error()));
     QVERIFY(cRun.writeSettingsFile(kGreen));
     const QString sFolder = QFileInfo(cRun.settingsPath()).absolutePath();
     QVERIFY(cRun.user().share(sFolder, false));
@@ -325,21 +302,14 @@ void TestSettingsMachine::twoWritersInReadOnlyFolder()
         }
     });
 
-    CXWindows cWindows(cRun.server().display());
-    QVERIFY(cWindows.isValid());
-    const quint32 iHost = cWindows.createWindow(QRect(0, 0, 320, 240));
+    QVERIFY(cRun.windows().isValid());
+    const quint32 iHost = cRun.windows().createWindow(QRect(0, 0, 320, 240));
     const QStringList vPreview = {QStringLiteral("/p"), QString::number(iHost)};
-    // LeakSanitizer cannot work under ptrace.
-    QStringList vSlowVariables;
-    if (qEnvironmentVariableIsSet("ASAN_OPTIONS"))
-        vSlowVariables.append(QStringLiteral("ASAN_OPTIONS=") + qEnvironmentVariable("ASAN_OPTIONS") +
-                              QStringLiteral(":detect_leaks=0"));
-    QProcess* pSlow = cRun.start(
-        vPreview, vSlowVariables,
-        {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
-         QStringLiteral("/dev/null"), QStringLiteral("-P"), cRun.settingsPath(), QStringLiteral("-e"),
-         QStringLiteral("trace=open,openat"), QStringLiteral("-e"),
-         QStringLiteral("inject=open,openat:delay_exit=300000"), QStringLiteral("--")});
+    QProcess* pSlow = startTraced(cRun,
+                                  {QStringLiteral("-P"), cRun.settingsPath(), QStringLiteral("-e"),
+                                   QStringLiteral("trace=open,openat"), QStringLiteral("-e"),
+                                   QStringLiteral("inject=open,openat:delay_exit=300000")},
+                                  vPreview);
     QProcess* pFast = cRun.start(vPreview);
     // Both previews inside the host, both polling the flags.
     QString sSlow;
@@ -351,13 +321,13 @@ void TestSettingsMachine::twoWritersInReadOnlyFolder()
     QVERIFY2(waitUntil(
                  [&] {
                      readErrors();
-                     return cWindows.children(iHost).size() == 2;
+                     return cRun.windows().children(iHost).size() == 2;
                  },
                  30000),
              qPrintable(sSlow + sFast));
     QTest::qWait(1500);
     // Both end at once with the host.
-    cWindows.destroyWindow(iHost);
+    cRun.windows().destroyWindow(iHost);
     QCOMPARE(exitProblem(pSlow), QString());
     QCOMPARE(exitProblem(pFast), QString());
     cReader.m_bStop = true;
@@ -398,26 +368,21 @@ void TestSettingsMachine::killedWriterCleared()
     QFETCH(QString, sCall);
     QFETCH(QString, sLeft);
     QFETCH(int, iWriters);
-    CMachine cRun;
-    QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
+    CProgramRun cRun(EUser::Unprivileged);
+    QVERIFY2(cRun.isValid() && cRun.server().startXvfb(kScreen), qPrintable(cRun.error()));
     QVERIFY(cRun.writeSettingsFile(kGreen));
-    QStringList vVariables;
-    if (qEnvironmentVariableIsSet("ASAN_OPTIONS"))
-        vVariables.append(QStringLiteral("ASAN_OPTIONS=") + qEnvironmentVariable("ASAN_OPTIONS") +
-                          QStringLiteral(":detect_leaks=0"));
     QStringList vHalfway;
     // Each writer clears what the one before left, and leaves its own.
     for (int iWriter = 0; iWriter < iWriters; ++iWriter) {
-        const QStringList vBefore = entries(cRun.copyDir()).filter(sLeft);
-        QProcess* pKilled = cRun.start(
-            {QStringLiteral("/s")}, vVariables,
-            {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
-             QStringLiteral("/dev/null"), QStringLiteral("-e"), QStringLiteral("trace=") + sCall,
-             QStringLiteral("-e"), QStringLiteral("inject=%1:delay_enter=60000000:when=1").arg(sCall),
-             QStringLiteral("--")});
+        const QStringList vBefore = entries(cRun.dir()).filter(sLeft);
+        QProcess* pKilled =
+            startTraced(cRun,
+                        {QStringLiteral("-e"), QStringLiteral("trace=") + sCall, QStringLiteral("-e"),
+                         QStringLiteral("inject=%1:delay_enter=60000000:when=1").arg(sCall)},
+                        {QStringLiteral("/s")});
         QVERIFY2(waitUntil(
                      [&] {
-                         vHalfway = entries(cRun.copyDir());
+                         vHalfway = entries(cRun.dir());
                          const QStringList vLeft = vHalfway.filter(sLeft);
                          return std::any_of(vLeft.begin(), vLeft.end(),
                                             [&](const QString& _sName) { return !vBefore.contains(_sName); });
@@ -435,7 +400,7 @@ void TestSettingsMachine::killedWriterCleared()
         QVERIFY(waitGone(iSaver));
     }
     QCOMPARE(readFile(cRun.settingsPath()), kGreen);
-    QVERIFY(!entries(cRun.copyDir()).filter(sLeft).isEmpty());
+    QVERIFY(!entries(cRun.dir()).filter(sLeft).isEmpty());
 
     QProcess* pNext = cRun.start({QStringLiteral("/s")});
     QVERIFY2(
@@ -444,7 +409,7 @@ void TestSettingsMachine::killedWriterCleared()
             20000),
         pNext->readAllStandardError().constData());
     // The flag is in place a moment before the writer lets go of its lock.
-    QTRY_COMPARE_WITH_TIMEOUT(entries(cRun.copyDir()),
+    QTRY_COMPARE_WITH_TIMEOUT(entries(cRun.dir()),
                               (QStringList{QStringLiteral("Quelmar.ini"), QStringLiteral("quelmar")}), 10000);
     pNext->terminate();
     QCOMPARE(exitProblem(pNext), QString());
@@ -479,8 +444,8 @@ void TestSettingsMachine::writeFaults()
     if (sInject.startsWith(QLatin1String("write")))
         QSKIP("AddressSanitizer's own writes may be the one that fails");
 #endif
-    CMachine cRun(true);
-    QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
+    CProgramRun cRun(EUser::Unprivileged, ELayout::Installed);
+    QVERIFY2(cRun.isValid() && cRun.server().startXvfb(kScreen), qPrintable(cRun.error()));
     const QString sFolder = QFileInfo(cRun.settingsPath()).absolutePath();
     QVERIFY(QDir().mkpath(sFolder));
     bool bMounted = false;
@@ -511,25 +476,18 @@ void TestSettingsMachine::writeFaults()
             ;
         QVERIFY(cFill.resize(qMax<qint64>(0, cFill.size() - iFreePages * 4096)));
     }
-    QStringList vBefore;
-    if (!sInject.isEmpty()) {
-        const QString sCalls = sInject.section(QLatin1Char(':'), 0, 0);
-        vBefore =
-            QStringList{QStringLiteral("strace"),
-                        QStringLiteral("-f"),
-                        QStringLiteral("-qq"),
-                        QStringLiteral("-o"),
-                        QStringLiteral("/dev/null"),
-                        QStringLiteral("-e"),
-                        QStringLiteral("trace=") + sCalls,
-                        QStringLiteral("-e"),
-                        QStringLiteral("inject=") + sCalls + sInject.mid(sInject.indexOf(QLatin1Char(':'))),
-                        QStringLiteral("--")};
-    }
-    QProcess* pSaver = cRun.start({QStringLiteral("/s")}, QStringList(), vBefore);
+    const QString sCalls = sInject.section(QLatin1Char(':'), 0, 0);
+    QProcess* pSaver =
+        sInject.isEmpty()
+            ? cRun.start({QStringLiteral("/s")})
+            : startTraced(
+                  cRun,
+                  {QStringLiteral("-e"), QStringLiteral("trace=") + sCalls, QStringLiteral("-e"),
+                   QStringLiteral("inject=") + sCalls + sInject.mid(sInject.indexOf(QLatin1Char(':')))},
+                  {QStringLiteral("/s")});
     QVERIFY(waitUntil([&] { return countPixels(cRun.server().grab(), isGreen) >= 1000; }, 20000));
     // The saver itself ends, not strace, which would let it go on.
-    const qint64 iSaver = vBefore.isEmpty() ? pSaver->processId() : tracedChild(pSaver);
+    const qint64 iSaver = sInject.isEmpty() ? pSaver->processId() : tracedChild(pSaver);
     QVERIFY(iSaver > 0);
     QCOMPARE(::kill(static_cast<pid_t>(iSaver), SIGTERM), 0);
     QVERIFY(waitGone(iSaver));
@@ -570,8 +528,8 @@ void TestSettingsMachine::folderRefusesFiles()
     QFETCH(QString, sWords);
     if (::geteuid() != 0)
         QSKIP("mounting a file system needs root");
-    CMachine cRun(true);
-    QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
+    CProgramRun cRun(EUser::Unprivileged, ELayout::Installed);
+    QVERIFY2(cRun.isValid() && cRun.server().startXvfb(kScreen), qPrintable(cRun.error()));
     const QString sSettings = QFileInfo(cRun.settingsPath()).absolutePath();
     QVERIFY(QDir().mkpath(sSettings));
     QTemporaryDir cImage;
@@ -642,8 +600,8 @@ void TestSettingsMachine::oddFileShown_data()
 void TestSettingsMachine::oddFileShown()
 {
     QFETCH(QByteArray, cContent);
-    CMachine cRun;
-    QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
+    CProgramRun cRun(EUser::Unprivileged);
+    QVERIFY2(cRun.isValid() && cRun.server().startXvfb(kScreen), qPrintable(cRun.error()));
     QVERIFY(cRun.writeSettingsFile(cContent));
     QProcess* pSaver = cRun.start({QStringLiteral("/s")});
     QVERIFY2(waitUntil([&] { return countPixels(cRun.server().grab(), isGreen) >= 1000; }, 20000),
@@ -658,8 +616,8 @@ void TestSettingsMachine::oddFileShown()
 // first to end leaves "1F" true, which the last clears.
 void TestSettingsMachine::twoSavers()
 {
-    CMachine cRun;
-    QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
+    CProgramRun cRun(EUser::Unprivileged);
+    QVERIFY2(cRun.isValid() && cRun.server().startXvfb(kScreen), qPrintable(cRun.error()));
     QVERIFY(cRun.writeSettingsFile(kGreen));
     QProcess* pFirst = cRun.start({QStringLiteral("/s")});
     QVERIFY(waitUntil(
@@ -736,8 +694,8 @@ void TestSettingsMachine::rootLeavesUsersAlone()
         if (sHome == QLatin1String("/"))
             QDir(sSlashConfig).removeRecursively();
     });
-    CMachine cRun;
-    QVERIFY2(cRun.isValid(), qPrintable(cRun.error()));
+    CProgramRun cRun(EUser::Unprivileged);
+    QVERIFY2(cRun.isValid() && cRun.server().startXvfb(kScreen), qPrintable(cRun.error()));
     const QString sUserHome = cRun.user().home();
     const QFileInfo cHome(sUserHome);
     QTemporaryDir cRoot;
@@ -770,12 +728,12 @@ void TestSettingsMachine::rootLeavesUsersAlone()
         }
         QVERIFY(plantLink(QStringLiteral("/root"), sUserHome + QStringLiteral("/lnk")));
     }
-    QString sProgram = cRun.copyDir() + QStringLiteral("/quelmar");
+    QString sProgram = cRun.path();
     QTemporaryDir cShared;
     if (bShared) {
         QCOMPARE(::chmod(QFile::encodeName(cShared.path()).constData(), 01777), 0);
         sProgram = cShared.filePath(QStringLiteral("quelmar"));
-        QVERIFY(QFile::copy(cRun.copyDir() + QStringLiteral("/quelmar"), sProgram));
+        QVERIFY(QFile::copy(cRun.path(), sProgram));
         QVERIFY(plantLink(sRootFile, cShared.filePath(QStringLiteral("Quelmar.ini"))));
     }
     const QStringList vUserTree = tree(sUserHome);

@@ -65,3 +65,11 @@ double cpuShare(const qint64& _iPid, const int& _iMs)
         return -1.0;
     return (dAfter - dBefore) * 1000.0 / static_cast<double>(iElapsed);
 }
+
+qint64 deadPid()
+{
+    QProcess cProcess;
+    cProcess.start(QStringLiteral("true"), QStringList());
+    cProcess.waitForFinished(10000);
+    return cProcess.processId() ? cProcess.processId() : 999999;
+}

@@ -33,3 +33,7 @@ double cpuSeconds(const qint64& _iPid);
 // The share of one core _iPid takes over the next _iMs (0.01 is 1 %);
 // negative when it ends meanwhile. Waits with the event loop running.
 double cpuShare(const qint64& _iPid, const int& _iMs);
+
+// The id of a process that has ended: one no flag or lock may count as
+// running.
+qint64 deadPid();

@@ -150,10 +150,11 @@ bool CProgramRun::installPackage(const QString& _sDeb)
     return QFileInfo(m_sProgram).isExecutable();
 }
 
-QString CProgramRun::settingsPath() const
+QString CProgramRun::settingsPathOf(const EUser& _eUser) const
 {
-    return m_eLayout == ELayout::Portable ? besidePath()
-                                          : configHome() + QStringLiteral("/Quelmar Qt/") + kSettingsName;
+    return m_eLayout == ELayout::Portable
+               ? besidePath()
+               : homeOf(_eUser) + QStringLiteral("/.config/Quelmar Qt/") + kSettingsName;
 }
 
 QString CProgramRun::besidePath() const

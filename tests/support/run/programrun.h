@@ -77,9 +77,10 @@ public:
     // dpkg -x where the copy was installed (ELayout::Installed).
     bool installPackage(const QString& _sDeb);
 
-    // The file the program reads (beside it or in the user's configuration),
-    // and the one beside it.
-    QString settingsPath() const;
+    // The file the program reads (beside it or in the user's configuration;
+    // for _eUser, in his), and the one beside it.
+    QString settingsPath() const { return settingsPathOf(m_eUser); }
+    QString settingsPathOf(const EUser& _eUser) const;
     QString besidePath() const;
     // Sets these keys, through QSettings, or puts these bytes in the
     // settings file (_sFile, by default settingsPath()); the file is the
