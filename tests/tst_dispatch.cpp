@@ -5,11 +5,9 @@
 // settings dialog), so the flags written tell which branch ran.
 
 #include "files.h"
+#include "programrun.h"
 #include "wait.h"
-#include "xserver.h"
 
-#include <QRegularExpression>
-#include <QSettings>
 #include <QtTest>
 #include <csignal>
 #include <sys/types.h>
@@ -18,13 +16,12 @@ namespace {
 
 const QStringList kFlags = {QStringLiteral("1F"), QStringLiteral("2F"), QStringLiteral("3F")};
 
-// The flags present in the settings file, whatever their values.
-QStringList flagsIn(const QString& _sPath)
+// The flags present in the run's settings file, whatever their values.
+QStringList flagsIn(const CProgramRun& _cRun)
 {
     QStringList vFound;
-    const QSettings cSettings(_sPath, QSettings::IniFormat);
     for (const QString& sFlag : kFlags)
-        if (cSettings.contains(sFlag))
+        if (!_cRun.setting(sFlag).isEmpty())
             vFound.append(sFlag);
     return vFound;
 }
@@ -40,21 +37,7 @@ private slots:
     void branch();
     void settingsPathNotAFile_data();
     void settingsPathNotAFile();
-
-private:
-    // The root window's id, as a decimal argument for "/p".
-    static QString rootId(const CXServer& _cServer);
 };
-
-QString TestDispatch::rootId(const CXServer& _cServer)
-{
-    QByteArray cInfo;
-    if (_cServer.run(QStringLiteral("xwininfo"), {QStringLiteral("-root")}, &cInfo) != 0)
-        return QString();
-    const QRegularExpressionMatch cMatch =
-        QRegularExpression(QStringLiteral("Window id: 0x([0-9a-f]+)")).match(QString::fromLatin1(cInfo));
-    return cMatch.hasMatch() ? QString::number(cMatch.captured(1).toULongLong(nullptr, 16)) : QString();
-}
 
 void TestDispatch::branch_data()
 {
@@ -90,23 +73,20 @@ void TestDispatch::branch()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, flag);
-    CProgramCopy cCopy;
-    QVERIFY(cCopy.isValid());
+    CProgramRun cRun;
     // A small population keeps every branch quick to start.
-    QVERIFY(cCopy.writeSettings(
-        {{QStringLiteral("Particle"), 100}, {QStringLiteral("Mode"), 1}, {QStringLiteral("Scale"), 1}}));
-    CXServer cServer;
-    QVERIFY(cServer.startXvfb(QSize(640, 480)));
-    const QString sRoot = rootId(cServer);
-    QVERIFY(!sRoot.isEmpty());
-    arguments.replaceInStrings(QStringLiteral("ROOT"), sRoot);
-    QProcess* pProgram = cServer.start(cCopy.path(), arguments);
+    QVERIFY(cRun.isValid() && cRun.writeSettings({{QStringLiteral("Particle"), 100},
+                                                  {QStringLiteral("Mode"), 1},
+                                                  {QStringLiteral("Scale"), 1}}));
+    QVERIFY2(cRun.server().startXvfb(QSize(640, 480)) && cRun.windows().isValid(), qPrintable(cRun.error()));
+    arguments.replaceInStrings(QStringLiteral("ROOT"), QString::number(cRun.windows().root()));
+    QProcess* pProgram = cRun.start(arguments);
     QVERIFY(pProgram->waitForStarted());
     // Every branch writes its flag while building its window.
-    QVERIFY2(waitUntil([&] { return !flagsIn(cCopy.settingsPath()).isEmpty(); }, 20000),
+    QVERIFY2(waitUntil([&] { return !flagsIn(cRun).isEmpty(); }, 20000),
              pProgram->readAllStandardError().constData());
-    QCOMPARE(flagsIn(cCopy.settingsPath()), QStringList{flag});
-    // The server's end takes the program with it.
+    QCOMPARE(flagsIn(cRun), QStringList{flag});
+    // The run's end takes the program with it.
 }
 
 void TestDispatch::settingsPathNotAFile_data()
@@ -128,17 +108,14 @@ void TestDispatch::settingsPathNotAFile()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, node);
-    CProgramCopy cCopy;
-    QVERIFY(cCopy.isValid());
-    const QString sPath = cCopy.settingsPath();
-    QVERIFY(makeNode(sPath, node));
-    CXServer cServer;
-    QVERIFY(cServer.startXvfb(QSize(640, 480)));
-    if (arguments.contains(QStringLiteral("ROOT")))
-        arguments.replace(arguments.indexOf(QStringLiteral("ROOT")), rootId(cServer));
-    QProcess* pProgram = cServer.start(cCopy.path(), arguments);
+    CProgramRun cRun;
+    const QString sPath = cRun.settingsPath();
+    QVERIFY(cRun.isValid() && makeNode(sPath, node));
+    QVERIFY2(cRun.server().startXvfb(QSize(640, 480)) && cRun.windows().isValid(), qPrintable(cRun.error()));
+    arguments.replaceInStrings(QStringLiteral("ROOT"), QString::number(cRun.windows().root()));
+    QProcess* pProgram = cRun.start(arguments);
     QVERIFY(pProgram->waitForStarted());
-    QVERIFY2(waitUntil([&] { return !cServer.visibleWindows(pProgram->processId()).isEmpty(); }, 20000),
+    QVERIFY2(waitUntil([&] { return !cRun.server().visibleWindows(pProgram->processId()).isEmpty(); }, 20000),
              "no window appeared");
     QCOMPARE(::kill(static_cast<pid_t>(pProgram->processId()), SIGTERM), 0);
     QCOMPARE(exitProblem(pProgram, 0, 10000), QString());
