@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QtTest>
 #include <csignal>
+#include <memory>
 #include <sys/types.h>
 
 namespace {
@@ -27,6 +28,8 @@ const int kStartMs = 20000;
 
 const QString kFirst = QStringLiteral("HEADLESS-1");
 const QString kSecond = QStringLiteral("HEADLESS-2");
+// weston's one output, for the case that runs on it.
+const QSize kWeston(480, 360);
 
 QVariantMap saverSettings(const int& _iParticles = 20000)
 {
@@ -78,23 +81,6 @@ bool isFullScreen(CWaylandSession& _cSession, const QString& _sAppId)
     return windowOf(_cSession, _sAppId).value(QLatin1String("fullscreen_mode")).toInt() == 1;
 }
 
-// Empty when the process ends by itself with status 0; else what it did, and
-// what it said.
-QString endProblem(QProcess* _pProcess)
-{
-    const QString sProblem = exitProblem(_pProcess, 0, 10000);
-    return sProblem.isEmpty()
-               ? sProblem
-               : sProblem + QLatin1Char('\n') + QString::fromLocal8Bit(_pProcess->readAllStandardError());
-}
-
-// endProblem of a process asked to stop as a session manager asks.
-QString stopProblem(QProcess* _pProcess)
-{
-    ::kill(static_cast<pid_t>(_pProcess->processId()), SIGTERM);
-    return endProblem(_pProcess);
-}
-
 } // namespace
 
 class TestWayland : public QObject
@@ -102,6 +88,8 @@ class TestWayland : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
+    void cleanup();
     void coversEveryOutputAboveFullScreen();
     void platformChosen_data();
     void platformChosen();
@@ -123,20 +111,49 @@ private slots:
     void foreignWindowNeedsX();
 
 private:
-    // Starts the saver on a started sway and waits until it covers both outputs.
-    QProcess* startSaver(CWaylandSession& _cSession, const CProgramRun& _cProgram);
+    // Starts the saver (with _cEnvironment, when given) and waits until it
+    // covers both of sway's outputs.
+    QProcess* startSaver(const QProcessEnvironment& _cEnvironment = QProcessEnvironment());
+    bool coversBoth();
+    // A key typed as the user types it; wtype's status.
+    int typeKey();
+    // Empty when _pProgram ends by itself (stopProblem: on SIGTERM, as a
+    // session manager asks) with status 0 and leaves its flag _sFlag reading
+    // _sLeft; else what happened, and what it said.
+    QString endProblem(QProcess* _pProgram, const QString& _sFlag = QStringLiteral("1F"),
+                       const QString& _sLeft = QStringLiteral("false"));
+    QString stopProblem(QProcess* _pProgram, const QString& _sFlag = QStringLiteral("1F"),
+                        const QString& _sLeft = QStringLiteral("false"));
+
+    // Each case's compositor (sway; weston for westonFallback) and the
+    // program copied where its user runs it, with settings for the saver.
+    std::unique_ptr<CWaylandSession> m_pSession;
+    std::unique_ptr<CProgramRun> m_pProgram;
 };
 
-QProcess* TestWayland::startSaver(CWaylandSession& _cSession, const CProgramRun& _cProgram)
+void TestWayland::init()
 {
-    QProcess* const pSaver = _cSession.start(_cProgram.path(), {QStringLiteral("/s")});
-    const bool bCovered = waitUntil(
-        [&] {
-            return pSaver->state() == QProcess::NotRunning ||
-                   (covers(_cSession.grab(kFirst), CWaylandSession::background(kFirst)) &&
-                    covers(_cSession.grab(kSecond), CWaylandSession::background(kSecond)));
-        },
-        kStartMs);
+    m_pSession = std::make_unique<CWaylandSession>();
+    const bool bStarted = QTest::currentTestFunction() == QLatin1String("westonFallback")
+                              ? m_pSession->startWeston(kWeston)
+                              : m_pSession->startSway();
+    QVERIFY2(bStarted, qPrintable(m_pSession->error()));
+    m_pProgram = std::make_unique<CProgramRun>(m_pSession->user(), m_pSession->environment());
+    QVERIFY(m_pProgram->isValid() && m_pProgram->writeSettings(saverSettings()));
+}
+
+void TestWayland::cleanup()
+{
+    // The program's run holds the session's user.
+    m_pProgram.reset();
+    m_pSession.reset();
+}
+
+QProcess* TestWayland::startSaver(const QProcessEnvironment& _cEnvironment)
+{
+    QProcess* const pSaver = m_pSession->start(m_pProgram->path(), {QStringLiteral("/s")}, _cEnvironment);
+    const bool bCovered =
+        waitUntil([&] { return pSaver->state() == QProcess::NotRunning || coversBoth(); }, kStartMs);
     if (!bCovered || pSaver->state() == QProcess::NotRunning) {
         qWarning("the saver does not cover both outputs: %s", pSaver->readAllStandardError().constData());
         return nullptr;
@@ -144,48 +161,69 @@ QProcess* TestWayland::startSaver(CWaylandSession& _cSession, const CProgramRun&
     return pSaver;
 }
 
+bool TestWayland::coversBoth()
+{
+    return covers(m_pSession->grab(kFirst), CWaylandSession::background(kFirst)) &&
+           covers(m_pSession->grab(kSecond), CWaylandSession::background(kSecond));
+}
+
+int TestWayland::typeKey()
+{
+    return m_pSession->run(QStringLiteral("wtype"),
+                           {QStringLiteral("-s"), QStringLiteral("600"), QStringLiteral("x")});
+}
+
+QString TestWayland::endProblem(QProcess* _pProgram, const QString& _sFlag, const QString& _sLeft)
+{
+    const QString sProblem = exitProblem(_pProgram, 0, 10000);
+    if (!sProblem.isEmpty())
+        return sProblem + QLatin1Char('\n') + QString::fromLocal8Bit(_pProgram->readAllStandardError());
+    const QString sFlag = m_pProgram->setting(_sFlag);
+    return sFlag == _sLeft ? QString() : QStringLiteral("%1 reads \"%2\" after the end").arg(_sFlag, sFlag);
+}
+
+QString TestWayland::stopProblem(QProcess* _pProgram, const QString& _sFlag, const QString& _sLeft)
+{
+    ::kill(static_cast<pid_t>(_pProgram->processId()), SIGTERM);
+    return endProblem(_pProgram, _sFlag, _sLeft);
+}
+
 void TestWayland::coversEveryOutputAboveFullScreen()
 {
-    CWaylandSession cSession;
-    QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
-    CProgramRun cProgram(cSession.user(), cSession.environment());
-    QVERIFY(cProgram.isValid() && cProgram.writeSettings(saverSettings()));
     // The user's own full-screen window, of the desktop's colour: where it
     // shows, the saver does not cover.
     // A command of its own: without one foot runs the user's login shell,
     // which for the test user is nologin, and closes at once.
-    cSession.start(QStringLiteral("foot"), {QStringLiteral("-o"), QStringLiteral("colors.background=123456"),
-                                            QStringLiteral("sleep"), QStringLiteral("600")});
-    QVERIFY(waitUntil([&] { return !windowOf(cSession, QStringLiteral("foot")).isEmpty(); }));
-    QCOMPARE(cSession.swaymsg({QStringLiteral("[app_id=foot] fullscreen enable")}), 0);
-    QVERIFY(waitUntil([&] { return isFullScreen(cSession, QStringLiteral("foot")); }));
+    m_pSession->start(QStringLiteral("foot"),
+                      {QStringLiteral("-o"), QStringLiteral("colors.background=123456"),
+                       QStringLiteral("sleep"), QStringLiteral("600")});
+    QVERIFY(waitUntil([&] { return !windowOf(*m_pSession, QStringLiteral("foot")).isEmpty(); }));
+    QCOMPARE(m_pSession->swaymsg({QStringLiteral("[app_id=foot] fullscreen enable")}), 0);
+    QVERIFY(waitUntil([&] { return isFullScreen(*m_pSession, QStringLiteral("foot")); }));
 
-    QProcess* const pSaver = startSaver(cSession, cProgram);
+    QProcess* const pSaver = startSaver();
     QVERIFY(pSaver);
-    QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("true"));
+    QCOMPARE(m_pProgram->setting(QStringLiteral("1F")), QStringLiteral("true"));
     // Animating on each output, and the user's window still full screen
     // beneath.
     for (const QString& sOutput : {kFirst, kSecond}) {
-        const QImage cFirst = cSession.grab(sOutput);
+        const QImage cFirst = m_pSession->grab(sOutput);
         QTest::qWait(200);
-        const QImage cSecond = cSession.grab(sOutput);
+        const QImage cSecond = m_pSession->grab(sOutput);
         QCOMPARE(cFirst.size(), CWaylandSession::outputRect(sOutput).size());
         QVERIFY2(countPixels(cFirst, isLit) > 500, qPrintable(sOutput));
         QVERIFY2(cFirst != cSecond, qPrintable(sOutput));
     }
-    QVERIFY(isFullScreen(cSession, QStringLiteral("foot")));
+    QVERIFY(isFullScreen(*m_pSession, QStringLiteral("foot")));
     // No window of the saver's among the user's: layer surfaces are not in the tree.
-    QVERIFY(windowOf(cSession, QStringLiteral("quelmar")).isEmpty());
+    QVERIFY(windowOf(*m_pSession, QStringLiteral("quelmar")).isEmpty());
 
-    QCOMPARE(cSession.run(QStringLiteral("wtype"),
-                          {QStringLiteral("-s"), QStringLiteral("600"), QStringLiteral("x")}),
-             0);
-    const QString sProblem = endProblem(pSaver);
-    QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
-    QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("false"));
-    QVERIFY(isFullScreen(cSession, QStringLiteral("foot")));
+    QCOMPARE(typeKey(), 0);
+    QCOMPARE(endProblem(pSaver), QString());
+    QVERIFY(isFullScreen(*m_pSession, QStringLiteral("foot")));
     // The user's window shows again where the saver was.
-    QVERIFY(waitUntil([&] { return !covers(cSession.grab(kFirst), CWaylandSession::background(kFirst)); }));
+    QVERIFY(
+        waitUntil([&] { return !covers(m_pSession->grab(kFirst), CWaylandSession::background(kFirst)); }));
 }
 
 void TestWayland::platformChosen_data()
@@ -208,29 +246,20 @@ void TestWayland::platformChosen()
 {
     QFETCH(QStringList, variables);
     QFETCH(bool, covering);
-    CWaylandSession cSession;
-    QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
-    CProgramRun cProgram(cSession.user(), cSession.environment());
-    QVERIFY(cProgram.isValid() && cProgram.writeSettings(saverSettings()));
-    QProcessEnvironment cEnvironment = cSession.environment();
+    QProcessEnvironment cEnvironment = m_pSession->environment();
     for (const QString& sVariable : variables)
         cEnvironment.insert(sVariable.section(QLatin1Char('='), 0, 0),
                             sVariable.section(QLatin1Char('='), 1));
-    QProcess* const pSaver = cSession.start(cProgram.path(), {QStringLiteral("/s")}, cEnvironment);
-    QVERIFY(
-        waitUntil([&] { return cProgram.setting(QStringLiteral("1F")) == QLatin1String("true"); }, kStartMs));
-    const auto coversBoth = [&] {
-        return covers(cSession.grab(kFirst), CWaylandSession::background(kFirst)) &&
-               covers(cSession.grab(kSecond), CWaylandSession::background(kSecond));
-    };
+    QProcess* const pSaver = m_pSession->start(m_pProgram->path(), {QStringLiteral("/s")}, cEnvironment);
+    QVERIFY(waitUntil([&] { return m_pProgram->setting(QStringLiteral("1F")) == QLatin1String("true"); },
+                      kStartMs));
     if (covering) {
-        QVERIFY(waitUntil(coversBoth, kStartMs));
+        QVERIFY(waitUntil([&] { return coversBoth(); }, kStartMs));
     } else {
         QTest::qWait(2000);
         QVERIFY(!coversBoth());
     }
-    const QString sProblem = stopProblem(pSaver);
-    QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
+    QCOMPARE(stopProblem(pSaver), QString());
 }
 
 void TestWayland::pointerHidden()
@@ -238,24 +267,19 @@ void TestWayland::pointerHidden()
     // The headless sway draws the pointer into the output's picture (grim
     // shows it with and without -c): white and black where the pointer is,
     // which the desktop's colour and the "Green" scale's particles never are.
-    CWaylandSession cSession;
-    QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
-    CProgramRun cProgram(cSession.user(), cSession.environment());
-    QVERIFY(cProgram.isValid() && cProgram.writeSettings({{QStringLiteral("Particle"), 1000},
-                                                          {QStringLiteral("Mode"), 3},
-                                                          {QStringLiteral("Scale"), 3}}));
-    QVERIFY(cSession.pointer(QStringLiteral("move 200 200 wait 100 move 10 10")));
-    QVERIFY(waitUntil([&] { return countPixels(cSession.grab(kFirst, true), isWhite) > 5; }));
-    QProcess* const pSaver = startSaver(cSession, cProgram);
+    QVERIFY(m_pProgram->writeSettings(
+        {{QStringLiteral("Particle"), 1000}, {QStringLiteral("Mode"), 3}, {QStringLiteral("Scale"), 3}}));
+    QVERIFY(m_pSession->pointer(QStringLiteral("move 200 200 wait 100 move 10 10")));
+    QVERIFY(waitUntil([&] { return countPixels(m_pSession->grab(kFirst, true), isWhite) > 5; }));
+    QProcess* const pSaver = startSaver();
     QVERIFY(pSaver);
     // Over the saver, and moved there once more.
-    QVERIFY(cSession.pointer(QStringLiteral("move 10 10")));
+    QVERIFY(m_pSession->pointer(QStringLiteral("move 10 10")));
     QTest::qWait(300);
-    const QImage cShot = cSession.grab(kFirst, true);
+    const QImage cShot = m_pSession->grab(kFirst, true);
     QCOMPARE(countPixels(cShot, isWhite), 0);
     QVERIFY(countPixels(cShot, isGreen) > 0);
-    const QString sProblem = stopProblem(pSaver);
-    QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
+    QCOMPARE(stopProblem(pSaver), QString());
 }
 
 void TestWayland::ends_data()
@@ -283,25 +307,20 @@ void TestWayland::ends()
 {
     QFETCH(QStringList, before);
     QFETCH(QString, last);
-    CWaylandSession cSession;
-    QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
-    CProgramRun cProgram(cSession.user(), cSession.environment());
-    QVERIFY(cProgram.isValid() && cProgram.writeSettings(saverSettings()));
     // A pointer device in the seat, so that the saver's surfaces meet a pointer.
-    QVERIFY(cSession.pointer(QStringLiteral("move 100 100 wait 100 move 10 10")));
-    QProcess* const pSaver = startSaver(cSession, cProgram);
+    QVERIFY(m_pSession->pointer(QStringLiteral("move 100 100 wait 100 move 10 10")));
+    QProcess* const pSaver = startSaver();
     QVERIFY(pSaver);
-    QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("true"));
+    QCOMPARE(m_pProgram->setting(QStringLiteral("1F")), QStringLiteral("true"));
     const auto step = [&](const QString& _sStep) {
         if (_sStep == QLatin1String("key"))
-            return cSession.run(QStringLiteral("wtype"),
-                                {QStringLiteral("-s"), QStringLiteral("600"), QStringLiteral("x")});
+            return typeKey();
         if (_sStep.startsWith(QLatin1String("SIG")))
             return ::kill(static_cast<pid_t>(pSaver->processId()),
                           _sStep == QLatin1String("SIGTERM")  ? SIGTERM
                           : _sStep == QLatin1String("SIGINT") ? SIGINT
                                                               : SIGHUP);
-        return cSession.pointer(_sStep) ? 0 : -1;
+        return m_pSession->pointer(_sStep) ? 0 : -1;
     };
     for (const QString& sStep : before) {
         QCOMPARE(step(sStep), 0);
@@ -311,9 +330,7 @@ void TestWayland::ends()
     if (pSaver->state() != QProcess::Running)
         QFAIL(pSaver->readAllStandardError().constData());
     QCOMPARE(step(last), 0);
-    const QString sProblem = endProblem(pSaver);
-    QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
-    QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("false"));
+    QCOMPARE(endProblem(pSaver), QString());
 }
 
 void TestWayland::nothingSpentWhileHidden()
@@ -322,15 +339,12 @@ void TestWayland::nothingSpentWhileHidden()
     // sends it no frame callbacks, and the animation stops until it does.
     // (Powering the outputs off cannot be shown here: the headless backend
     // refuses "dpms off", and sway keeps them on.)
-    CWaylandSession cSession;
-    QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
-    CProgramRun cProgram(cSession.user(), cSession.environment());
-    QVERIFY(cProgram.isValid() && cProgram.writeSettings(saverSettings(100000)));
-    QProcess* const pDialog = cSession.start(cProgram.path(), {});
-    const auto lit = [&] { return countPixels(cSession.grab(kFirst), isLit) > 500; };
+    QVERIFY(m_pProgram->writeSettings(saverSettings(100000)));
+    QProcess* const pDialog = m_pSession->start(m_pProgram->path(), {});
+    const auto lit = [&] { return countPixels(m_pSession->grab(kFirst), isLit) > 500; };
     QVERIFY2(waitUntil(lit, kStartMs), pDialog->readAllStandardError().constData());
     const double dShown = cpuShare(pDialog->processId(), 5000);
-    QCOMPARE(cSession.swaymsg({QStringLiteral("workspace 9")}), 0);
+    QCOMPARE(m_pSession->swaymsg({QStringLiteral("workspace 9")}), 0);
     // Qt gives up waiting for a frame callback after 100 ms; a frame or two
     // may be in flight before that.
     QTest::qWait(1000);
@@ -340,14 +354,13 @@ void TestWayland::nothingSpentWhileHidden()
     QVERIFY2(dShown > 0.0 && dHidden >= 0.0, pDialog->readAllStandardError().constData());
     QVERIFY2(dHidden <= 0.005, qPrintable(QStringLiteral("%1 % of a core").arg(100.0 * dHidden)));
 
-    QCOMPARE(cSession.swaymsg({QStringLiteral("workspace 1")}), 0);
+    QCOMPARE(m_pSession->swaymsg({QStringLiteral("workspace 1")}), 0);
     QVERIFY(waitUntil([&] {
-        const QImage cFirst = cSession.grab(kFirst);
+        const QImage cFirst = m_pSession->grab(kFirst);
         QTest::qWait(120);
-        return countPixels(cFirst, isLit) > 500 && cFirst != cSession.grab(kFirst);
+        return countPixels(cFirst, isLit) > 500 && cFirst != m_pSession->grab(kFirst);
     }));
-    const QString sProblem = stopProblem(pDialog);
-    QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
+    QCOMPARE(stopProblem(pDialog, QStringLiteral("3F")), QString());
 }
 
 void TestWayland::compositorStalled_data()
@@ -365,13 +378,9 @@ void TestWayland::compositorStalled()
     // surface on an output powered off; Qt drops the frame asked for
     // meanwhile. Once it goes on, so must the saver.
     QFETCH(int, stallMs);
-    CWaylandSession cSession;
-    QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
-    CProgramRun cProgram(cSession.user(), cSession.environment());
-    QVERIFY(cProgram.isValid() && cProgram.writeSettings(saverSettings()));
-    QProcess* const pSaver = startSaver(cSession, cProgram);
+    QProcess* const pSaver = startSaver();
     QVERIFY(pSaver);
-    QVERIFY(cSession.setCompositorStopped(true));
+    QVERIFY(m_pSession->setCompositorStopped(true));
     if (stallMs >= 5000) {
         // Nothing spent meanwhile, once Qt has given up on the callbacks.
         QTest::qWait(1000);
@@ -382,75 +391,51 @@ void TestWayland::compositorStalled()
     } else {
         QTest::qWait(stallMs);
     }
-    QVERIFY(cSession.setCompositorStopped(false));
+    QVERIFY(m_pSession->setCompositorStopped(false));
     // Animating on both outputs within a second.
     QTest::qWait(500);
-    const QImage cFirst = cSession.grab();
+    const QImage cFirst = m_pSession->grab();
     QTest::qWait(500);
-    const QImage cSecond = cSession.grab();
+    const QImage cSecond = m_pSession->grab();
     QVERIFY(!cFirst.isNull() && !cSecond.isNull());
     for (const QString& sOutput : {kFirst, kSecond}) {
         const QRect cRect = CWaylandSession::outputRect(sOutput);
         QVERIFY2(countPixels(cFirst.copy(cRect), isLit) > 500, qPrintable(sOutput));
         QVERIFY2(cFirst.copy(cRect) != cSecond.copy(cRect), qPrintable(sOutput + QStringLiteral(" frozen")));
     }
-    QCOMPARE(cSession.run(QStringLiteral("wtype"),
-                          {QStringLiteral("-s"), QStringLiteral("600"), QStringLiteral("x")}),
-             0);
-    const QString sProblem = endProblem(pSaver);
-    QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
-    QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("false"));
+    QCOMPARE(typeKey(), 0);
+    QCOMPARE(endProblem(pSaver), QString());
 }
 
 void TestWayland::consoleSession()
 {
     // sway started from a console: the session's type says "tty", and there
     // is no X server. The saver still covers both outputs.
-    CWaylandSession cSession;
-    QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
-    CProgramRun cProgram(cSession.user(), cSession.environment());
-    QVERIFY(cProgram.isValid() && cProgram.writeSettings(saverSettings()));
-    QProcessEnvironment cEnvironment = cSession.environment();
+    QProcessEnvironment cEnvironment = m_pSession->environment();
     cEnvironment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("tty"));
     cEnvironment.remove(QStringLiteral("DISPLAY"));
-    QProcess* const pSaver = cSession.start(cProgram.path(), {QStringLiteral("/s")}, cEnvironment);
-    QVERIFY(waitUntil(
-        [&] {
-            return pSaver->state() == QProcess::NotRunning ||
-                   (covers(cSession.grab(kFirst), CWaylandSession::background(kFirst)) &&
-                    covers(cSession.grab(kSecond), CWaylandSession::background(kSecond)));
-        },
-        kStartMs));
-    QVERIFY2(pSaver->state() == QProcess::Running, pSaver->readAllStandardError().constData());
-    const QString sProblem = stopProblem(pSaver);
-    QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
+    QProcess* const pSaver = startSaver(cEnvironment);
+    QVERIFY(pSaver);
+    QCOMPARE(stopProblem(pSaver), QString());
 }
 
 void TestWayland::outputAdded()
 {
-    CWaylandSession cSession;
-    QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
-    CProgramRun cProgram(cSession.user(), cSession.environment());
-    QVERIFY(cProgram.isValid() && cProgram.writeSettings(saverSettings()));
-    QProcess* const pSaver = startSaver(cSession, cProgram);
+    QProcess* const pSaver = startSaver();
     QVERIFY(pSaver);
-    QCOMPARE(cSession.swaymsg({QStringLiteral("create_output")}), 0);
+    QCOMPARE(m_pSession->swaymsg({QStringLiteral("create_output")}), 0);
     const QString sThird = QStringLiteral("HEADLESS-3");
     QVERIFY2(waitUntil([&] {
-                 const QImage cShot = cSession.grab(sThird);
+                 const QImage cShot = m_pSession->grab(sThird);
                  return cShot.size() == CWaylandSession::outputRect(sThird).size() &&
                         covers(cShot, CWaylandSession::background(sThird));
              }),
              "the new output stays uncovered");
-    const QImage cFirst = cSession.grab(sThird);
+    const QImage cFirst = m_pSession->grab(sThird);
     QTest::qWait(200);
-    QVERIFY(cFirst != cSession.grab(sThird));
-    QCOMPARE(cSession.run(QStringLiteral("wtype"),
-                          {QStringLiteral("-s"), QStringLiteral("600"), QStringLiteral("x")}),
-             0);
-    const QString sProblem = endProblem(pSaver);
-    QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
-    QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("false"));
+    QVERIFY(cFirst != m_pSession->grab(sThird));
+    QCOMPARE(typeKey(), 0);
+    QCOMPARE(endProblem(pSaver), QString());
 }
 
 void TestWayland::outputRemoved_data()
@@ -466,98 +451,74 @@ void TestWayland::outputRemoved()
 {
     QFETCH(QString, removed);
     QFETCH(QString, kept);
-    CWaylandSession cSession;
-    QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
-    QVERIFY2(cSession.startNestedSway(), qPrintable(cSession.error()));
-    CProgramRun cProgram(cSession.user(), cSession.environment());
-    QVERIFY(cProgram.isValid() && cProgram.writeSettings(saverSettings()));
-    QProcess* const pSaver = cSession.start(cProgram.path(), {QStringLiteral("/s")});
+    QVERIFY2(m_pSession->startNestedSway(), qPrintable(m_pSession->error()));
+    QProcess* const pSaver = m_pSession->start(m_pProgram->path(), {QStringLiteral("/s")});
     const auto animates = [&](const QString& _sOutput) {
-        const QImage cFirst = cSession.grab(_sOutput);
+        const QImage cFirst = m_pSession->grab(_sOutput);
         QTest::qWait(200);
-        const QImage cSecond = cSession.grab(_sOutput);
+        const QImage cSecond = m_pSession->grab(_sOutput);
         return !cFirst.isNull() && countPixels(cFirst, isLit) > 500 && cFirst != cSecond;
     };
     QVERIFY(waitUntil([&] { return animates(QStringLiteral("WL-1")) && animates(QStringLiteral("WL-2")); },
                       kStartMs));
-    QCOMPARE(cSession.closeNestedOutput(removed), 0);
-    QVERIFY(waitUntil([&] { return cSession.grab(removed).isNull(); }));
+    QCOMPARE(m_pSession->closeNestedOutput(removed), 0);
+    QVERIFY(waitUntil([&] { return m_pSession->grab(removed).isNull(); }));
     QTest::qWait(500);
     if (pSaver->state() != QProcess::Running)
         QFAIL(pSaver->readAllStandardError().constData());
     QVERIFY(animates(kept));
-    QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("true"));
-    const QString sProblem = stopProblem(pSaver);
-    QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
-    QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("false"));
+    QCOMPARE(m_pProgram->setting(QStringLiteral("1F")), QStringLiteral("true"));
+    QCOMPARE(stopProblem(pSaver), QString());
 }
 
 // A second saver over the first (two idle daemons): the first to end
 // leaves "1F" true while the other still covers the outputs.
 void TestWayland::twoSavers()
 {
-    CWaylandSession cSession;
-    QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
-    CProgramRun cProgram(cSession.user(), cSession.environment());
-    QVERIFY(cProgram.isValid() && cProgram.writeSettings(saverSettings()));
-    QProcess* const pFirst = startSaver(cSession, cProgram);
+    QProcess* const pFirst = startSaver();
     QVERIFY(pFirst);
-    QProcess* const pSecond = cSession.start(cProgram.path(), {QStringLiteral("/s")});
+    QProcess* const pSecond = m_pSession->start(m_pProgram->path(), {QStringLiteral("/s")});
     const QString sBoth = QStringLiteral("%1 %2").arg(pFirst->processId()).arg(pSecond->processId());
-    QVERIFY(waitUntil([&] { return cProgram.setting(QStringLiteral("1F.pid")) == sBoth; }, kStartMs));
-    const QString sFirst = stopProblem(pFirst);
-    QVERIFY2(sFirst.isEmpty(), qPrintable(sFirst));
-    QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("true"));
-    QVERIFY(waitUntil([&] { return covers(cSession.grab(kFirst), CWaylandSession::background(kFirst)); }));
-    const QString sSecond = stopProblem(pSecond);
-    QVERIFY2(sSecond.isEmpty(), qPrintable(sSecond));
-    QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("false"));
+    QVERIFY(waitUntil([&] { return m_pProgram->setting(QStringLiteral("1F.pid")) == sBoth; }, kStartMs));
+    QCOMPARE(stopProblem(pFirst, QStringLiteral("1F"), QStringLiteral("true")), QString());
+    QVERIFY(waitUntil([&] { return covers(m_pSession->grab(kFirst), CWaylandSession::background(kFirst)); }));
+    QCOMPARE(stopProblem(pSecond), QString());
 }
 
 void TestWayland::startedBySwayidle()
 {
-    CWaylandSession cSession;
-    QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
-    CProgramRun cProgram(cSession.user(), cSession.environment());
-    QVERIFY(cProgram.isValid() && cProgram.writeSettings(saverSettings()));
-    QProcess* const pIdle = cSession.start(QStringLiteral("swayidle"),
-                                           {QStringLiteral("-w"), QStringLiteral("timeout"),
-                                            QStringLiteral("2"), cProgram.path() + QStringLiteral(" /s")});
+    QProcess* const pIdle = m_pSession->start(
+        QStringLiteral("swayidle"), {QStringLiteral("-w"), QStringLiteral("timeout"), QStringLiteral("2"),
+                                     m_pProgram->path() + QStringLiteral(" /s")});
     // Each run marks the flag with its own process.
     QString sLastRun;
     for (int iRun = 0; iRun < 2; ++iRun) {
         QVERIFY2(waitUntil(
                      [&] {
-                         return cProgram.setting(QStringLiteral("1F")) == QLatin1String("true") &&
-                                cProgram.setting(QStringLiteral("1F.pid")) != sLastRun;
+                         return m_pProgram->setting(QStringLiteral("1F")) == QLatin1String("true") &&
+                                m_pProgram->setting(QStringLiteral("1F.pid")) != sLastRun;
                      },
                      kStartMs),
                  qPrintable(QStringLiteral("run %1 did not start").arg(iRun)));
-        sLastRun = cProgram.setting(QStringLiteral("1F.pid"));
+        sLastRun = m_pProgram->setting(QStringLiteral("1F.pid"));
+        QVERIFY(waitUntil(
+            [&] { return covers(m_pSession->grab(kSecond), CWaylandSession::background(kSecond)); }));
+        QCOMPARE(typeKey(), 0);
         QVERIFY(
-            waitUntil([&] { return covers(cSession.grab(kSecond), CWaylandSession::background(kSecond)); }));
-        QCOMPARE(cSession.run(QStringLiteral("wtype"),
-                              {QStringLiteral("-s"), QStringLiteral("600"), QStringLiteral("x")}),
-                 0);
-        QVERIFY(waitUntil([&] { return cProgram.setting(QStringLiteral("1F")) == QLatin1String("false"); }));
+            waitUntil([&] { return m_pProgram->setting(QStringLiteral("1F")) == QLatin1String("false"); }));
     }
     QCOMPARE(pIdle->state(), QProcess::Running);
 }
 
 void TestWayland::westonFallback()
 {
-    CWaylandSession cSession;
-    const QSize cSize(480, 360);
-    QVERIFY2(cSession.startWeston(cSize), qPrintable(cSession.error()));
-    CProgramRun cProgram(cSession.user(), cSession.environment());
-    QVERIFY(cProgram.isValid() && cProgram.writeSettings(saverSettings()));
     // weston's first pictures can be black, before its background and panel.
     QVERIFY(waitUntil([&] {
-        const QImage cShot = cSession.grabWeston();
+        const QImage cShot = m_pSession->grabWeston();
         return !cShot.isNull() && countPixels(cShot, isLit) > cShot.width() * cShot.height() / 2;
     }));
-    const QImage cDesktop = cSession.grabWeston();
-    QProcess* const pSaver = cSession.start(cProgram.path(), {QStringLiteral("/s")});
+    const QImage cDesktop = m_pSession->grabWeston();
+    QProcess* const pSaver = m_pSession->start(m_pProgram->path(), {QStringLiteral("/s")});
     // Full screen: the whole desktop, its panel too, is the saver's black
     // with particles.
     const auto isBlack = [](const QRgb& _iPixel) {
@@ -566,42 +527,36 @@ void TestWayland::westonFallback()
     QImage cFirst;
     QVERIFY2(waitUntil(
                  [&] {
-                     cFirst = cSession.grabWeston();
-                     if (cFirst.size() != cSize)
+                     cFirst = m_pSession->grabWeston();
+                     if (cFirst.size() != kWeston)
                          return false;
                      int iBlack = 0;
-                     for (int y = 0; y < cSize.height(); ++y)
-                         for (int x = 0; x < cSize.width(); ++x)
+                     for (int y = 0; y < kWeston.height(); ++y)
+                         for (int x = 0; x < kWeston.width(); ++x)
                              iBlack += isBlack(cFirst.pixel(x, y));
                      // The top rows, where weston's panel is, too.
                      int iTop = 0;
-                     for (int x = 0; x < cSize.width(); ++x)
+                     for (int x = 0; x < kWeston.width(); ++x)
                          iTop += isBlack(cFirst.pixel(x, 2));
-                     return iBlack > cSize.width() * cSize.height() / 2 && iTop > cSize.width() / 2;
+                     return iBlack > kWeston.width() * kWeston.height() / 2 && iTop > kWeston.width() / 2;
                  },
                  kStartMs),
              pSaver->readAllStandardError().constData());
     QVERIFY(cFirst != cDesktop);
     QTest::qWait(200);
-    QVERIFY(cFirst != cSession.grabWeston());
-    QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("true"));
-    const QString sProblem = stopProblem(pSaver);
-    QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
-    QCOMPARE(cProgram.setting(QStringLiteral("1F")), QStringLiteral("false"));
+    QVERIFY(cFirst != m_pSession->grabWeston());
+    QCOMPARE(m_pProgram->setting(QStringLiteral("1F")), QStringLiteral("true"));
+    QCOMPARE(stopProblem(pSaver), QString());
 }
 
 void TestWayland::dialogWithPreview()
 {
-    CWaylandSession cSession;
-    QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
-    CProgramRun cProgram(cSession.user(), cSession.environment());
-    QVERIFY(cProgram.isValid() && cProgram.writeSettings(saverSettings()));
-    QProcess* const pDialog = cSession.start(cProgram.path(), {});
+    QProcess* const pDialog = m_pSession->start(m_pProgram->path(), {});
     // An ordinary window among the user's, tiled on the first output.
     QJsonObject cWindow;
     QVERIFY2(waitUntil(
                  [&] {
-                     for (const QJsonObject& cNode : windowTree(cSession))
+                     for (const QJsonObject& cNode : windowTree(*m_pSession))
                          if (cNode.value(QLatin1String("pid")).toInt() == pDialog->processId())
                              cWindow = cNode;
                      return !cWindow.isEmpty();
@@ -616,13 +571,12 @@ void TestWayland::dialogWithPreview()
     // Its preview animates: lit pixels that move.
     QImage cFirst;
     QVERIFY(waitUntil([&] {
-        cFirst = cSession.grab(kFirst).copy(cArea);
+        cFirst = m_pSession->grab(kFirst).copy(cArea);
         return countPixels(cFirst, isLit) > 200;
     }));
-    QVERIFY(waitUntil([&] { return cSession.grab(kFirst).copy(cArea) != cFirst; }));
-    QCOMPARE(cProgram.setting(QStringLiteral("3F")), QStringLiteral("true"));
-    const QString sProblem = stopProblem(pDialog);
-    QVERIFY2(sProblem.isEmpty(), qPrintable(sProblem));
+    QVERIFY(waitUntil([&] { return m_pSession->grab(kFirst).copy(cArea) != cFirst; }));
+    QCOMPARE(m_pProgram->setting(QStringLiteral("3F")), QStringLiteral("true"));
+    QCOMPARE(stopProblem(pDialog, QStringLiteral("3F")), QString());
 }
 
 void TestWayland::foreignWindowNeedsX_data()
@@ -637,11 +591,9 @@ void TestWayland::foreignWindowNeedsX_data()
 void TestWayland::foreignWindowNeedsX()
 {
     QFETCH(QStringList, arguments);
-    CWaylandSession cSession;
-    QVERIFY2(cSession.startSway(), qPrintable(cSession.error()));
-    CProgramRun cProgram(cSession.user(), cSession.environment());
-    QVERIFY(cProgram.isValid());
-    QProcess* const pProgram = cSession.start(cProgram.path(), arguments);
+    // Without a settings file: the program makes none.
+    QVERIFY(QFile::remove(m_pProgram->settingsPath()));
+    QProcess* const pProgram = m_pSession->start(m_pProgram->path(), arguments);
     QVERIFY(pProgram->waitForFinished(10000));
     QCOMPARE(pProgram->exitCode(), 2);
     QCOMPARE(pProgram->readAllStandardOutput(), QByteArray());
@@ -649,7 +601,7 @@ void TestWayland::foreignWindowNeedsX()
     QCOMPARE(cError.count('\n'), 1);
     QVERIFY2(cError.contains("X server"), cError.constData());
     // Nothing written: no settings file, no flag.
-    QVERIFY(!QFile::exists(cProgram.dir() + QStringLiteral("/Quelmar.ini")));
+    QVERIFY(!QFile::exists(m_pProgram->settingsPath()));
 }
 
 QTEST_GUILESS_MAIN(TestWayland)
