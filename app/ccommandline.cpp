@@ -15,12 +15,18 @@ const QString kFps = QStringLiteral("fps");
 // The shared options and the hack's own.
 const QList<CCommandGrammar::COwnOption> kOwn = {{kRoot, false}, {kWindowId, true}, {kFps, false}};
 
+// What is said of a word that is no window id, _sShown naming it as given.
+QString notAnId(const QString& _sShown)
+{
+    return QStringLiteral("%1: not a window id (decimal or 0x hexadecimal)").arg(_sShown);
+}
+
 } // namespace
 
 CCommandLine::CCommandLine() : m_cGrammar(kOwn)
 {}
 
-bool CCommandLine::parseWindow(const QString& _sText, quint32& _iWindow)
+bool CCommandLine::parseWindow(const QString& _sText, platform::NativeHandle& _iWindow)
 {
     static const QRegularExpression cForm(
         QStringLiteral("^\\s*(?:([+-]?[0-9]{1,10})|0[xX]([0-9a-fA-F]{1,8}))\\s*$"));
@@ -37,7 +43,7 @@ bool CCommandLine::parseWindow(const QString& _sText, quint32& _iWindow)
     }
     if (iValue == 0)
         return false;
-    _iWindow = static_cast<quint32>(iValue);
+    _iWindow = platform::fromWindowId(static_cast<std::uint32_t>(iValue));
     return true;
 }
 
@@ -71,7 +77,7 @@ void CCommandLine::readWindows(const QStringList& _vWords)
     }
 }
 
-bool CCommandLine::previewHost(quint32& _iWindow, QString& _sError) const
+bool CCommandLine::previewHost(platform::NativeHandle& _iWindow, QString& _sError) const
 {
     // "/p:" alone names no window either.
     if (!m_bHostGiven || (m_sHost.isEmpty() && m_sHostShown.endsWith(QLatin1Char(':')))) {
@@ -83,7 +89,7 @@ bool CCommandLine::previewHost(quint32& _iWindow, QString& _sError) const
         return false;
     }
     if (!parseWindow(m_sHost, _iWindow)) {
-        _sError = QStringLiteral("%1: not a window id (decimal or 0x hexadecimal)").arg(m_sHostShown);
+        _sError = notAnId(m_sHostShown);
         return false;
     }
     return true;
@@ -117,8 +123,8 @@ CCommandLine::EAction CCommandLine::parse(const QStringList& _vArguments)
     m_bWindowId = cGrammar.isSet(kWindowId);
     m_bFps = cGrammar.isSet(kFps);
     if (m_bWindowId && !parseWindow(cGrammar.value(kWindowId), m_iWindow))
-        return fail(QStringLiteral("--window-id %1: not a window id (decimal or 0x hexadecimal)")
-                        .arg(CCommandGrammar::shown(cGrammar.value(kWindowId))));
+        return fail(
+            notAnId(QStringLiteral("--window-id ") + CCommandGrammar::shown(cGrammar.value(kWindowId))));
     if (!m_bRoot && !m_bWindowId)
         return fail(QStringLiteral("--particles, --mode, --scale and --fps need --root or --window-id"));
     // A settings dialog's preview may add --window-id to a command line
@@ -127,8 +133,8 @@ CCommandLine::EAction CCommandLine::parse(const QStringList& _vArguments)
         // XScreenSaver names the window it made for the hack.
         const QByteArray cWindow = qgetenv("XSCREENSAVER_WINDOW");
         if (!cWindow.isEmpty() && !parseWindow(QString::fromLatin1(cWindow), m_iWindow))
-            return fail(QStringLiteral("XSCREENSAVER_WINDOW=%1: not a window id (decimal or 0x hexadecimal)")
-                            .arg(CCommandGrammar::shown(QString::fromLatin1(cWindow))));
+            return fail(notAnId(QStringLiteral("XSCREENSAVER_WINDOW=") +
+                                CCommandGrammar::shown(QString::fromLatin1(cWindow))));
     }
     return EAction::Hack;
 }

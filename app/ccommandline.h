@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ccommandgrammar.h"
+#include "platform.h"
 
 #include <QString>
 #include <QStringList>
@@ -53,14 +54,14 @@ public:
     // that a bad line gives the same status with or without one. False,
     // with a one-line reason naming what was given ("/p: 123: ..."), for no
     // id or one that is not an id.
-    bool previewHost(quint32& _iWindow, QString& _sError) const;
+    bool previewHost(platform::NativeHandle& _iWindow, QString& _sError) const;
     // The words that named the host, as given ("/p 1234", "/P:0x4d2").
     QString hostShown() const { return m_sHostShown; }
 
     // Hack: the window, from --window-id or XSCREENSAVER_WINDOW; 0 with
     // --root alone means the root window.
     bool root() const { return m_bRoot; }
-    quint32 window() const { return m_iWindow; }
+    platform::NativeHandle window() const { return m_iWindow; }
     // The shared options (particles(), mode(), scale(), over()) as read.
     const CCommandGrammar& grammar() const { return m_cGrammar; }
     bool fps() const { return m_bFps; }
@@ -69,8 +70,10 @@ public:
     // spaces around it: decimal with an optional sign, from -2147483648 to
     // 4294967295 (a negative one is the 32-bit value a signed handle prints
     // as), or 0x hexadecimal of 1 to 8 digits. False for anything else and
-    // for 0, which names no window.
-    static bool parseWindow(const QString& _sText, quint32& _iWindow);
+    // for 0, which names no window. The 32-bit value becomes the native
+    // handle here, the platform's way (platform::fromWindowId), and travels
+    // as that to the window system.
+    static bool parseWindow(const QString& _sText, platform::NativeHandle& _iWindow);
 
 private:
     EAction fail(const QString& _sError);
@@ -79,7 +82,7 @@ private:
     CCommandGrammar m_cGrammar;
     bool m_bRoot = false;
     bool m_bWindowId = false;
-    quint32 m_iWindow = 0;
+    platform::NativeHandle m_iWindow = 0;
     bool m_bFps = false;
     EBranch m_eBranch = EBranch::Dialog;
     bool m_bHostGiven = false;

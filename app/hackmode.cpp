@@ -53,7 +53,8 @@ int runHack(const CCommandLine& _cLine)
     // Checked before the particles are built: a bad window draws nothing.
     platform::Rect cRect;
     if (iHost == 0 || !platform::getClientRect(iHost, cRect)) {
-        std::fprintf(stderr, "quelmar: window 0x%lx: no such window\n", static_cast<unsigned long>(iHost));
+        std::fprintf(stderr, "quelmar: window 0x%llx: no such window\n",
+                     static_cast<unsigned long long>(iHost));
         return 2;
     }
     // The file's settings with the line's over them, before anything is built.
@@ -63,8 +64,8 @@ int runHack(const CCommandLine& _cLine)
     useSettingsPath(QString());
     QtHackWindow cWindow(cValues, _cLine.fps(), nullptr);
     if (!cWindow.embed(iHost)) {
-        std::fprintf(stderr, "quelmar: window 0x%lx: cannot draw into it (an input-only window?)\n",
-                     static_cast<unsigned long>(iHost));
+        std::fprintf(stderr, "quelmar: window 0x%llx: cannot draw into it (an input-only window?)\n",
+                     static_cast<unsigned long long>(iHost));
         return 2;
     }
     cWindow.show();

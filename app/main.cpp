@@ -70,7 +70,7 @@ int main(int argc, char* argv[])
                                                            : platform::SessionRole::Dialog;
     // A preview's host is checked before the session and the display: a bad
     // line ends with the same status whether a display can be reached or not.
-    quint32 iHost = 0;
+    platform::NativeHandle iHost = 0;
     if (!bHack && eBranch == CCommandLine::EBranch::Preview) {
         QString sError;
         if (!cLine.previewHost(iHost, sError)) {
@@ -114,11 +114,11 @@ int main(int argc, char* argv[])
         const QString sHost = cLine.hostShown();
         if (!canReachForeignWindows("/p")) {
             iResult = 2;
-        } else if (!Quelmar2F::isHost(static_cast<int>(iHost))) {
+        } else if (!Quelmar2F::isHost(iHost)) {
             std::fprintf(stderr, "quelmar: %s: no such window\n", qPrintable(sHost));
             iResult = 2;
         } else {
-            Quelmar2F cPreview(static_cast<int>(iHost), nullptr);
+            Quelmar2F cPreview(iHost, nullptr);
             if (!cPreview.embedded()) {
                 std::fprintf(stderr, "quelmar: %s: cannot draw into that window (an input-only window?)\n",
                              qPrintable(sHost));

@@ -13,10 +13,10 @@
 // normally instead of, say, accelerating the same particles a hundred times.
 
 #include "cmodetable.h"
+#include "coffscreenapplication.h"
 #include "cparticlesystem.h"
 #include "crandom.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -191,12 +191,8 @@ void registerAll()
 
 int main(int argc, char** argv)
 {
-    // Widgets need an application; the offscreen platform needs no display.
-    char aPlatform[] = "-platform";
-    char aOffscreen[] = "offscreen";
-    char* aAppArgv[] = {argv[0], aPlatform, aOffscreen, nullptr};
-    int iAppArgc = 3;
-    QGuiApplication cApplication(iAppArgc, aAppArgv);
+    // The engine draws on an application; the offscreen platform needs no display.
+    const COffscreenApplication cApplication(argv[0]);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

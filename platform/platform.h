@@ -12,6 +12,11 @@ namespace platform {
 
 using NativeHandle = std::uintptr_t;
 
+// The handle that a 32-bit window id names, as a host writes one on a
+// command line: Win32 sign-extends it, as a 64-bit Windows takes a 32-bit
+// handle; an X id is the unsigned number as it is.
+NativeHandle fromWindowId(const std::uint32_t& _iId);
+
 struct Rect
 {
     int left = 0;
@@ -61,15 +66,17 @@ enum class DisplayPower
 };
 
 // Whether the monitors are powered: false while the X server's DPMS has them
-// off (standby, suspend or off). True where this is not asked this way:
-// Windows tells it by messages, a Wayland compositor by holding back frames.
+// off (standby, suspend or off), or on Windows since the last power message
+// said they went off. True where this is not asked this way (Wayland:
+// session.h's isScreenPowered).
 bool isDisplayOn();
 
 // Asks that _iWindow be told when the monitors go off and on (Windows'
 // WM_POWERBROADCAST for the console display state); nothing elsewhere.
 void watchDisplayPower(const NativeHandle& _iWindow);
 
-// Reads a message delivered to a saver window's nativeEvent().
+// Reads a message delivered to a saver window's nativeEvent(); what it says
+// is kept for isDisplayOn().
 DisplayPower displayPowerMessage(const char* _pEventType, void* _pMessage);
 
 } // namespace platform

@@ -21,7 +21,17 @@ HWND toHwnd(const NativeHandle& _iHandle)
 // GUID_CONSOLE_DISPLAY_STATE, spelt out: MinGW's libraries may lack it.
 const GUID kDisplayState = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
 
+// The console display as the last power message told it: one state for
+// every window of the process.
+bool g_bDisplayOn = true;
+
 } // namespace
+
+NativeHandle fromWindowId(const std::uint32_t& _iId)
+{
+    // What LongToHandle does.
+    return static_cast<NativeHandle>(static_cast<std::intptr_t>(static_cast<std::int32_t>(_iId)));
+}
 
 void announceScreenSaver(const bool& _bRunning)
 {
@@ -88,7 +98,7 @@ bool isWindowSeen(const NativeHandle& _iWindow)
 
 bool isDisplayOn()
 {
-    return true;
+    return g_bDisplayOn;
 }
 
 void watchDisplayPower(const NativeHandle& _iWindow)
@@ -111,7 +121,8 @@ DisplayPower displayPowerMessage(const char* _pEventType, void* _pMessage)
     // 0 off, 1 on, 2 dimmed.
     DWORD iState = 0;
     CopyMemory(&iState, pSetting->Data, sizeof iState);
-    return iState == 0 ? DisplayPower::Off : DisplayPower::On;
+    g_bDisplayOn = iState != 0;
+    return g_bDisplayOn ? DisplayPower::On : DisplayPower::Off;
 }
 
 } // namespace platform

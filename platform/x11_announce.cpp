@@ -7,9 +7,9 @@
 // watchers (xprop -root -spy) as a PropertyNotify of its own.
 
 #include "platform.h"
+#include "x11_ids.h"
 
 #include <QX11Info>
-#include <cstdlib>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -29,14 +29,12 @@ void announceScreenSaver(const bool& _bRunning)
     xcb_connection_t* const pConnection = QX11Info::connection();
     if (!pConnection)
         return;
-    xcb_intern_atom_reply_t* const pAtom = xcb_intern_atom_reply(
-        pConnection, xcb_intern_atom(pConnection, 0, sizeof(kProperty) - 1, kProperty), nullptr);
-    if (!pAtom)
+    const xcb_atom_t iProperty = internAtom(kProperty);
+    if (iProperty == XCB_ATOM_NONE)
         return;
     const std::uint32_t iValue = _bRunning ? static_cast<std::uint32_t>(getpid()) : 0u;
-    xcb_change_property(pConnection, XCB_PROP_MODE_REPLACE, QX11Info::appRootWindow(), pAtom->atom,
+    xcb_change_property(pConnection, XCB_PROP_MODE_REPLACE, QX11Info::appRootWindow(), iProperty,
                         XCB_ATOM_CARDINAL, 32, 1, &iValue);
-    std::free(pAtom);
     xcb_flush(pConnection);
 }
 

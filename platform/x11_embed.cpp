@@ -4,6 +4,7 @@
 
 #include "platform.h"
 #include "x11_hostwatch.h"
+#include "x11_ids.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -17,15 +18,6 @@ namespace platform {
 
 namespace {
 
-// X ids are 29-bit numbers above 0; anything else names no window.
-bool toWindow(const NativeHandle& _iHandle, xcb_window_t& _iWindow)
-{
-    if (_iHandle == 0 || _iHandle > 0x1FFFFFFFu)
-        return false;
-    _iWindow = static_cast<xcb_window_t>(_iHandle);
-    return true;
-}
-
 QWindow* findWindow(const NativeHandle& _iHandle)
 {
     for (QWindow* pWindow : QGuiApplication::allWindows()) {
@@ -33,19 +25,6 @@ QWindow* findWindow(const NativeHandle& _iHandle)
             return pWindow;
     }
     return nullptr;
-}
-
-xcb_atom_t internAtom(const char* _pName)
-{
-    xcb_connection_t* pConnection = QX11Info::connection();
-    if (!pConnection)
-        return XCB_ATOM_NONE;
-    xcb_intern_atom_reply_t* pReply = xcb_intern_atom_reply(
-        pConnection, xcb_intern_atom(pConnection, 0, static_cast<uint16_t>(std::strlen(_pName)), _pName),
-        nullptr);
-    const xcb_atom_t iAtom = pReply ? pReply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(pReply);
-    return iAtom;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // others, monitors that DPMS has powered off.
 
 #include "platform.h"
+#include "x11_ids.h"
 
 #include <QPoint>
 #include <QRect>
@@ -26,14 +27,6 @@ struct CFree
     void operator()(void* _p) const { std::free(_p); }
 };
 template <typename T> using CReply = std::unique_ptr<T, CFree>;
-
-bool toWindow(const NativeHandle& _iHandle, xcb_window_t& _iWindow)
-{
-    if (_iHandle == 0 || _iHandle > 0x1FFFFFFFu)
-        return false;
-    _iWindow = static_cast<xcb_window_t>(_iHandle);
-    return true;
-}
 
 // True when the viewable windows stacked above _iTop among the root's
 // children together cover the whole of _cArea (root coordinates), each

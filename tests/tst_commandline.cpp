@@ -112,7 +112,7 @@ void TestCommandLine::values()
         return;
     }
     QCOMPARE(eAction, EAction::Hack);
-    QCOMPARE(cLine.window(), 0x200001u);
+    QCOMPARE(cLine.window(), platform::NativeHandle(0x200001u));
     QCOMPARE(cLine.grammar().particles(), particles);
     QCOMPARE(cLine.grammar().mode(), mode);
     QCOMPARE(cLine.grammar().scale(), scale);
@@ -200,12 +200,12 @@ void TestCommandLine::previewHost()
     CCommandLine cLine;
     QCOMPARE(cLine.parse(QStringList{"quelmar"} + arguments), EAction::Windows);
     QCOMPARE(cLine.branch(), EBranch::Preview);
-    quint32 iWindow = 0;
+    platform::NativeHandle iWindow = 0;
     QString sError;
     QCOMPARE(cLine.previewHost(iWindow, sError), window != 0);
     QCOMPARE(sError, error);
     if (window != 0)
-        QCOMPARE(iWindow, window);
+        QCOMPARE(iWindow, platform::NativeHandle(window));
 }
 
 void TestCommandLine::windowIds_data()
@@ -221,6 +221,9 @@ void TestCommandLine::windowIds_data()
     QTest::newRow("plus") << QStringLiteral("+5") << 5u;
     QTest::newRow("negative: a signed handle") << QStringLiteral("-5") << 0xFFFFFFFBu;
     QTest::newRow("lowest signed") << QStringLiteral("-2147483648") << 0x80000000u;
+    QTest::newRow("smallest") << QStringLiteral("1") << 1u;
+    QTest::newRow("highest signed") << QStringLiteral("0x7fffffff") << 0x7FFFFFFFu;
+    QTest::newRow("past signed, decimal") << QStringLiteral("2147483648") << 0x80000000u;
     QTest::newRow("below signed") << QStringLiteral("-2147483649") << 0u;
     QTest::newRow("largest") << QStringLiteral("0xffffffff") << 0xFFFFFFFFu;
     QTest::newRow("largest decimal") << QStringLiteral("4294967295") << 0xFFFFFFFFu;
@@ -242,10 +245,11 @@ void TestCommandLine::windowIds()
 {
     QFETCH(QString, text);
     QFETCH(quint32, window);
-    quint32 iWindow = 0;
+    platform::NativeHandle iWindow = 0;
     QCOMPARE(CCommandLine::parseWindow(text, iWindow), window != 0);
+    // On X11 the handle is the id, unsigned: never sign-extended.
     if (window != 0)
-        QCOMPARE(iWindow, window);
+        QCOMPARE(iWindow, platform::NativeHandle(window));
 }
 
 void TestCommandLine::longArgumentsCut()
@@ -294,7 +298,7 @@ void TestCommandLine::environmentWindow()
     QCOMPARE(cLine.parse({"quelmar", "--root"}), valid ? EAction::Hack : EAction::Error);
     if (valid) {
         QVERIFY(cLine.root());
-        QCOMPARE(cLine.window(), window);
+        QCOMPARE(cLine.window(), platform::NativeHandle(window));
     }
     // --window-id is not overridden by the variable, also beside --root
     // (a preview's addition to XScreenSaver's command line).
@@ -302,7 +306,7 @@ void TestCommandLine::environmentWindow()
                                      QStringList{"quelmar", "--root", "--window-id", "77"}}) {
         CCommandLine cWindow;
         QCOMPARE(cWindow.parse(vLine), EAction::Hack);
-        QCOMPARE(cWindow.window(), 77u);
+        QCOMPARE(cWindow.window(), platform::NativeHandle(77u));
     }
     qunsetenv("XSCREENSAVER_WINDOW");
 }

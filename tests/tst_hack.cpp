@@ -378,8 +378,12 @@ void TestHack::windowIdForms_data()
 {
     // One grammar for the three ways a window is named. In the forms, DEC
     // stands for the host window's id in decimal, HEX for its hexadecimal
-    // digits (in capitals for CAP), GONE for a window that is gone. (An
-    // empty XSCREENSAVER_WINDOW means "unset", so the empty form is left out.)
+    // digits (in capitals for CAP, eight of them for HEX8), GONE for a window
+    // that is gone, OVER32 for the host's id plus 2^32 in decimal, XTOP for
+    // its hexadecimal digits with bit 29 set. (An empty XSCREENSAVER_WINDOW
+    // means "unset", so the empty form is left out.) An id is 32 bits; X
+    // keeps the top three zero, so one with any of them set names no window,
+    // and none is cut down to the host's.
     QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("verdict"); // "draws", or the reason in the message
     const QString sDraws = QStringLiteral("draws");
@@ -397,6 +401,14 @@ void TestHack::windowIdForms_data()
     QTest::newRow("bare 0x") << QStringLiteral("0x") << sNoId;
     QTest::newRow("signed hexadecimal") << QStringLiteral("+0xHEX") << sNoId;
     QTest::newRow("beyond 32 bits") << QStringLiteral("4294967296") << sNoId;
+    QTest::newRow("one") << QStringLiteral("1") << sNoWindow;
+    QTest::newRow("highest signed") << QStringLiteral("0x7fffffff") << sNoWindow;
+    QTest::newRow("top bit") << QStringLiteral("0x80000000") << sNoWindow;
+    QTest::newRow("all 32 bits") << QStringLiteral("0xffffffff") << sNoWindow;
+    QTest::newRow("33 bits") << QStringLiteral("0x100000000") << sNoId;
+    QTest::newRow("bit 32 over the host") << QStringLiteral("0x1HEX8") << sNoId;
+    QTest::newRow("2^32 over the host, decimal") << QStringLiteral("OVER32") << sNoId;
+    QTest::newRow("bit 29 over the host") << QStringLiteral("0xXTOP") << sNoWindow;
     QTest::newRow("space inside") << QStringLiteral("DEC 1") << sNoId;
     QTest::newRow("word") << QStringLiteral("window") << sNoId;
     QTest::newRow("100 kB") << QString(100000, QLatin1Char('1')) << sNoId;
@@ -412,6 +424,9 @@ void TestHack::windowIdForms()
     const quint32 iGone = cRun.windows().createWindow(QRect(0, 0, 10, 10));
     cRun.windows().destroyWindow(iGone);
     form.replace(QStringLiteral("GONE"), QString::number(iGone))
+        .replace(QStringLiteral("HEX8"), QStringLiteral("%1").arg(iHost, 8, 16, QLatin1Char('0')))
+        .replace(QStringLiteral("OVER32"), QString::number(iHost + (Q_UINT64_C(1) << 32)))
+        .replace(QStringLiteral("XTOP"), QString::number(iHost | 0x20000000u, 16))
         .replace(QStringLiteral("DEC"), QString::number(iHost))
         .replace(QStringLiteral("HEX"), QString::number(iHost, 16))
         .replace(QStringLiteral("CAP"), QString::number(iHost, 16).toUpper());

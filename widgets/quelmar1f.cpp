@@ -3,6 +3,7 @@
 
 #include "platform.h"
 #include "session.h"
+#include "sight.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -67,18 +68,14 @@ void Quelmar1F::showEvent(QShowEvent* event)
 bool Quelmar1F::nativeEvent(const QByteArray& eventType, void* message, long* result)
 {
     Q_UNUSED(result);
-    const platform::DisplayPower ePower = platform::displayPowerMessage(eventType.constData(), message);
-    if (ePower != platform::DisplayPower::Unchanged) {
-        m_bDisplayOn = ePower == platform::DisplayPower::On;
+    if (platform::displayPowerMessage(eventType.constData(), message) != platform::DisplayPower::Unchanged)
         reconsider();
-    }
     return false;
 }
 
 bool Quelmar1F::canBeSeen()
 {
-    return m_bDisplayOn && platform::isDisplayOn() && platform::isScreenPowered(screen()) &&
-           platform::isWindowSeen(winId());
+    return platform::isSeen(windowHandle());
 }
 
 void Quelmar1F::closeEvent(QCloseEvent* event)

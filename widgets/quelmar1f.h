@@ -44,6 +44,5 @@ private:
     static std::uint8_t m_iMovements;
 
     bool m_bWithdraw = true;
-    bool m_bDisplayOn = true; // as the last power message said
     bool m_bPowerWatched = false;
 };

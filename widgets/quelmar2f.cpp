@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "quelmar2f.h"
 
-#include <QTimer>
-#include <cstdint>
+#include "sight.h"
 
-Quelmar2F::Quelmar2F(const int& _iHost, QWidget* parent) : QtSystem(parent), m_iHost(nativeHandle(_iHost))
+#include <QTimer>
+
+Quelmar2F::Quelmar2F(const platform::NativeHandle& _iHost, QWidget* parent)
+    : QtSystem(parent), m_iHost(_iHost)
 {
     // Embedded before the flag is written: a host that cannot hold the
     // preview leaves no trace in the settings file.
@@ -33,16 +35,10 @@ Quelmar2F::~Quelmar2F()
         set2F(false);
 }
 
-bool Quelmar2F::isHost(const int& _iHost)
+bool Quelmar2F::isHost(const platform::NativeHandle& _iHost)
 {
     platform::Rect cRect;
-    return platform::getClientRect(nativeHandle(_iHost), cRect);
-}
-
-platform::NativeHandle Quelmar2F::nativeHandle(const int& _iHost)
-{
-    // Sign-extended, as a 64-bit Win32 takes a 32-bit window handle.
-    return static_cast<platform::NativeHandle>(static_cast<std::intptr_t>(_iHost));
+    return platform::getClientRect(_iHost, cRect);
 }
 
 void Quelmar2F::slotTimer()
@@ -67,7 +63,7 @@ void Quelmar2F::slotTimer()
 
 bool Quelmar2F::canBeSeen()
 {
-    return platform::isWindowSeen(winId());
+    return platform::isSeen(windowHandle());
 }
 
 bool Quelmar2F::nativeEvent(const QByteArray& eventType, void* message, long* result)

@@ -15,13 +15,14 @@ class Quelmar2F : public QtSystem
     Q_OBJECT
 
 public:
-    // _iHost: the host's window handle as the host passed it, a signed 32-bit value.
-    Quelmar2F(const int& _iHost, QWidget* parent = nullptr);
+    // _iHost: the host's window, as the command line names it
+    // (CCommandLine::previewHost).
+    Quelmar2F(const platform::NativeHandle& _iHost, QWidget* parent = nullptr);
     ~Quelmar2F() override;
 
     // True when _iHost names a window to embed in; checked before building a
     // preview, whose construction already writes the settings file.
-    static bool isHost(const int& _iHost);
+    static bool isHost(const platform::NativeHandle& _iHost);
     // False when the host would not take the preview as its child (an X11
     // InputOnly window): nothing is shown and no flag is written.
     bool embedded() const { return m_bEmbedded; }
@@ -36,8 +37,6 @@ private slots:
     void slotTimer();
 
 private:
-    static platform::NativeHandle nativeHandle(const int& _iHost);
-
     platform::NativeHandle m_iHost;
     bool m_bEmbedded = false;
 };

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "crendertool.h"
 
+#include "coffscreenapplication.h"
 #include "crender.h"
 #include "crenderoptions.h"
 #include "quelmarversion.h"
 
-#include <QGuiApplication>
 #include <QStringList>
 
 #include <cstdio>
@@ -30,11 +30,7 @@ int CRenderTool::run(int _iArgc, char** _pArgv)
     for (int i = 0; i < _iArgc; ++i)
         vArguments << QString::fromLocal8Bit(_pArgv[i]);
     qInstallMessageHandler(quietHandler);
-    char aPlatform[] = "-platform";
-    char aOffscreen[] = "offscreen";
-    char* aAppArgv[] = {_pArgv[0], aPlatform, aOffscreen, nullptr};
-    int iAppArgc = 3;
-    QGuiApplication cApplication(iAppArgc, aAppArgv);
+    const COffscreenApplication cApplication(_pArgv[0]);
 
     CRenderOptions cOptions;
     if (!cOptions.parse(vArguments)) {
