@@ -141,8 +141,9 @@ void TestPackage::fields()
     QVERIFY2(sFields.contains(QStringLiteral("Recommends:")), qPrintable(sFields));
     for (const char* pPlugin : {"qtwayland5", "layer-shell-qt"}) {
         QVERIFY2(sRecommends.contains(QLatin1String(pPlugin)), qPrintable(sFields));
-        QVERIFY2(!sFields.left(sFields.indexOf(QStringLiteral("Recommends:"))).contains(QLatin1String(pPlugin)),
-                 qPrintable(sFields));
+        QVERIFY2(
+            !sFields.left(sFields.indexOf(QStringLiteral("Recommends:"))).contains(QLatin1String(pPlugin)),
+            qPrintable(sFields));
     }
 }
 
@@ -310,18 +311,20 @@ void TestPackage::icon_data()
 {
     // The sizes a menu, a panel, a settings list and a large view ask for.
     QTest::addColumn<int>("iSize");
+    QTest::addColumn<bool>("bBacking");
     for (const int iSize : {16, 24, 32, 48, 64, 128, 256})
-        QTest::addRow("%d px", iSize) << iSize;
+        QTest::addRow("%d px", iSize) << iSize << (iSize <= 24);
 }
 
 // Drawn for each size, on a transparent background so that it stands on any
-// panel: the corners and the gaps between the particles are clear, and laid
-// on a white panel and on a dark one it shows enough pixels that stand out
-// from each at 3:1 or more (WCAG's ratio for graphics), its dark rims on the
-// one, its bright particles on the other.
+// panel: the corners are clear, and laid on a white panel and on a dark one
+// it shows enough pixels that stand out from each at 3:1 or more (WCAG's
+// ratio for graphics), its dark rims or backing on the one, its bright
+// particles on the other.
 void TestPackage::icon()
 {
     QFETCH(int, iSize);
+    QFETCH(bool, bBacking);
     const QString sPath = QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/quelmar.png").arg(iSize);
     const QImage cIcon = QImage(m_cRoot.filePath(sPath)).convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(cIcon.size(), QSize(iSize, iSize));
@@ -356,8 +359,13 @@ void TestPackage::icon()
                                 .arg(iOnLight)
                                 .arg(iOnDark)
                                 .arg(iArea);
-    // Particles, not a disc: well over half of the square stays clear.
-    QVERIFY2(iClear > iArea / 2, qPrintable(sCounts));
+    // At list sizes separate particles would be specks: a few larger dots on
+    // a dark round backing, which leaves the corners clear. Larger, particles
+    // and not a disc: well over half of the square stays clear.
+    if (bBacking)
+        QVERIFY2(iClear >= iArea / 10 && iClear < iArea / 3, qPrintable(sCounts));
+    else
+        QVERIFY2(iClear > iArea / 2, qPrintable(sCounts));
     QVERIFY2(iOnLight >= iArea / 20 && iOnDark >= iArea / 20, qPrintable(sCounts));
 }
 
