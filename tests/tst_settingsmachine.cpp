@@ -737,7 +737,6 @@ void TestSettingsMachine::rootLeavesUsersAlone()
         QVERIFY(plantLink(sRootFile, cShared.filePath(QStringLiteral("Quelmar.ini"))));
     }
     const QStringList vUserTree = tree(sUserHome);
-    const QStringList vUserRoots = ownedBy(sUserHome, 0);
     const QStringList vSharedTree = tree(cShared.path());
 
     QProcessEnvironment cEnvironment = cRun.server().environment();
@@ -760,6 +759,9 @@ void TestSettingsMachine::rootLeavesUsersAlone()
              QStringLiteral("cd \"$0\" && end=$(($(date +%s) + 3)) && while [ $(date +%s) -lt $end ]; do "
                             "ln -sfn /root l1 && mv -T l1 lnk && ln -sfn trap l2 && mv -T l2 lnk; done"),
              sUserHome});
+    // Once the user's programs run: under the sanitizers the run shares
+    // their suppression files with the user, root's own files.
+    const QStringList vUserRoots = ownedBy(sUserHome, 0);
     const QString sRootSettings = sRootHome + QStringLiteral("/.config/Quelmar Qt/Quelmar.ini");
     do {
         CChildProcess cSaver;
