@@ -90,6 +90,19 @@ void QtWidget::stopTimer()
     schedule();
 }
 
+void QtWidget::setBlack(const bool& _bBlack)
+{
+    if (_bBlack == m_bBlack)
+        return;
+    m_bBlack = _bBlack;
+    if (m_bBlack) {
+        // Painted once; the frame that comes after fills the image anyway.
+        m_pImage->fill(Qt::black);
+        update();
+    }
+    schedule();
+}
+
 void QtWidget::showEvent(QShowEvent*)
 {
     schedule();
@@ -200,14 +213,14 @@ void QtWidget::schedule()
         m_iNextLook = m_bLooks ? iNow + kLookMs : std::numeric_limits<qint64>::max();
     }
     const bool bWasAnimating = m_bAnimating;
-    m_bAnimating = bExposed && m_bSeen;
+    m_bAnimating = bExposed && m_bSeen && !m_bBlack;
     // After a pause the frames go on from now: none are made up.
     if (m_bAnimating && !bWasAnimating)
         m_iDue = iNow;
     if (!m_bAnimating) {
         // Asleep: an expose or a show wakes the widget; only the subclass's
-        // answer needs asking again.
-        if (bExposed && m_bLooks)
+        // answer needs asking again, and not while black.
+        if (bExposed && m_bLooks && !m_bBlack)
             m_pTimer->start(static_cast<int>(kLookMs));
         else
             m_pTimer->stop();

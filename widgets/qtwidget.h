@@ -51,8 +51,12 @@ public:
     // Whether the last frame was drawn into the memory shown.
     bool drewDirect() const { return m_bDrewDirect; }
     // Whether frames are being computed now: false while nothing of the
-    // widget can be seen, or once stopTimer() was called.
+    // widget can be seen, while it is black, or once stopTimer() was called.
     bool isAnimating() const { return m_bAnimating; }
+    // True shows black and computes nothing, not even the look once a
+    // second, until false goes on from the frame where it stopped.
+    void setBlack(const bool& _bBlack);
+    bool isBlack() const { return m_bBlack; }
 
 signals:
     void drawEvent(QImage* _pImage);
@@ -107,5 +111,6 @@ private:
     bool m_bLooks = true; // canBeSeen() asked once a second besides
     bool m_bAnimating = false;
     bool m_bStopped = false;        // stopTimer() called
+    bool m_bBlack = false;          // setBlack(true) called
     bool m_bAwaitingUpdate = false; // requestUpdate() made, its UpdateRequest not come
 };

@@ -19,6 +19,7 @@ Quelmar2F::Quelmar2F(const int& _iHost, QWidget* parent) : QtSystem(parent), m_i
     }
     move(cRect.left, cRect.top);
     resize(cRect.right - cRect.left, cRect.bottom - cRect.top);
+    followPowerSource();
 
     // Whether the host shows is asked on this poll too: one wake-up a second.
     setLooking(false);
