@@ -208,7 +208,7 @@ void QtWidget::schedule()
     }
     const bool bExposed = isVisible() && pWindow && pWindow->isExposed();
     const qint64 iNow = m_cClock.elapsed();
-    if (bExposed && iNow >= m_iNextLook) {
+    if (bExposed && !m_bBlack && iNow >= m_iNextLook) {
         m_bSeen = canBeSeen();
         m_iNextLook = m_bLooks ? iNow + kLookMs : std::numeric_limits<qint64>::max();
     }
