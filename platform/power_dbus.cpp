@@ -3,9 +3,9 @@
 // profile of power-profiles-daemon under its first name and the one it has
 // with UPower. Every call is asynchronous and followed by the property's
 // changes and by its service coming and going. Only the connection itself
-// waits for the bus (its greeting): it is made on a thread of its own, so a
-// bus that hangs holds up nothing, and until the answers come the machine
-// counts as on mains power.
+// waits for the bus: it is made on a thread of its own, after a look whether
+// the bus answers at all, and until the answers come the machine counts as
+// on mains power.
 
 #include "power.h"
 #include "powersource.h"
@@ -16,10 +16,16 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 
 namespace platform {
 
@@ -48,6 +54,58 @@ const CProperty kSources[] = {
 };
 const int kSourceCount = static_cast<int>(std::size(kSources));
 
+// How long the bus has to answer the first line of a handshake.
+const int kAnswerMs = 1000;
+
+// Whether the system bus answers at all. Qt's connection waits for ever on a
+// bus that takes the connection but never answers (a daemon stopped or
+// hung), and holds up every other bus connection of the process meanwhile,
+// Qt's own on the GUI thread among them (accessibility): such a bus is no
+// bus here. Only a Unix socket's path is looked at; any other address is
+// left to Qt.
+bool busAnswers()
+{
+    QByteArray cAddress = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    if (cAddress.isEmpty())
+        cAddress = "unix:path=/var/run/dbus/system_bus_socket";
+    // The first address, as libdbus tries it first.
+    const QByteArray cFirst = cAddress.split(';').value(0);
+    if (!cFirst.startsWith("unix:"))
+        return true;
+    QByteArray cPath;
+    bool bAbstract = false;
+    for (const QByteArray& cPair : cFirst.mid(5).split(',')) {
+        if (cPair.startsWith("path=")) {
+            cPath = QByteArray::fromPercentEncoding(cPair.mid(5));
+        } else if (cPair.startsWith("abstract=")) {
+            cPath = QByteArray::fromPercentEncoding(cPair.mid(9));
+            bAbstract = true;
+        }
+    }
+    sockaddr_un cSocket{};
+    cSocket.sun_family = AF_UNIX;
+    const std::size_t iOffset = bAbstract ? 1 : 0;
+    if (cPath.isEmpty() || iOffset + static_cast<std::size_t>(cPath.size()) >= sizeof cSocket.sun_path)
+        return true;
+    std::memcpy(cSocket.sun_path + iOffset, cPath.constData(), static_cast<std::size_t>(cPath.size()));
+    const socklen_t iLength =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + iOffset +
+                               static_cast<std::size_t>(cPath.size()) + (bAbstract ? 0 : 1));
+    const int iSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (iSocket < 0)
+        return false;
+    // A handshake with no mechanism named: any bus answers it with those it has.
+    static const char kAsk[] = "\0AUTH\r\n";
+    pollfd cPoll{iSocket, POLLIN, 0};
+    char cAnswer[64];
+    const bool bAnswers = ::connect(iSocket, reinterpret_cast<const sockaddr*>(&cSocket), iLength) == 0 &&
+                          ::send(iSocket, kAsk, sizeof kAsk - 1, MSG_NOSIGNAL) == sizeof kAsk - 1 &&
+                          ::poll(&cPoll, 1, kAnswerMs) == 1 &&
+                          ::recv(iSocket, cAnswer, sizeof cAnswer, 0) > 0;
+    ::close(iSocket);
+    return bAnswers;
+}
+
 class CPowerBus : public QObject, public CPowerSource
 {
     Q_OBJECT
@@ -75,9 +133,9 @@ public:
         m_bStarted = true;
         const std::shared_ptr<CHandoff> pHandoff = m_pHandoff;
         std::thread([pHandoff] {
-            const bool bConnected =
-                QDBusConnection::connectToBus(QDBusConnection::SystemBus, QLatin1String(kConnection))
-                    .isConnected();
+            const bool bConnected = busAnswers() && QDBusConnection::connectToBus(QDBusConnection::SystemBus,
+                                                                                  QLatin1String(kConnection))
+                                                        .isConnected();
             const std::lock_guard<std::mutex> cLock(pHandoff->cMutex);
             if (bConnected && pHandoff->pBus) {
                 CPowerBus* const pBus = pHandoff->pBus;
