@@ -12,9 +12,9 @@ class QWindow;
 // A drawing surface that animates at 25 frames a second: every 40 ms it asks
 // its subclass to compute the next frame, while anything of it can be seen.
 // A widget hidden, a window that is not exposed (unmapped, minimised, on a
-// Wayland output that is powered off) or one its subclass reports unseen
-// computes nothing and wakes nobody; it goes on where it was when seen
-// again. On Wayland each frame also waits for the compositor's frame
+// Wayland output that is powered off), one its subclass reports unseen, or
+// one set black (setBlack) computes nothing and wakes nobody; it goes on
+// where it was when seen again. On Wayland each frame also waits for the compositor's frame
 // callback, so a surface the compositor does not show costs nothing.
 //
 // A top-level window has the frame computed straight into the memory the
@@ -56,7 +56,6 @@ public:
     // True shows black and computes nothing, not even the look once a
     // second, until false goes on from the frame where it stopped.
     void setBlack(const bool& _bBlack);
-    bool isBlack() const { return m_bBlack; }
 
 signals:
     void drawEvent(QImage* _pImage);
