@@ -14,8 +14,8 @@ class CParticle;
 // The frame widget made into a particle animation. It holds the animation
 // (CParticleSystem, whose particles live in the widget's image) and the
 // settings store (CSettingsStore: the user's particle count, mode, colour
-// scale and what to do on battery, and the run-state flags) and forwards to them; it relaunches the
-// particles when the widget is resized. The store's file is the one
+// scale and what to do on battery, and the run-state flags) and forwards to
+// them; it relaunches the particles when the widget is resized. The store's file is the one
 // settingsPath() names when the system is built; with none, the system
 // starts with no particles in the table's default mode and scale.
 class QtSystem : public QtWidget
