@@ -11,9 +11,11 @@ namespace {
 const QString kRoot = QStringLiteral("root");
 const QString kWindowId = QStringLiteral("window-id");
 const QString kFps = QStringLiteral("fps");
+const QString kOnBattery = QLatin1String(COptionTable::onBattery().m_pOption);
 
 // The shared options and the hack's own.
-const QList<CCommandGrammar::COwnOption> kOwn = {{kRoot, false}, {kWindowId, true}, {kFps, false}};
+const QList<CCommandGrammar::COwnOption> kOwn = {
+    {kRoot, false}, {kWindowId, true}, {kFps, false}, {kOnBattery, true}};
 
 // What is said of a word that is no window id, _sShown naming it as given.
 QString notAnId(const QString& _sShown)
@@ -122,11 +124,20 @@ CCommandLine::EAction CCommandLine::parse(const QStringList& _vArguments)
     m_bRoot = cGrammar.isSet(kRoot);
     m_bWindowId = cGrammar.isSet(kWindowId);
     m_bFps = cGrammar.isSet(kFps);
+    if (cGrammar.isSet(kOnBattery)) {
+        const COptionTable::COption& cOption = COptionTable::onBattery();
+        m_iOnBattery = cOption.find(cGrammar.value(kOnBattery));
+        if (m_iOnBattery < 0)
+            return fail(
+                QStringLiteral("--%1 %2: not %3")
+                    .arg(kOnBattery, CCommandGrammar::shown(cGrammar.value(kOnBattery)), cOption.choices()));
+    }
     if (m_bWindowId && !parseWindow(cGrammar.value(kWindowId), m_iWindow))
         return fail(
             notAnId(QStringLiteral("--window-id ") + CCommandGrammar::shown(cGrammar.value(kWindowId))));
     if (!m_bRoot && !m_bWindowId)
-        return fail(QStringLiteral("--particles, --mode, --scale and --fps need --root or --window-id"));
+        return fail(QStringLiteral(
+            "--particles, --mode, --scale, --on-battery and --fps need --root or --window-id"));
     // A settings dialog's preview may add --window-id to a command line
     // that holds --root: the window named wins.
     if (m_bRoot && !m_bWindowId) {
@@ -139,11 +150,20 @@ CCommandLine::EAction CCommandLine::parse(const QStringList& _vArguments)
     return EAction::Hack;
 }
 
+COptionTable::CValues CCommandLine::over(const COptionTable::CValues& _cBase) const
+{
+    COptionTable::CValues cValues = m_cGrammar.over(_cBase);
+    if (m_iOnBattery >= 0)
+        cValues.m_iOnBattery = m_iOnBattery;
+    return cValues;
+}
+
 QString CCommandLine::helpText()
 {
     return QStringLiteral("Usage: quelmar [/s | /p ID | /c]\n"
                           "       quelmar --root | --window-id ID [--particles N] [--mode MODE] [--scale "
-                          "SCALE] [--fps]\n"
+                          "SCALE]\n"
+                          "               [--on-battery WHAT] [--fps]\n"
                           "       quelmar --help | --version\n"
                           "\n"
                           "Without options, as Windows' own savers take them (any case, / or -): /s runs\n"
@@ -155,7 +175,11 @@ QString CCommandLine::helpText()
                           "  --root            draw into the window named by XSCREENSAVER_WINDOW, else\n"
                           "                    into the root window\n"
                           "  --window-id ID    draw into window ID\n"
-                          "  --fps             show frames per second and the frame step's time\n") +
+                          "  --fps             show frames per second and the frame step's time\n"
+                          "  --on-battery WHAT ") +
+           COptionTable::onBattery().choices() +
+           QStringLiteral(": black shows black and computes\n"
+                          "                    nothing while the machine runs on battery or saves power\n") +
            CCommandGrammar::helpText(false) +
            QStringLiteral("Options not given come from the settings file; the hack writes nothing.\n"
                           "Each option may also be written with one dash (-root).\n"

@@ -9,7 +9,7 @@
 
 // The Unix screen-saver options, as XScreenSaver and MATE pass them to a
 // "hack": --root or --window-id ID picks the window to draw into, --particles,
-// --mode, --scale and --fps override the settings file; --help and --version
+// --mode, --scale, --on-battery and --fps override the settings file; --help and --version
 // (or -h) print and end. Each option also has the single-dash form. A
 // command line with none of these words keeps the Windows dispatch, in the
 // forms Windows' own savers take, in any case: /s or -s the saver; /p ID,
@@ -65,6 +65,10 @@ public:
     // The shared options (particles(), mode(), scale(), over()) as read.
     const CCommandGrammar& grammar() const { return m_cGrammar; }
     bool fps() const { return m_bFps; }
+    // --on-battery as an index of its row; -1 when not given.
+    int onBattery() const { return m_iOnBattery; }
+    // _cBase with the values the line gives in their place.
+    COptionTable::CValues over(const COptionTable::CValues& _cBase) const;
 
     // A window id as /p, --window-id and XSCREENSAVER_WINDOW take it, with
     // spaces around it: decimal with an optional sign, from -2147483648 to
@@ -84,6 +88,7 @@ private:
     bool m_bWindowId = false;
     platform::NativeHandle m_iWindow = 0;
     bool m_bFps = false;
+    int m_iOnBattery = -1;
     EBranch m_eBranch = EBranch::Dialog;
     bool m_bHostGiven = false;
     QString m_sHost;

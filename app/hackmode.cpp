@@ -58,8 +58,7 @@ int runHack(const CCommandLine& _cLine)
         return 2;
     }
     // The file's settings with the line's over them, before anything is built.
-    const COptionTable::CValues cValues =
-        _cLine.grammar().over(CSettingsFile(defaultSettingsPath()).settings());
+    const COptionTable::CValues cValues = _cLine.over(CSettingsFile(defaultSettingsPath()).settings());
     // The window reads no file of its own and never writes one.
     useSettingsPath(QString());
     QtHackWindow cWindow(cValues, _cLine.fps(), nullptr);

@@ -45,6 +45,14 @@ const COptionTable::COption& COptionTable::scale()
     return cOption;
 }
 
+const COptionTable::COption& COptionTable::onBattery()
+{
+    static const COption cOption{"OnBattery",      "on-battery",
+                                 OnBatteryAnimate, OnBatteryAnimate,
+                                 OnBatteryBlack,   {QStringLiteral("Animate"), QStringLiteral("Black")}};
+    return cOption;
+}
+
 int COptionTable::COption::find(const QString& _sText) const
 {
     for (int i = 0; i < m_vNames.size(); ++i)

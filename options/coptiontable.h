@@ -4,22 +4,29 @@
 #include <QString>
 #include <QStringList>
 
-// The three settings a user chooses, in the one place that says what each
-// is: the key the settings file stores it under, the command-line option
-// that sets it, the value a system starts with, the values it takes, the
-// dialog slider's top, and the names of its values (the mode table's and the
-// colour scales' own). The settings file, the command-line grammar and its
-// help, the dialog, the render tool and the package's files (the
-// XScreenSaver settings, the manual page, checked against it) all read it.
+// The settings a user chooses, in the one place that says what each is: the
+// key the settings file stores it under, the command-line option that sets
+// it, the value a system starts with, the values it takes, the dialog
+// slider's top, and the names of its values (the mode table's, the colour
+// scales' own, and what the saver does on battery). The settings file, the
+// command-line grammar and its help, the dialog, the render tool and the
+// package's files (the XScreenSaver settings, the manual page, checked
+// against it) all read it.
 class COptionTable
 {
 public:
+    // The values of onBattery().
+    static constexpr int OnBatteryAnimate = 0;
+    static constexpr int OnBatteryBlack = 1;
+
     // One value of each setting.
     struct CValues
     {
         int m_iParticle;
         int m_iMode;
         int m_iScale;
+        // OnBatteryAnimate or OnBatteryBlack.
+        int m_iOnBattery = OnBatteryAnimate;
     };
 
     struct COption
@@ -48,6 +55,9 @@ public:
     static const COption& particle();
     static const COption& mode();
     static const COption& scale();
+    // What the saver does while the machine runs on battery or saves power:
+    // the file stores the name in lower case ("animate", "black").
+    static const COption& onBattery();
 
     // Counts above this are capped: about a gigabyte of particles.
     static constexpr int MaxParticles = 10000000;
@@ -55,5 +65,5 @@ public:
     // settings file or the command line.
     static constexpr int SliderMax = 500000;
     // What a system starts with when there is no settings file.
-    static constexpr CValues Defaults{100000, 3, 1};
+    static constexpr CValues Defaults{100000, 3, 1, OnBatteryAnimate};
 };

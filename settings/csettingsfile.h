@@ -72,9 +72,11 @@ public:
 
     // The settings as stored: the table's defaults when there is no settings file; a
     // missing or unreadable value reads as 0, a mode or scale beyond the int
-    // range as its nearest end.
+    // range as its nearest end. "OnBattery" is a name of its row (any case)
+    // or its index; missing or anything else, the row's default.
     COptionTable::CValues settings() const;
-    // Stores the three settings; false (with the reason in *_pError, when
+    // Stores the settings; "OnBattery" only when it is not the default or
+    // the file has it already. False (with the reason in *_pError, when
     // given) when the file could not be written.
     bool storeSettings(const COptionTable::CValues& _cValues, QString* _pError = nullptr);
     // A run-state flag as QVariant::toBool reads it; false without a file or
@@ -83,7 +85,7 @@ public:
     // Writes a flag and who holds it: true adds this process to the
     // flag's holders, false takes it off and leaves the flag true while
     // another that still runs holds it. A new file begins with _cNewFile's
-    // three settings. False (with the reason in *_pError, when given) when
+    // settings. False (with the reason in *_pError, when given) when
     // the file could not be written.
     bool setFlag(const char* _pFlag, const bool& _bValue, const COptionTable::CValues& _cNewFile,
                  QString* _pError = nullptr);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the keys of the settings file mean: the three settings, and the
+// What the keys of the settings file mean: the settings, and the
 // run-state flags with the record of the process that set them.
 
 #include "csettingsfile.h"
@@ -138,11 +138,26 @@ bool writerRuns(const QVariantMap& _vValues, const char* _pFlag)
     return std::any_of(vHolders.begin(), vHolders.end(), runs);
 }
 
+// A name of the on-battery row, in any case, or its index; anything else
+// (a file written by hand) is the default.
+int toOnBattery(const QVariant& _cValue)
+{
+    const COptionTable::COption& cOption = COptionTable::onBattery();
+    const int iValue = _cValue.type() == QVariant::String ? cOption.find(_cValue.toString().trimmed()) : -1;
+    return iValue < 0 ? cOption.m_iDefault : iValue;
+}
+
 void store(QSettings& _cSettings, const COptionTable::CValues& _cValues)
 {
     _cSettings.setValue(QLatin1String(COptionTable::particle().m_pKey), _cValues.m_iParticle);
     _cSettings.setValue(QLatin1String(COptionTable::mode().m_pKey), _cValues.m_iMode);
     _cSettings.setValue(QLatin1String(COptionTable::scale().m_pKey), _cValues.m_iScale);
+    // Written once it is chosen: the file of a user who never chose stays
+    // as older copies of the program wrote it.
+    const COptionTable::COption& cOnBattery = COptionTable::onBattery();
+    const QString sKey = QLatin1String(cOnBattery.m_pKey);
+    if (_cValues.m_iOnBattery != cOnBattery.m_iDefault || _cSettings.contains(sKey))
+        _cSettings.setValue(sKey, cOnBattery.m_vNames.value(_cValues.m_iOnBattery).toLower());
 }
 
 } // namespace
@@ -159,7 +174,8 @@ COptionTable::CValues CSettingsFile::settings() const
         return COptionTable::Defaults;
     return {static_cast<int>(storedCount(vValues.value(QLatin1String(COptionTable::particle().m_pKey)))),
             toInt(vValues.value(QLatin1String(COptionTable::mode().m_pKey))),
-            toInt(vValues.value(QLatin1String(COptionTable::scale().m_pKey)))};
+            toInt(vValues.value(QLatin1String(COptionTable::scale().m_pKey))),
+            toOnBattery(vValues.value(QLatin1String(COptionTable::onBattery().m_pKey)))};
 }
 
 bool CSettingsFile::storeSettings(const COptionTable::CValues& _cValues, QString* _pError)

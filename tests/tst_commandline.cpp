@@ -56,6 +56,7 @@ void TestCommandLine::action_data()
     QTest::newRow("value on a flag") << QStringList{"--root=1"} << EAction::Error;
     QTest::newRow("twice in two forms") << QStringList{"--root", "-root"} << EAction::Error;
     QTest::newRow("settings, no window") << QStringList{"--mode", "ring"} << EAction::Error;
+    QTest::newRow("on battery, no window") << QStringList{"--on-battery", "black"} << EAction::Error;
 }
 
 void TestCommandLine::action()
@@ -75,25 +76,36 @@ void TestCommandLine::values_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("scale");
     QTest::addColumn<bool>("fps");
-    QTest::newRow("none") << QStringList() << -1 << -1 << -1 << false;
+    QTest::addColumn<int>("onBattery"); // -1: not given
+    QTest::newRow("none") << QStringList() << -1 << -1 << -1 << false << -1;
     QTest::newRow("lowest") << QStringList{"--particles", "1", "--mode", "0", "--scale", "0"} << 1 << 0 << 0
-                            << false;
+                            << false << -1;
     QTest::newRow("highest") << QStringList{"--particles", "10000000", "--mode", "3", "--scale", "11"}
-                             << 10000000 << 3 << 11 << false;
+                             << 10000000 << 3 << 11 << false << -1;
     QTest::newRow("names, any case") << QStringList{"--mode", "RoToR", "--scale", "temperature"} << -1 << 3
-                                     << 9 << false;
+                                     << 9 << false << -1;
     QTest::newRow("first and last names")
-        << QStringList{"--mode", "dragon", "--scale", "Waves"} << -1 << 0 << 11 << false;
+        << QStringList{"--mode", "dragon", "--scale", "Waves"} << -1 << 0 << 11 << false << -1;
     QTest::newRow("= and one dash") << QStringList{"-particles=250", "--mode=fountain", "-scale=BLUE", "-fps"}
-                                    << 250 << 1 << 0 << true;
-    QTest::newRow("0 particles") << QStringList{"--particles", "0"} << 0 << -1 << -1 << false;
-    QTest::newRow("too many") << QStringList{"--particles", "10000001"} << -2 << -1 << -1 << false;
-    QTest::newRow("sign") << QStringList{"--particles", "-5"} << -2 << -1 << -1 << false;
-    QTest::newRow("fraction") << QStringList{"--particles", "1.5"} << -2 << -1 << -1 << false;
-    QTest::newRow("mode 4") << QStringList{"--mode", "4"} << -2 << -1 << -1 << false;
-    QTest::newRow("mode empty") << QStringList{"--mode", ""} << -2 << -1 << -1 << false;
-    QTest::newRow("scale 12") << QStringList{"--scale", "12"} << -2 << -1 << -1 << false;
-    QTest::newRow("scale by half a name") << QStringList{"--scale", "temp"} << -2 << -1 << -1 << false;
+                                    << 250 << 1 << 0 << true << -1;
+    QTest::newRow("0 particles") << QStringList{"--particles", "0"} << 0 << -1 << -1 << false << -1;
+    QTest::newRow("too many") << QStringList{"--particles", "10000001"} << -2 << -1 << -1 << false << -1;
+    QTest::newRow("sign") << QStringList{"--particles", "-5"} << -2 << -1 << -1 << false << -1;
+    QTest::newRow("fraction") << QStringList{"--particles", "1.5"} << -2 << -1 << -1 << false << -1;
+    QTest::newRow("mode 4") << QStringList{"--mode", "4"} << -2 << -1 << -1 << false << -1;
+    QTest::newRow("mode empty") << QStringList{"--mode", ""} << -2 << -1 << -1 << false << -1;
+    QTest::newRow("scale 12") << QStringList{"--scale", "12"} << -2 << -1 << -1 << false << -1;
+    QTest::newRow("on battery black") << QStringList{"--on-battery", "black"} << -1 << -1 << -1 << false << 1;
+    QTest::newRow("on battery, any case, with =")
+        << QStringList{"-on-battery=ANIMATE", "--mode", "ring"} << -1 << 2 << -1 << false << 0;
+    QTest::newRow("on battery 1") << QStringList{"--on-battery", "1"} << -1 << -1 << -1 << false << 1;
+    QTest::newRow("on battery 2") << QStringList{"--on-battery", "2"} << -2 << -1 << -1 << false << -1;
+    QTest::newRow("on battery sleep")
+        << QStringList{"--on-battery", "sleep"} << -2 << -1 << -1 << false << -1;
+    QTest::newRow("on battery empty") << QStringList{"--on-battery", ""} << -2 << -1 << -1 << false << -1;
+    QTest::newRow("on battery by half a name")
+        << QStringList{"--on-battery", "bla"} << -2 << -1 << -1 << false << -1;
+    QTest::newRow("scale by half a name") << QStringList{"--scale", "temp"} << -2 << -1 << -1 << false << -1;
 }
 
 // particles -2: the line is refused.
@@ -104,6 +116,7 @@ void TestCommandLine::values()
     QFETCH(int, mode);
     QFETCH(int, scale);
     QFETCH(bool, fps);
+    QFETCH(int, onBattery);
     CCommandLine cLine;
     const EAction eAction = cLine.parse(QStringList{"quelmar", "--window-id", "0x200001"} + options);
     if (particles == -2) {
@@ -117,6 +130,14 @@ void TestCommandLine::values()
     QCOMPARE(cLine.grammar().mode(), mode);
     QCOMPARE(cLine.grammar().scale(), scale);
     QCOMPARE(cLine.fps(), fps);
+    QCOMPARE(cLine.onBattery(), onBattery);
+    // Over the file's values, only what the line gives.
+    const COptionTable::CValues cFile{7, 1, 2, COptionTable::OnBatteryBlack};
+    const COptionTable::CValues cOver = cLine.over(cFile);
+    QCOMPARE(cOver.m_iParticle, particles < 0 ? 7 : particles);
+    QCOMPARE(cOver.m_iMode, mode < 0 ? 1 : mode);
+    QCOMPARE(cOver.m_iScale, scale < 0 ? 2 : scale);
+    QCOMPARE(cOver.m_iOnBattery, onBattery < 0 ? int(COptionTable::OnBatteryBlack) : onBattery);
 }
 
 void TestCommandLine::windowsForms_data()

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -52,8 +53,8 @@ private:
     QString m_sReason;
 };
 
-// The dialog's controls, found by kind: the mode box is the combo box that
-// is not the scale box.
+// The dialog's controls, found by kind: the on-battery box is the buddy of
+// its label, the mode box the combo box that is neither it nor the scale box.
 struct CControls
 {
     explicit CControls(Quelmar3F& _cDialog)
@@ -62,8 +63,11 @@ struct CControls
         pSlider = _cDialog.findChild<QSlider*>();
         pCount = _cDialog.findChild<QSpinBox*>();
         pScaleBox = _cDialog.findChild<QtComboBoxScale*>();
+        for (QLabel* pLabel : _cDialog.findChildren<QLabel*>())
+            if (pLabel->text() == QLatin1String("On battery:"))
+                pOnBatteryBox = qobject_cast<QComboBox*>(pLabel->buddy());
         for (QComboBox* pBox : _cDialog.findChildren<QComboBox*>())
-            if (pBox != pScaleBox)
+            if (pBox != pScaleBox && pBox != pOnBatteryBox)
                 pModeBox = pBox;
         QDialogButtonBox* pButtons = _cDialog.findChild<QDialogButtonBox*>();
         pOk = pButtons->button(QDialogButtonBox::Ok);
@@ -74,6 +78,7 @@ struct CControls
     QSpinBox* pCount = nullptr;
     QComboBox* pModeBox = nullptr;
     QtComboBoxScale* pScaleBox = nullptr;
+    QComboBox* pOnBatteryBox = nullptr;
     QPushButton* pOk = nullptr;
     QPushButton* pCancel = nullptr;
 };
@@ -122,6 +127,8 @@ private slots:
     void storedCount();
     void storedModeOutOfRange_data();
     void storedModeOutOfRange();
+    void storedOnBattery_data();
+    void storedOnBattery();
     void controlsChangePreview();
     void closing_data();
     void closing();
@@ -158,8 +165,11 @@ void TestDialog::defaultsWithoutFile()
         QCOMPARE(c.pModeBox->currentText(), QStringLiteral("Rotor"));
         QCOMPARE(c.pScaleBox->currentIndex(), 1);
         QCOMPARE(c.pScaleBox->currentText(), QStringLiteral("Flame"));
-        // The flag write created the file with the defaults first.
+        QCOMPARE(c.pOnBatteryBox->currentText(), QStringLiteral("Animate"));
+        // The flag write created the file with the defaults first; what to
+        // do on battery is written only once chosen.
         QCOMPARE(dialogKeys(m_sFile), QStringLiteral("100000 3 1 true"));
+        QCOMPARE(settingText(m_sFile, QStringLiteral("OnBattery")), QString());
     }
     QCOMPARE(settingText(m_sFile, QStringLiteral("3F")), QStringLiteral("false"));
 }
@@ -195,6 +205,21 @@ void TestDialog::widgets()
         QCOMPARE(c.pModeBox->itemText(i), vModes.at(i));
     // The scale box shows the preview's own scale.
     QCOMPARE(c.pScaleBox->colorScale(), c.pSystem->getColorScale());
+    // On battery: the last row of the controls, its box as wide as the others.
+    QVERIFY(c.pOnBatteryBox);
+    QCOMPARE(c.pOnBatteryBox->parentWidget(), vBoxes[1]);
+    QCOMPARE(c.pOnBatteryBox->count(), 2);
+    QCOMPARE(c.pOnBatteryBox->itemText(0), QStringLiteral("Animate"));
+    QCOMPARE(c.pOnBatteryBox->itemText(1), QStringLiteral("Black"));
+    QGridLayout* pControls = qobject_cast<QGridLayout*>(vBoxes[1]->layout());
+    QVERIFY(pControls);
+    const auto place = [&](QWidget* _pWidget) {
+        int iRow = -1, iColumn = -1, iRows = 0, iColumns = 0;
+        pControls->getItemPosition(pControls->indexOf(_pWidget), &iRow, &iColumn, &iRows, &iColumns);
+        return QRect(iColumn, iRow, iColumns, iRows);
+    };
+    QCOMPARE(place(c.pOnBatteryBox), place(c.pScaleBox).translated(0, 1));
+    QCOMPARE(pControls->rowCount(), place(c.pOnBatteryBox).bottom() + 1);
     QVERIFY(!c.pOk->icon().isNull());
     QVERIFY(!c.pCancel->icon().isNull());
 }
@@ -411,6 +436,43 @@ void TestDialog::storedModeOutOfRange()
     QCOMPARE(c.pSystem->getParticle(), 50);
 }
 
+void TestDialog::storedOnBattery_data()
+{
+    // What the file holds (null: no key), the box's choice, and the key
+    // after OK with the box untouched.
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("none") << QString() << 0 << QString();
+    QTest::newRow("animate") << QStringLiteral("animate") << 0 << QStringLiteral("animate");
+    QTest::newRow("black") << QStringLiteral("black") << 1 << QStringLiteral("black");
+    QTest::newRow("Black, any case") << QStringLiteral("BLACK") << 1 << QStringLiteral("black");
+    QTest::newRow("index 1") << QStringLiteral("1") << 1 << QStringLiteral("black");
+    // Not a name of the row: the default, written over by OK.
+    QTest::newRow("sleep") << QStringLiteral("sleep") << 0 << QStringLiteral("animate");
+    QTest::newRow("index 2") << QStringLiteral("2") << 0 << QStringLiteral("animate");
+    QTest::newRow("empty") << QStringLiteral("") << 0 << QStringLiteral("animate");
+}
+
+void TestDialog::storedOnBattery()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, index);
+    QFETCH(QString, after);
+    QVariantMap vValues{{"Particle", 50}, {"Mode", 1}, {"Scale", 2}};
+    if (!stored.isNull())
+        vValues.insert(QStringLiteral("OnBattery"), stored);
+    QVERIFY(writeSettings(m_sFile, vValues));
+    useSettingsPath(m_sFile);
+    Quelmar3F cDialog(nullptr);
+    CControls c(cDialog);
+    QCOMPARE(c.pOnBatteryBox->currentIndex(), index);
+    QCOMPARE(c.pSystem->getOnBattery(), index);
+    c.pOk->click();
+    QCOMPARE(settingText(m_sFile, QStringLiteral("OnBattery")), after);
+    QCOMPARE(dialogKeys(m_sFile), QStringLiteral("50 1 2 true"));
+}
+
 void TestDialog::controlsChangePreview()
 {
     QVERIFY(writeSettings(m_sFile, {{"Particle", 200}, {"Mode", 3}, {"Scale", 1}}));
@@ -459,6 +521,8 @@ void TestDialog::closing()
         c.pSlider->setValue(777);
         c.pModeBox->setCurrentIndex(2);
         c.pScaleBox->setCurrentIndex(9);
+        c.pOnBatteryBox->setCurrentIndex(1);
+        QCOMPARE(c.pSystem->getOnBattery(), 1);
 
         if (how == "ok")
             QTest::mouseClick(c.pOk, Qt::LeftButton);
@@ -474,6 +538,7 @@ void TestDialog::closing()
         QCOMPARE(readSetting(m_sFile, QStringLiteral("3F")).toBool(), true);
     }
     QCOMPARE(dialogKeys(m_sFile), saved ? QStringLiteral("777 2 9 false") : QStringLiteral("300 1 4 false"));
+    QCOMPARE(settingText(m_sFile, QStringLiteral("OnBattery")), saved ? QStringLiteral("black") : QString());
 }
 
 void TestDialog::nonRegularSettingsPath_data()

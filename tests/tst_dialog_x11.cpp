@@ -50,6 +50,7 @@ struct CLayout
     QRect slider; // the groove
     QRect modeBox;
     QRect scaleBox;
+    QRect onBatteryBox;
     QPoint ok;
     QPoint cancel;
     bool valid = false;
@@ -94,8 +95,9 @@ CLayout findLayout(const QImage& _cImage)
     });
     c.preview = QRect(QPoint(cColumns.first, cRows.first), QPoint(cColumns.second, cRows.second));
 
-    // Down a column through the controls: the groove, the mode box and the
-    // scale box each show a frame line on top and at the bottom. A column
+    // Down a column through the controls: the groove, the mode box, the
+    // scale box and the on-battery box each show a frame line on top and at
+    // the bottom. A column
     // that meets a tick mark shows more lines; try the next one.
     const int cx = c.preview.center().x();
     QVector<int> vLines;
@@ -106,10 +108,10 @@ CLayout findLayout(const QImage& _cImage)
         for (int y = c.preview.bottom() + 1; y < h; ++y)
             if (isOutline(_cImage.pixel(x, y)))
                 vLines << y;
-        if (vLines.size() == 6)
+        if (vLines.size() == 8)
             break;
     }
-    if (vLines.size() != 6)
+    if (vLines.size() != 8)
         return c;
     // The frames of the combo boxes left and right of that column, on a row
     // just below their top edge where no text is drawn.
@@ -123,10 +125,12 @@ CLayout findLayout(const QImage& _cImage)
     };
     const QPair<int, int> cMode = span(vLines[2] + 3);
     const QPair<int, int> cScale = span(vLines[4] + 3);
+    const QPair<int, int> cOnBattery = span(vLines[6] + 3);
     c.slider = QRect(QPoint(cMode.first, vLines[0]), QPoint(cMode.second, vLines[1]));
     c.modeBox = QRect(QPoint(cMode.first, vLines[2]), QPoint(cMode.second, vLines[3]));
     c.scaleBox = QRect(QPoint(cScale.first, vLines[4]), QPoint(cScale.second, vLines[5]));
-    const QRect cBelow(0, vLines[5] + 1, w, h - vLines[5] - 1);
+    c.onBatteryBox = QRect(QPoint(cOnBattery.first, vLines[6]), QPoint(cOnBattery.second, vLines[7]));
+    const QRect cBelow(0, vLines[7] + 1, w, h - vLines[7] - 1);
     c.ok = centroid(_cImage, isOkIcon, cBelow);
     c.cancel = centroid(_cImage, isCancelIcon, cBelow);
     c.valid = c.ok.x() >= 0 && c.cancel.x() >= 0;
@@ -329,8 +333,12 @@ void TestDialogX11::closeButtons()
     }));
     QVERIFY(countPixels(cShot, isRed, c.scaleBox) > 0);
 
-    // "Fountain" from the mode box.
+    // "Fountain" from the mode box, "Black" from the on-battery box, as
+    // wide as the others.
     QVERIFY(cRun.pick(c.modeBox, 1, 4));
+    QCOMPARE(c.onBatteryBox.left(), c.scaleBox.left());
+    QCOMPARE(c.onBatteryBox.width(), c.scaleBox.width());
+    QVERIFY(cRun.pick(c.onBatteryBox, 1, 2));
 
     // Drag the slider's handle from its left end past the right end: the
     // preview fills with particles.
@@ -361,6 +369,8 @@ void TestDialogX11::closeButtons()
     QCOMPARE(exitProblem(cRun.process(), 0, 20000), QString());
     QCOMPARE(dialogKeys(cRun.settingsPath()),
              ok ? QStringLiteral("500000 1 7 false") : QStringLiteral("3000 3 3 false"));
+    QCOMPARE(settingText(cRun.settingsPath(), QStringLiteral("OnBattery")),
+             ok ? QStringLiteral("black") : QString());
 }
 
 void TestDialogX11::stopSignals_data()

@@ -133,7 +133,7 @@ void TestPackage::fields()
     QVERIFY(sFields.contains(QStringLiteral("Version: %1\n").arg(kVersion)));
     // From the binaries (dpkg-shlibdeps), not from a list of ours.
     for (const char* pLibrary : {"libc6 (>=", "libqt5widgets5 (>=", "libqt5x11extras5 (>=", "libxcb1",
-                                 "libxcb-shape0", "liblayershellqtinterface5 (>="})
+                                 "libxcb-shape0", "liblayershellqtinterface5 (>=", "libqt5dbus5 (>="})
         QVERIFY2(sFields.contains(QLatin1String(pLibrary)), qPrintable(sFields));
     // Plugins Qt loads by name on Wayland, which no binary links: recommended,
     // since an X11 desktop needs neither.
@@ -290,7 +290,8 @@ void TestPackage::optionsAsTheTableHasThem()
              qPrintable(sPage));
     QVERIFY(sPage.contains(QStringLiteral("(default %1)").arg(cParticle.m_iDefault)));
 
-    for (const COptionTable::COption* pOption : {&COptionTable::mode(), &COptionTable::scale()}) {
+    for (const COptionTable::COption* pOption :
+         {&COptionTable::mode(), &COptionTable::scale(), &COptionTable::onBattery()}) {
         const QString sOption = QLatin1String(pOption->m_pOption);
         QStringList vXml;
         const QRegularExpression cItem(QStringLiteral("arg-set=\"--%1 ([a-z]+)\"").arg(sOption));

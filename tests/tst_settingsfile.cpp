@@ -123,6 +123,8 @@ private slots:
     void storedCount();
     void loadReadsWideNumbers_data();
     void loadReadsWideNumbers();
+    void onBattery_data();
+    void onBattery();
     void writerRecord_data();
     void writerRecord();
     void withdrawnFlagDropsRecord();
@@ -703,6 +705,52 @@ void TestSettingsFile::loadReadsWideNumbers()
     QCOMPARE(cValues.m_iMode, iMode);
     // Kept as read; out of range, it animates "Rainbow".
     QCOMPARE(cValues.m_iScale, iScale);
+}
+
+void TestSettingsFile::onBattery_data()
+{
+    // The key's line (none: no key), what it reads as, what is stored then,
+    // and the key's text afterwards (empty: still no key).
+    QTest::addColumn<QByteArray>("cLine");
+    QTest::addColumn<int>("iRead");
+    QTest::addColumn<int>("iStored");
+    QTest::addColumn<QString>("sText");
+    const int iAnimate = COptionTable::OnBatteryAnimate;
+    const int iBlack = COptionTable::OnBatteryBlack;
+    QTest::newRow("none, left") << QByteArray() << iAnimate << iAnimate << QString();
+    QTest::newRow("none, black chosen") << QByteArray() << iAnimate << iBlack << QStringLiteral("black");
+    QTest::newRow("black, animate chosen")
+        << QByteArray("OnBattery=black\n") << iBlack << iAnimate << QStringLiteral("animate");
+    QTest::newRow("any case") << QByteArray("OnBattery=BlAcK\n") << iBlack << iBlack
+                              << QStringLiteral("black");
+    QTest::newRow("quoted, spaces") << QByteArray("OnBattery = \"black\" \n") << iBlack << iBlack
+                                    << QStringLiteral("black");
+    QTest::newRow("index") << QByteArray("OnBattery=1\n") << iBlack << iBlack << QStringLiteral("black");
+    QTest::newRow("no such name") << QByteArray("OnBattery=sleep\n") << iAnimate << iAnimate
+                                  << QStringLiteral("animate");
+    QTest::newRow("index beyond") << QByteArray("OnBattery=2\n") << iAnimate << iAnimate
+                                  << QStringLiteral("animate");
+    QTest::newRow("a list") << QByteArray("OnBattery=black,animate\n") << iAnimate << iBlack
+                            << QStringLiteral("black");
+    QTest::newRow("empty") << QByteArray("OnBattery=\n") << iAnimate << iAnimate << QStringLiteral("animate");
+}
+
+void TestSettingsFile::onBattery()
+{
+    QFETCH(QByteArray, cLine);
+    QFETCH(int, iRead);
+    QFETCH(int, iStored);
+    QFETCH(QString, sText);
+    QVERIFY(writeFile(m_sPath, kContent + cLine));
+    CSettingsFile cFile(m_sPath);
+    COptionTable::CValues cValues = cFile.settings();
+    QCOMPARE(cValues.m_iOnBattery, iRead);
+    QCOMPARE(cValues.m_iParticle, 77);
+    cValues.m_iOnBattery = iStored;
+    QString sError;
+    QVERIFY2(cFile.storeSettings(cValues, &sError), qPrintable(sError));
+    QCOMPARE(settingText(m_sPath, QStringLiteral("OnBattery")), sText);
+    QCOMPARE(cFile.settings().m_iOnBattery, iStored);
 }
 
 void TestSettingsFile::writerRecord_data()

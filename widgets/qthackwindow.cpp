@@ -13,6 +13,7 @@ QtHackWindow::QtHackWindow(const COptionTable::CValues& _cValues, const bool& _b
     setMode(_cValues.m_iMode);
     setScale(_cValues.m_iScale);
     setParticle(_cValues.m_iParticle);
+    setOnBattery(_cValues.m_iOnBattery);
     // The daemon's own window shows through nowhere, and the pointer is
     // the daemon's business.
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -35,6 +36,7 @@ bool QtHackWindow::embed(const platform::NativeHandle& _iHost)
     // Qt drops the events of windows it does not own: the host's resizes
     // are read here.
     QCoreApplication::instance()->installNativeEventFilter(this);
+    followPowerSource();
     return true;
 }
 

@@ -13,7 +13,8 @@
 // the file and builds it with no settings path: useSettingsPath), so it
 // never writes the file, sets no run-state flag and takes no input: the daemon owns input and ends
 // the hack with SIGTERM. With the frame rate shown, a small text in the lower
-// left corner gives frames per second and the frame step's mean time.
+// left corner gives frames per second and the frame step's mean time. With
+// "black" on battery it is black while the machine saves power.
 class QtHackWindow : public QtSystem, public QAbstractNativeEventFilter
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 #include "qtsystem.h"
 
 #include "crandom.h"
+#include "power.h"
 #include "settingslocation.h"
 
 #include <QTime>
@@ -32,4 +33,13 @@ void QtSystem::resizeEvent(QResizeEvent* event)
 {
     QtWidget::resizeEvent(event);
     m_cSystem.resized();
+}
+
+void QtSystem::followPowerSource()
+{
+    if (m_iOnBattery != COptionTable::OnBatteryBlack || m_bFollowsPower)
+        return;
+    m_bFollowsPower = true;
+    platform::watchPowerSource(this, winId(), [this] { setBlack(platform::isSavingPower()); });
+    setBlack(platform::isSavingPower());
 }

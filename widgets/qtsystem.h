@@ -13,9 +13,9 @@ class CParticle;
 
 // The frame widget made into a particle animation. It holds the animation
 // (CParticleSystem, whose particles live in the widget's image) and the
-// settings store (CSettingsStore: the user's particle count, mode and colour
-// scale, and the run-state flags) and forwards to them; it relaunches the
-// particles when the widget is resized. The store's file is the one
+// settings store (CSettingsStore: the user's particle count, mode, colour
+// scale and what to do on battery, and the run-state flags) and forwards to
+// them; it relaunches the particles when the widget is resized. The store's file is the one
 // settingsPath() names when the system is built; with none, the system
 // starts with no particles in the table's default mode and scale.
 class QtSystem : public QtWidget
@@ -40,6 +40,10 @@ public:
     int getParticle() const { return m_cSystem.getParticle(); }
     int getMode() const { return m_cSystem.getMode(); }
     int getScale() const { return m_cSystem.getScale(); }
+    // What a window of the saver does while the machine saves power
+    // (COptionTable::onBattery()); the dialog's preview only keeps it.
+    void setOnBattery(const int& _iOnBattery) { m_iOnBattery = _iOnBattery; }
+    int getOnBattery() const { return m_iOnBattery; }
     CColorScale* getColorScale() const { return m_cSystem.getColorScale(); }
     const std::vector<CParticle*>& particles() const { return m_cSystem.particles(); }
 
@@ -69,10 +73,17 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // For the windows that show the saver, once their native window
+    // exists: with "black" on battery, the system is black, computing
+    // nothing, for as long as the machine saves power, and follows it from
+    // now on.
+    void followPowerSource();
 
 private:
     COptionTable::CValues values() const;
 
     CSettingsStore m_cStore;
     CParticleSystem m_cSystem;
+    int m_iOnBattery = COptionTable::Defaults.m_iOnBattery;
+    bool m_bFollowsPower = false;
 };

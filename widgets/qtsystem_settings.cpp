@@ -13,6 +13,7 @@ void QtSystem::loadSettings()
     setParticle(cValues.m_iParticle);
     setMode(cValues.m_iMode);
     setScale(cValues.m_iScale);
+    setOnBattery(cValues.m_iOnBattery);
 }
 
 bool QtSystem::saveSettings(QString* _pError)
@@ -22,7 +23,7 @@ bool QtSystem::saveSettings(QString* _pError)
 
 COptionTable::CValues QtSystem::values() const
 {
-    return {getParticle(), getMode(), getScale()};
+    return {getParticle(), getMode(), getScale(), getOnBattery()};
 }
 
 bool QtSystem::get1F() const

@@ -145,6 +145,18 @@ bool QtWidget::isHeld() const
     return m_pClock->isHeld();
 }
 
+void QtWidget::setBlack(const bool& _bBlack)
+{
+    if (_bBlack == isHeld())
+        return;
+    if (_bBlack) {
+        // Painted once; the frame that comes after fills the image anyway.
+        m_pImage->fill(Qt::black);
+        update();
+    }
+    setHeld(_bBlack);
+}
+
 void QtWidget::showEvent(QShowEvent*)
 {
     m_pClock->changed();

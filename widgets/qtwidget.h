@@ -54,6 +54,9 @@ public:
     // released, the frames go on from then, none made up.
     void setHeld(const bool& _bHeld);
     bool isHeld() const;
+    // True shows black and holds the clock; false goes on from the frame
+    // where it stopped. The power source's switch.
+    void setBlack(const bool& _bBlack);
 
 signals:
     void drawEvent(QImage* _pImage);

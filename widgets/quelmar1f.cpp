@@ -61,6 +61,7 @@ void Quelmar1F::showEvent(QShowEvent* event)
         m_bPowerWatched = true;
         platform::watchDisplayPower(winId());
         platform::watchScreenPower(this, [this] { reconsider(); });
+        followPowerSource();
     }
     QtSystem::showEvent(event);
 }

@@ -9,7 +9,8 @@
 // that ends the program on the first key or mouse-button press, or on the
 // twelfth mouse movement counted over all full-screen windows together.
 // While it exists the run-state flag "1F" is true and the system is told
-// that a screen saver runs.
+// that a screen saver runs. With "black" on battery it is black while the
+// machine saves power.
 class Quelmar1F : public QtSystem
 {
     Q_OBJECT

@@ -21,6 +21,7 @@ Quelmar2F::Quelmar2F(const platform::NativeHandle& _iHost, QWidget* parent)
     }
     move(cRect.left, cRect.top);
     resize(cRect.right - cRect.left, cRect.bottom - cRect.top);
+    followPowerSource();
 
     // Whether the host shows is asked on this poll too: one wake-up a second.
     setLooking(false);

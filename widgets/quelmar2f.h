@@ -9,7 +9,8 @@
 // area. It marks its run with the flag "2F" and closes itself when the host
 // goes away or asks it to close, and, polled once a second, as soon as a
 // full-screen saver ("1F") or the settings dialog ("3F") has started, or the
-// host's window is found gone.
+// host's window is found gone. With "black" on battery it is black while the
+// machine saves power.
 class Quelmar2F : public QtSystem
 {
     Q_OBJECT

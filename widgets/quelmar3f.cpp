@@ -118,6 +118,16 @@ Quelmar3F::Quelmar3F(QWidget* parent) : QDialog(parent, Qt::WindowTitleHint | Qt
     connect(pScaleBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &Quelmar3F::slotComboBoxScale);
 
+    QLabel* pOnBatteryLabel = new QLabel(QStringLiteral("On battery:"), pControlsBox);
+    QComboBox* pOnBatteryBox = new QComboBox(pControlsBox);
+    pOnBatteryBox->addItems(COptionTable::onBattery().m_vNames);
+    pOnBatteryBox->setCurrentIndex(m_pSystem->getOnBattery());
+    pOnBatteryBox->setToolTip(
+        QStringLiteral("What the saver shows while the machine runs on battery or saves power"));
+    pOnBatteryLabel->setBuddy(pOnBatteryBox);
+    connect(pOnBatteryBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &Quelmar3F::slotComboBoxOnBattery);
+
     QGridLayout* pControls = new QGridLayout(pControlsBox);
     pControls->addWidget(pParticleLabel, 0, 0);
     pControls->addWidget(pSlider, 0, 1);
@@ -126,6 +136,8 @@ Quelmar3F::Quelmar3F(QWidget* parent) : QDialog(parent, Qt::WindowTitleHint | Qt
     pControls->addWidget(pModeBox, 1, 1, 1, 2);
     pControls->addWidget(pScaleLabel, 2, 0);
     pControls->addWidget(pScaleBox, 2, 1, 1, 2);
+    pControls->addWidget(pOnBatteryLabel, 3, 0);
+    pControls->addWidget(pOnBatteryBox, 3, 1, 1, 2);
 
     QDialogButtonBox* pButtons = new QDialogButtonBox(this);
     QPushButton* pCancel = pButtons->addButton(QDialogButtonBox::Cancel);
@@ -189,6 +201,11 @@ void Quelmar3F::slotComboBoxMode(const int& _iIndex)
 void Quelmar3F::slotComboBoxScale(const int& _iIndex)
 {
     m_pSystem->setScale(_iIndex);
+}
+
+void Quelmar3F::slotComboBoxOnBattery(const int& _iIndex)
+{
+    m_pSystem->setOnBattery(_iIndex);
 }
 
 void Quelmar3F::slotOk()

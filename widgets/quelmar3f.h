@@ -6,10 +6,11 @@
 class QtSystem;
 
 // The settings dialog: a live preview with the application name and credit
-// lines over it, a slider for the particle count, a mode box and a colour-scale
-// box. Every change goes to the preview at once; OK stores the preview's count,
-// mode and scale (or, when the file cannot be written, says so and stays
-// open), Cancel (or Escape) stores nothing. The flag "3F" is true in
+// lines over it, a slider for the particle count, a mode box, a colour-scale
+// box and what the saver does on battery. Every change goes to the preview at
+// once (the preview itself animates on battery too); OK stores the preview's
+// count, mode, scale and on-battery choice (or, when the file cannot be
+// written, says so and stays open), Cancel (or Escape) stores nothing. The flag "3F" is true in
 // the settings file for as long as the dialog exists.
 class Quelmar3F : public QDialog
 {
@@ -26,6 +27,7 @@ protected:
 private slots:
     void slotComboBoxMode(const int& _iIndex);
     void slotComboBoxScale(const int& _iIndex);
+    void slotComboBoxOnBattery(const int& _iIndex);
     void slotOk();
     void slotSlider(const int& _iPosition);
 

@@ -18,6 +18,13 @@
 //                      the window under the pointer) and whether it draws anything
 //   sleep MS           pumps messages for MS ms: "sleep"
 //   syscommand         posts WM_SYSCOMMAND SC_CLOSE to the preview: "syscommand 1"
+//   power 0|1          the display off or on, to the saver's windows and the
+//                      preview (PBT_POWERSETTINGCHANGE): "power N", N told
+//   battery 0|1|2      the power source: mains, battery, a UPS: "battery N"
+//   batterysaver 0|1   the battery saver off or on: "batterysaver N"
+//   powerstatus        PBT_APMPOWERSTATUSCHANGE, and the status the windows
+//                      then read: "powerstatus N ac=A saver=S"
+//   host 0|1           hides or shows the host window: "host 1"
 //   destroy            destroys the host window (and with it the area): "destroy 1"
 //   exit MS            waits up to MS ms for the saver to end: "exit CODE" or
 //                      "exit running"
@@ -214,49 +221,82 @@ std::string saverWindows()
     return "windows " + std::to_string(cFound.iCount) + cFound.sRects;
 }
 
-// Tells the saver's windows that the display went off (false) or on, as
-// Windows' power broadcast for GUID_CONSOLE_DISPLAY_STATE does, where Wine
-// sends none: the setting is written into the saver's own memory, which its
-// lParam points to. "power N", N the windows told.
-std::string power(const bool& _bOn)
+// A power broadcast on its way to the saver's windows.
+struct CBroadcast
+{
+    DWORD iProcess;
+    WPARAM iEvent;
+    LPARAM iParameter;
+    int iCount;
+
+    void send(const HWND& _hWindow)
+    {
+        DWORD_PTR iResult = 0;
+        if (SendMessageTimeoutW(_hWindow, WM_POWERBROADCAST, iEvent, iParameter, SMTO_ABORTIFHUNG, 5000,
+                                &iResult) != 0)
+            ++iCount;
+    }
+};
+
+// Sends WM_POWERBROADCAST with _iEvent and _iParameter to the saver's
+// visible top-level windows and to the preview; the number of windows told.
+int broadcast(const WPARAM& _iEvent, const LPARAM& _iParameter)
+{
+    CBroadcast cBroadcast = {g_cProcess.dwProcessId, _iEvent, _iParameter, 0};
+    EnumWindows(
+        [](HWND _hWindow, LPARAM _iBroadcast) -> BOOL {
+            CBroadcast& c = *reinterpret_cast<CBroadcast*>(_iBroadcast);
+            DWORD iProcess = 0;
+            GetWindowThreadProcessId(_hWindow, &iProcess);
+            if (iProcess == c.iProcess && IsWindowVisible(_hWindow))
+                c.send(_hWindow);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&cBroadcast));
+    if (const HWND hPreview = previewWindow())
+        cBroadcast.send(hPreview);
+    return cBroadcast.iCount;
+}
+
+// Tells the saver's windows and the preview a power setting's new value, as
+// Windows' PBT_POWERSETTINGCHANGE does, where Wine sends none: the setting is
+// written into the saver's own memory, which its lParam points to. The number
+// of windows told.
+int powerSetting(const GUID& _cSetting, const DWORD& _iValue)
 {
     struct CSetting
     {
         POWERBROADCAST_SETTING cHead;
         BYTE aRest[sizeof(DWORD)];
     } cSetting = {};
-    // GUID_CONSOLE_DISPLAY_STATE, spelt out: MinGW's libraries may lack it.
-    cSetting.cHead.PowerSetting = {
-        0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
+    cSetting.cHead.PowerSetting = _cSetting;
     cSetting.cHead.DataLength = sizeof(DWORD);
-    const DWORD iState = _bOn ? 1 : 0;
-    std::memcpy(cSetting.cHead.Data, &iState, sizeof iState);
+    std::memcpy(cSetting.cHead.Data, &_iValue, sizeof _iValue);
     void* const pRemote = g_cProcess.hProcess ? VirtualAllocEx(g_cProcess.hProcess, nullptr, sizeof cSetting,
                                                                MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)
                                               : nullptr;
     if (!pRemote || !WriteProcessMemory(g_cProcess.hProcess, pRemote, &cSetting, sizeof cSetting, nullptr))
-        return "power 0";
-    struct CFound
-    {
-        DWORD iProcess;
-        LPARAM iSetting;
-        int iCount;
-    } cFound = {g_cProcess.dwProcessId, reinterpret_cast<LPARAM>(pRemote), 0};
-    EnumWindows(
-        [](HWND _hWindow, LPARAM _iFound) -> BOOL {
-            CFound& c = *reinterpret_cast<CFound*>(_iFound);
-            DWORD iProcess = 0;
-            GetWindowThreadProcessId(_hWindow, &iProcess);
-            DWORD_PTR iResult = 0;
-            if (iProcess == c.iProcess && IsWindowVisible(_hWindow) &&
-                SendMessageTimeoutW(_hWindow, WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, c.iSetting,
-                                    SMTO_ABORTIFHUNG, 5000, &iResult) != 0)
-                ++c.iCount;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&cFound));
+        return 0;
     // The memory stays: a message still queued may read it.
-    return "power " + std::to_string(cFound.iCount);
+    return broadcast(PBT_POWERSETTINGCHANGE, reinterpret_cast<LPARAM>(pRemote));
+}
+
+// The settings, spelt out: MinGW's libraries may lack them.
+const GUID kDisplayState = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
+const GUID kPowerSource = {0x5d3e9a59, 0xe9d5, 0x4b00, {0xa6, 0xbd, 0xff, 0x34, 0xff, 0x51, 0x65, 0x48}};
+const GUID kPowerSaving = {0xe00958c0, 0xc213, 0x4ace, {0xac, 0x77, 0xfe, 0xcc, 0xed, 0x2e, 0xee, 0xa5}};
+
+// "powerstatus N ac=A saver=S": PBT_APMPOWERSTATUSCHANGE sent to N windows,
+// after which they read the status again, and the status as they will read
+// it (ACLineStatus, and the battery saver's bit).
+std::string powerStatus()
+{
+    const int iCount = broadcast(PBT_APMPOWERSTATUSCHANGE, 0);
+    SYSTEM_POWER_STATUS cStatus = {};
+    if (!GetSystemPowerStatus(&cStatus))
+        return "powerstatus " + std::to_string(iCount) + " none";
+    return "powerstatus " + std::to_string(iCount) + " ac=" + std::to_string(cStatus.ACLineStatus) +
+           " saver=" + std::to_string(cStatus.Reserved1 & 1);
 }
 
 // What Windows reads from a screen saver's file without running it: string
@@ -358,7 +398,13 @@ bool execute(const std::vector<std::string>& _vWords, std::size_t& i)
         const HWND hChild = previewWindow();
         say(hChild && PostMessageW(hChild, WM_SYSCOMMAND, SC_CLOSE, 0) ? "syscommand 1" : "syscommand 0");
     } else if (sCommand == "power" && hasArgument()) {
-        say(power(number() != 0));
+        say("power " + std::to_string(powerSetting(kDisplayState, number() != 0 ? 1 : 0)));
+    } else if (sCommand == "battery" && hasArgument()) {
+        say("battery " + std::to_string(powerSetting(kPowerSource, number())));
+    } else if (sCommand == "batterysaver" && hasArgument()) {
+        say("batterysaver " + std::to_string(powerSetting(kPowerSaving, number())));
+    } else if (sCommand == "powerstatus") {
+        say(powerStatus());
     } else if (sCommand == "host" && hasArgument()) {
         // Shown or hidden, as a Control Panel closed to the tray.
         const bool bShow = number() != 0;
