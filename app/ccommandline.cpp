@@ -11,11 +11,11 @@ namespace {
 const QString kRoot = QStringLiteral("root");
 const QString kWindowId = QStringLiteral("window-id");
 const QString kFps = QStringLiteral("fps");
-const QString kOnBattery = QLatin1String(COptionTable::onBattery().m_pOption);
 
-// The shared options and the hack's own.
-const QList<CCommandGrammar::COwnOption> kOwn = {
-    {kRoot, false}, {kWindowId, true}, {kFps, false}, {kOnBattery, true}};
+// The hack's own options; its rows of the options table come besides the
+// shared ones.
+const QList<CCommandGrammar::COwnOption> kOwn = {{kRoot, false}, {kWindowId, true}, {kFps, false}};
+const QList<const COptionTable::COption*> kRows = {&COptionTable::onBattery()};
 
 // What is said of a word that is no window id, _sShown naming it as given.
 QString notAnId(const QString& _sShown)
@@ -23,9 +23,18 @@ QString notAnId(const QString& _sShown)
     return QStringLiteral("%1: not a window id (decimal or 0x hexadecimal)").arg(_sShown);
 }
 
+// "--particles, --mode, ...": every row, as the hack reads them all.
+QString rowOptions()
+{
+    QStringList vNames;
+    for (const COptionTable::COption& cRow : COptionTable::rows())
+        vNames << QStringLiteral("--") + QLatin1String(cRow.m_pOption);
+    return vNames.join(QStringLiteral(", "));
+}
+
 } // namespace
 
-CCommandLine::CCommandLine() : m_cGrammar(kOwn)
+CCommandLine::CCommandLine() : m_cGrammar(kOwn, kRows)
 {}
 
 bool CCommandLine::parseWindow(const QString& _sText, platform::NativeHandle& _iWindow)
@@ -105,7 +114,7 @@ CCommandLine::EAction CCommandLine::fail(const QString& _sError)
 
 CCommandLine::EAction CCommandLine::parse(const QStringList& _vArguments)
 {
-    m_cGrammar = CCommandGrammar(kOwn);
+    m_cGrammar = CCommandGrammar(kOwn, kRows);
     const CCommandGrammar& cGrammar = m_cGrammar;
     bool bAny = false;
     for (int i = 1; i < _vArguments.size(); ++i)
@@ -124,20 +133,11 @@ CCommandLine::EAction CCommandLine::parse(const QStringList& _vArguments)
     m_bRoot = cGrammar.isSet(kRoot);
     m_bWindowId = cGrammar.isSet(kWindowId);
     m_bFps = cGrammar.isSet(kFps);
-    if (cGrammar.isSet(kOnBattery)) {
-        const COptionTable::COption& cOption = COptionTable::onBattery();
-        m_iOnBattery = cOption.find(cGrammar.value(kOnBattery));
-        if (m_iOnBattery < 0)
-            return fail(
-                QStringLiteral("--%1 %2: not %3")
-                    .arg(kOnBattery, CCommandGrammar::shown(cGrammar.value(kOnBattery)), cOption.choices()));
-    }
     if (m_bWindowId && !parseWindow(cGrammar.value(kWindowId), m_iWindow))
         return fail(
             notAnId(QStringLiteral("--window-id ") + CCommandGrammar::shown(cGrammar.value(kWindowId))));
     if (!m_bRoot && !m_bWindowId)
-        return fail(QStringLiteral(
-            "--particles, --mode, --scale, --on-battery and --fps need --root or --window-id"));
+        return fail(QStringLiteral("%1 and --fps need --root or --window-id").arg(rowOptions()));
     // A settings dialog's preview may add --window-id to a command line
     // that holds --root: the window named wins.
     if (m_bRoot && !m_bWindowId) {
@@ -152,10 +152,7 @@ CCommandLine::EAction CCommandLine::parse(const QStringList& _vArguments)
 
 COptionTable::CValues CCommandLine::over(const COptionTable::CValues& _cBase) const
 {
-    COptionTable::CValues cValues = m_cGrammar.over(_cBase);
-    if (m_iOnBattery >= 0)
-        cValues.m_iOnBattery = m_iOnBattery;
-    return cValues;
+    return m_cGrammar.over(_cBase);
 }
 
 QString CCommandLine::helpText()
@@ -175,12 +172,8 @@ QString CCommandLine::helpText()
                           "  --root            draw into the window named by XSCREENSAVER_WINDOW, else\n"
                           "                    into the root window\n"
                           "  --window-id ID    draw into window ID\n"
-                          "  --fps             show frames per second and the frame step's time\n"
-                          "  --on-battery WHAT ") +
-           COptionTable::onBattery().choices() +
-           QStringLiteral(": black shows black and computes\n"
-                          "                    nothing while the machine runs on battery or saves power\n") +
-           CCommandGrammar::helpText(false) +
+                          "  --fps             show frames per second and the frame step's time\n") +
+           CCommandGrammar::helpLine(COptionTable::onBattery(), false) + CCommandGrammar::helpText(false) +
            QStringLiteral("Options not given come from the settings file; the hack writes nothing.\n"
                           "Each option may also be written with one dash (-root).\n"
                           "\n"

@@ -66,7 +66,7 @@ public:
     const CCommandGrammar& grammar() const { return m_cGrammar; }
     bool fps() const { return m_bFps; }
     // --on-battery as an index of its row; -1 when not given.
-    int onBattery() const { return m_iOnBattery; }
+    int onBattery() const { return m_cGrammar.onBattery(); }
     // _cBase with the values the line gives in their place.
     COptionTable::CValues over(const COptionTable::CValues& _cBase) const;
 
@@ -88,7 +88,6 @@ private:
     bool m_bWindowId = false;
     platform::NativeHandle m_iWindow = 0;
     bool m_bFps = false;
-    int m_iOnBattery = -1;
     EBranch m_eBranch = EBranch::Dialog;
     bool m_bHostGiven = false;
     QString m_sHost;

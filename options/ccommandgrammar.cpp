@@ -5,9 +5,6 @@
 
 namespace {
 
-const QString kParticles = QLatin1String(COptionTable::particle().m_pOption);
-const QString kMode = QLatin1String(COptionTable::mode().m_pOption);
-const QString kScale = QLatin1String(COptionTable::scale().m_pOption);
 const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
 
@@ -84,9 +81,16 @@ QString wrapped(const QString& _sText)
 
 } // namespace
 
-CCommandGrammar::CCommandGrammar(const QList<COwnOption>& _vOwn)
-    : m_vOptions{{kParticles, true}, {kMode, true}, {kScale, true}, {kHelp, false}, {kVersion, false}}
+CCommandGrammar::CCommandGrammar(const QList<COwnOption>& _vOwn,
+                                 const QList<const COptionTable::COption*>& _vRows)
 {
+    for (const COptionTable::COption& cRow : COptionTable::rows())
+        if (cRow.m_bShared)
+            m_vRows.append(&cRow);
+    m_vRows += _vRows;
+    for (const COptionTable::COption* pRow : m_vRows)
+        m_vOptions.append({QLatin1String(pRow->m_pOption), true});
+    m_vOptions += {{kHelp, false}, {kVersion, false}};
     m_vOptions += _vOwn;
 }
 
@@ -178,56 +182,53 @@ bool CCommandGrammar::parse(const QStringList& _vArguments, const bool& _bQtOpti
     }
     m_bHelp = isSet(kHelp);
     m_bVersion = isSet(kVersion);
-    return m_bHelp || m_bVersion || readShared();
+    return m_bHelp || m_bVersion || readRows();
 }
 
 COptionTable::CValues CCommandGrammar::over(const COptionTable::CValues& _cBase) const
 {
     COptionTable::CValues cValues = _cBase;
-    if (m_iParticles >= 0)
-        cValues.m_iParticle = m_iParticles;
-    if (m_iMode >= 0)
-        cValues.m_iMode = m_iMode;
-    if (m_iScale >= 0)
-        cValues.m_iScale = m_iScale;
+    for (const COptionTable::COption* pRow : m_vRows)
+        if (m_cGiven.*pRow->m_pValue >= 0)
+            cValues.*pRow->m_pValue = m_cGiven.*pRow->m_pValue;
     return cValues;
 }
 
-bool CCommandGrammar::readShared()
+bool CCommandGrammar::readRows()
 {
-    const COptionTable::COption& cParticle = COptionTable::particle();
-    if (isSet(kParticles)) {
-        m_iParticles = cParticle.find(value(kParticles));
-        if (m_iParticles < 0)
-            return fail(QStringLiteral("--particles %1: not a whole number from %2")
-                            .arg(shown(value(kParticles)), cParticle.choices()));
-    }
-    for (auto [pOption, pValue] :
-         {std::pair{&COptionTable::mode(), &m_iMode}, {&COptionTable::scale(), &m_iScale}}) {
-        const QString sName = QLatin1String(pOption->m_pOption);
+    for (const COptionTable::COption* pRow : m_vRows) {
+        const QString sName = QLatin1String(pRow->m_pOption);
         if (!isSet(sName))
             continue;
-        *pValue = pOption->find(value(sName));
-        if (*pValue < 0)
+        int& iValue = m_cGiven.*pRow->m_pValue;
+        iValue = pRow->find(value(sName));
+        if (iValue < 0)
             return fail(
-                QStringLiteral("--%1 %2: not %3").arg(sName, shown(value(sName)), pOption->choices()));
+                QStringLiteral("--%1 %2: not %3%4")
+                    .arg(sName, shown(value(sName)),
+                         pRow->m_vNames.isEmpty() ? QStringLiteral("a whole number from ") : QString(),
+                         pRow->choices()));
     }
     return true;
 }
 
+QString CCommandGrammar::helpLine(const COptionTable::COption& _cRow, const bool& _bDefault)
+{
+    const QString sDefault =
+        _bDefault ? QStringLiteral(" (default: %1)").arg(_cRow.defaultText()) : QString();
+    return QStringLiteral("  --%1 %2")
+               .arg(QLatin1String(_cRow.m_pOption), QLatin1String(_cRow.m_pWord))
+               .leftJustified(19) +
+           QLatin1Char(' ') + wrapped(QString::fromLatin1(_cRow.m_pHelp).arg(_cRow.choices() + sDefault)) +
+           QLatin1Char('\n');
+}
+
 QString CCommandGrammar::helpText(const bool& _bDefaults)
 {
-    const auto fDefault = [&](const COptionTable::COption& _cOption) {
-        return _bDefaults ? QStringLiteral(" (default: %1)").arg(_cOption.defaultText()) : QString();
-    };
-    const COptionTable::COption& cParticle = COptionTable::particle();
-    const COptionTable::COption& cMode = COptionTable::mode();
-    const COptionTable::COption& cScale = COptionTable::scale();
-    return QStringLiteral("  --particles N     particle count, %1%2\n"
-                          "  --mode MODE       %3%4\n"
-                          "  --scale SCALE     %5\n"
-                          "  -h, --help        show this text\n"
-                          "  --version         show the version\n")
-        .arg(cParticle.choices(), fDefault(cParticle), cMode.choices(), fDefault(cMode),
-             wrapped(QStringLiteral("colour scale: ") + cScale.choices() + fDefault(cScale)));
+    QString sText;
+    for (const COptionTable::COption& cRow : COptionTable::rows())
+        if (cRow.m_bShared)
+            sText += helpLine(cRow, _bDefaults);
+    return sText + QStringLiteral("  -h, --help        show this text\n"
+                                  "  --version         show the version\n");
 }

@@ -12,10 +12,9 @@
 //
 // An option is "--name" or "-name", its value the next argument or written
 // "--name=value". Every option may come once; any other word is refused.
-// Both programs share --particles, --mode, --scale, -h/--help and --version;
-// each adds options of its own. The shared values are checked here against
-// the mode table, the colour scales and the counts a settings file holds (0,
-// an empty image, to its largest).
+// Both programs share the options table's shared rows (--particles, --mode,
+// --scale), -h/--help and --version; each adds options of its own. A row's
+// value is checked here against its row.
 class CCommandGrammar
 {
 public:
@@ -26,7 +25,10 @@ public:
         bool m_bValue;
     };
 
-    explicit CCommandGrammar(const QList<COwnOption>& _vOwn);
+    // _vRows: rows of the options table the program reads besides the
+    // shared ones, checked and placed as those are.
+    explicit CCommandGrammar(const QList<COwnOption>& _vOwn,
+                             const QList<const COptionTable::COption*>& _vRows = {});
 
     // True when _sArgument is an option this grammar knows, in any form.
     bool isOption(const QString& _sArgument) const;
@@ -43,9 +45,10 @@ public:
     bool help() const { return m_bHelp; }
     bool version() const { return m_bVersion; }
     // -1 when the option was not given.
-    int particles() const { return m_iParticles; }
-    int mode() const { return m_iMode; }
-    int scale() const { return m_iScale; }
+    int particles() const { return m_cGiven.m_iParticle; }
+    int mode() const { return m_cGiven.m_iMode; }
+    int scale() const { return m_cGiven.m_iScale; }
+    int onBattery() const { return m_cGiven.m_iOnBattery; }
     // _cBase with the values the line gives in their place.
     COptionTable::CValues over(const COptionTable::CValues& _cBase) const;
 
@@ -56,6 +59,8 @@ public:
     // The shared options' lines of a usage text; with the defaults when the
     // program starts from them (quelmar-render) rather than a settings file.
     static QString helpText(const bool& _bDefaults);
+    // A row's line of a usage text.
+    static QString helpLine(const COptionTable::COption& _cRow, const bool& _bDefault);
 
     // _vArguments (the program's name first) without Qt's own options and
     // their values, as the application object will take them out.
@@ -72,14 +77,14 @@ public:
 private:
     bool fail(const QString& _sError);
     const COwnOption* find(const QString& _sName) const;
-    bool readShared();
+    bool readRows();
 
     QList<COwnOption> m_vOptions;
     QMap<QString, QString> m_vValues;
     bool m_bHelp = false;
     bool m_bVersion = false;
-    int m_iParticles = -1;
-    int m_iMode = -1;
-    int m_iScale = -1;
+    QList<const COptionTable::COption*> m_vRows;
+    // The rows' values as given, -1 where not.
+    COptionTable::CValues m_cGiven{-1, -1, -1, -1};
     QString m_sError;
 };

@@ -5,6 +5,7 @@
 #include "cmodetable.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -26,31 +27,63 @@ QStringList scaleNames()
 
 } // namespace
 
+const QVector<COptionTable::COption>& COptionTable::rows()
+{
+    static const QVector<COption> vRows{
+        {"Particle",
+         "particles",
+         Defaults.m_iParticle,
+         0,
+         MaxParticles,
+         {},
+         EStored::Count,
+         &CValues::m_iParticle,
+         "N",
+         "particle count, %1",
+         true},
+        {"Mode", "mode", Defaults.m_iMode, 0, CModeTable::Count - 1, modeNames(), EStored::Index,
+         &CValues::m_iMode, "MODE", "%1", true},
+        {"Scale", "scale", Defaults.m_iScale, 0, CColorScale::Count - 1, scaleNames(), EStored::Index,
+         &CValues::m_iScale, "SCALE", "colour scale: %1", true},
+        {"OnBattery",
+         "on-battery",
+         Defaults.m_iOnBattery,
+         OnBatteryAnimate,
+         OnBatteryBlack,
+         {QStringLiteral("Animate"), QStringLiteral("Black")},
+         EStored::Name,
+         &CValues::m_iOnBattery,
+         "WHAT",
+         "%1: black shows black and computes nothing while the machine runs on battery or saves power",
+         false}};
+    return vRows;
+}
+
+const COptionTable::COption& COptionTable::row(int CValues::*_pValue)
+{
+    const QVector<COption>& vRows = rows();
+    return *std::find_if(vRows.begin(), vRows.end(),
+                         [&](const COption& _cRow) { return _cRow.m_pValue == _pValue; });
+}
+
 const COptionTable::COption& COptionTable::particle()
 {
-    static const COption cOption{"Particle", "particles", Defaults.m_iParticle, 0, MaxParticles, {}};
-    return cOption;
+    return row(&CValues::m_iParticle);
 }
 
 const COptionTable::COption& COptionTable::mode()
 {
-    static const COption cOption{"Mode", "mode", Defaults.m_iMode, 0, CModeTable::Count - 1, modeNames()};
-    return cOption;
+    return row(&CValues::m_iMode);
 }
 
 const COptionTable::COption& COptionTable::scale()
 {
-    static const COption cOption{"Scale",     "scale", Defaults.m_iScale, 0, CColorScale::Count - 1,
-                                 scaleNames()};
-    return cOption;
+    return row(&CValues::m_iScale);
 }
 
 const COptionTable::COption& COptionTable::onBattery()
 {
-    static const COption cOption{"OnBattery",      "on-battery",
-                                 OnBatteryAnimate, OnBatteryAnimate,
-                                 OnBatteryBlack,   {QStringLiteral("Animate"), QStringLiteral("Black")}};
-    return cOption;
+    return row(&CValues::m_iOnBattery);
 }
 
 int COptionTable::COption::find(const QString& _sText) const

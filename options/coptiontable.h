@@ -3,15 +3,17 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
-// The settings a user chooses, in the one place that says what each is: the
-// key the settings file stores it under, the command-line option that sets
-// it, the value a system starts with, the values it takes, the dialog
-// slider's top, and the names of its values (the mode table's, the colour
-// scales' own, and what the saver does on battery). The settings file, the
-// command-line grammar and its help, the dialog, the render tool and the
-// package's files (the XScreenSaver settings, the manual page, checked
-// against it) all read it.
+// The settings a user chooses, as rows: each says the key the settings file
+// stores it under and how, the command-line option that sets it, the value a
+// system starts with, the values it takes and the names of its values (the
+// mode table's, the colour scales' own, and what the saver does on battery),
+// its help line and its field of CValues. The settings file, the
+// command-line grammar and its help loop over the rows; the dialog, the
+// render tool and the package's files (the XScreenSaver settings, the
+// manual page, checked against it) read them too. Adding a setting is one
+// row (and its field).
 class COptionTable
 {
 public:
@@ -29,6 +31,20 @@ public:
         int m_iOnBattery = OnBatteryAnimate;
     };
 
+    // How the settings file holds a row's value.
+    enum class EStored
+    {
+        // A number, read within the row's range (the nearest end of it).
+        Count,
+        // A number, read as it is: an index beyond the row's names is
+        // left to what uses it.
+        Index,
+        // The name in lower case, written only once chosen (the file of a
+        // user who never chose stays as older copies wrote it); a name or
+        // number out of the row reads as the default.
+        Name
+    };
+
     struct COption
     {
         const char* m_pKey;    // in the settings file
@@ -38,6 +54,15 @@ public:
         int m_iHigh;
         // Named values, index by index (empty for a count).
         QStringList m_vNames;
+        EStored m_eStored;
+        int CValues::*m_pValue;
+        // The help line: its value's word ("N"), and its text, "%1" standing
+        // for the choices (and the default, where a usage text shows it).
+        const char* m_pWord;
+        const char* m_pHelp;
+        // Read by the grammar every program shares; else by the one that
+        // adds it (the hack's --on-battery).
+        bool m_bShared;
 
         // The index of a name in any case, or a whole number in range; -1
         // for anything else.
@@ -51,6 +76,11 @@ public:
     // Text that is a whole number from _iLow to _iHigh, in plain decimal
     // digits (no sign, space, exponent or hexadecimal), into _iValue.
     static bool toNumber(const QString& _sText, const qint64& _iLow, const qint64& _iHigh, qint64& _iValue);
+
+    // Every row, in the order files and usage texts list them.
+    static const QVector<COption>& rows();
+    // The row of a field of CValues (every field has one).
+    static const COption& row(int CValues::*_pValue);
 
     static const COption& particle();
     static const COption& mode();

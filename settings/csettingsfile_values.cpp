@@ -138,33 +138,41 @@ bool writerRuns(const QVariantMap& _vValues, const char* _pFlag)
     return std::any_of(vHolders.begin(), vHolders.end(), runs);
 }
 
-// A name of the on-battery row, in any case, or its index; anything else
-// (a file written by hand) is the default.
-int toOnBattery(const QVariant& _cValue)
+// A row's stored value as it reads: a name in any case or its index for a
+// named row (anything else, a file written by hand, is the default), the
+// number for the rest.
+int fromFile(const COptionTable::COption& _cRow, const QVariant& _cValue)
 {
-    const COptionTable::COption& cOption = COptionTable::onBattery();
-    const int iValue = _cValue.type() == QVariant::String ? cOption.find(_cValue.toString().trimmed()) : -1;
-    return iValue < 0 ? cOption.m_iDefault : iValue;
+    switch (_cRow.m_eStored) {
+    case COptionTable::EStored::Count:
+        return static_cast<int>(std::clamp<qint64>(toInteger(_cValue), _cRow.m_iLow, _cRow.m_iHigh));
+    case COptionTable::EStored::Index:
+        return toInt(_cValue);
+    case COptionTable::EStored::Name:
+        break;
+    }
+    const int iValue = _cValue.type() == QVariant::String ? _cRow.find(_cValue.toString().trimmed()) : -1;
+    return iValue < 0 ? _cRow.m_iDefault : iValue;
 }
 
 void store(QSettings& _cSettings, const COptionTable::CValues& _cValues)
 {
-    _cSettings.setValue(QLatin1String(COptionTable::particle().m_pKey), _cValues.m_iParticle);
-    _cSettings.setValue(QLatin1String(COptionTable::mode().m_pKey), _cValues.m_iMode);
-    _cSettings.setValue(QLatin1String(COptionTable::scale().m_pKey), _cValues.m_iScale);
-    // Written once it is chosen: the file of a user who never chose stays
-    // as older copies of the program wrote it.
-    const COptionTable::COption& cOnBattery = COptionTable::onBattery();
-    const QString sKey = QLatin1String(cOnBattery.m_pKey);
-    if (_cValues.m_iOnBattery != cOnBattery.m_iDefault || _cSettings.contains(sKey))
-        _cSettings.setValue(sKey, cOnBattery.m_vNames.value(_cValues.m_iOnBattery).toLower());
+    for (const COptionTable::COption& cRow : COptionTable::rows()) {
+        const QString sKey = QLatin1String(cRow.m_pKey);
+        const int iValue = _cValues.*cRow.m_pValue;
+        if (cRow.m_eStored != COptionTable::EStored::Name)
+            _cSettings.setValue(sKey, iValue);
+        else if (iValue != cRow.m_iDefault || _cSettings.contains(sKey))
+            _cSettings.setValue(sKey, cRow.m_vNames.value(iValue).toLower());
+    }
 }
 
 } // namespace
 
 qint64 CSettingsFile::storedCount(const QVariant& _cValue)
 {
-    return std::clamp<qint64>(toInteger(_cValue), 0, COptionTable::MaxParticles);
+    const COptionTable::COption& cRow = COptionTable::particle();
+    return std::clamp<qint64>(toInteger(_cValue), cRow.m_iLow, cRow.m_iHigh);
 }
 
 COptionTable::CValues CSettingsFile::settings() const
@@ -172,10 +180,10 @@ COptionTable::CValues CSettingsFile::settings() const
     QVariantMap vValues;
     if (!read(vValues))
         return COptionTable::Defaults;
-    return {static_cast<int>(storedCount(vValues.value(QLatin1String(COptionTable::particle().m_pKey)))),
-            toInt(vValues.value(QLatin1String(COptionTable::mode().m_pKey))),
-            toInt(vValues.value(QLatin1String(COptionTable::scale().m_pKey))),
-            toOnBattery(vValues.value(QLatin1String(COptionTable::onBattery().m_pKey)))};
+    COptionTable::CValues cValues = COptionTable::Defaults;
+    for (const COptionTable::COption& cRow : COptionTable::rows())
+        cValues.*cRow.m_pValue = fromFile(cRow, vValues.value(QLatin1String(cRow.m_pKey)));
+    return cValues;
 }
 
 bool CSettingsFile::storeSettings(const COptionTable::CValues& _cValues, QString* _pError)
