@@ -16,6 +16,14 @@ CRenderOptions::CRenderOptions()
       m_iThreads(QThread::idealThreadCount()), m_bHelp(false), m_bVersion(false)
 {}
 
+const std::array<CRenderOptions::CNumber, 3>& CRenderOptions::numbers()
+{
+    static const std::array<CNumber, 3> vRows{{{"seed", 0, 4294967295LL, &CRenderOptions::m_iSeed},
+                                               {"frames", 1, INT_MAX, &CRenderOptions::m_iFrames},
+                                               {"threads", 1, MaxThreads, &CRenderOptions::m_iThreads}}};
+    return vRows;
+}
+
 bool CRenderOptions::fail(const QString& _sError)
 {
     m_sError = _sError;
@@ -24,11 +32,12 @@ bool CRenderOptions::fail(const QString& _sError)
 
 bool CRenderOptions::parse(const QStringList& _vArguments)
 {
-    const QString sSize = QStringLiteral("size"), sSeed = QStringLiteral("seed"),
-                  sFrames = QStringLiteral("frames"), sOut = QStringLiteral("out"),
-                  sState = QStringLiteral("state"), sThreads = QStringLiteral("threads");
-    CCommandGrammar cGrammar(
-        {{sSize, true}, {sSeed, true}, {sFrames, true}, {sOut, true}, {sState, true}, {sThreads, true}});
+    const QString sSize = QStringLiteral("size"), sOut = QStringLiteral("out"),
+                  sState = QStringLiteral("state");
+    QList<CCommandGrammar::COwnOption> vOwn{{sSize, true}, {sOut, true}, {sState, true}};
+    for (const CNumber& cRow : numbers())
+        vOwn.append({QLatin1String(cRow.m_pOption), true});
+    CCommandGrammar cGrammar(vOwn);
     if (!cGrammar.parse(_vArguments, false))
         return fail(cGrammar.error());
     m_bHelp = cGrammar.help();
@@ -40,7 +49,6 @@ bool CRenderOptions::parse(const QStringList& _vArguments)
     m_iMode = cValues.m_iMode;
     m_iScale = cValues.m_iScale;
 
-    qint64 iValue = 0;
     if (cGrammar.isSet(sSize)) {
         static const QRegularExpression cSize(QStringLiteral("^([0-9]{1,9})x([0-9]{1,9})$"));
         const QString sText = cGrammar.value(sSize);
@@ -53,25 +61,15 @@ bool CRenderOptions::parse(const QStringList& _vArguments)
                             .arg(MaxSide));
         m_cSize = QSize(static_cast<int>(iWidth), static_cast<int>(iHeight));
     }
-    if (cGrammar.isSet(sSeed)) {
-        if (!COptionTable::toNumber(cGrammar.value(sSeed), 0, 4294967295LL, iValue))
-            return fail(QStringLiteral("--seed %1: not a whole number from 0 to 4294967295")
-                            .arg(CCommandGrammar::shown(cGrammar.value(sSeed))));
-        m_iSeed = static_cast<unsigned>(iValue);
-    }
-    if (cGrammar.isSet(sFrames)) {
-        if (!COptionTable::toNumber(cGrammar.value(sFrames), 1, INT_MAX, iValue))
-            return fail(QStringLiteral("--frames %1: not a whole number from 1 to %2")
-                            .arg(CCommandGrammar::shown(cGrammar.value(sFrames)))
-                            .arg(INT_MAX));
-        m_iFrames = static_cast<int>(iValue);
-    }
-    if (cGrammar.isSet(sThreads)) {
-        if (!COptionTable::toNumber(cGrammar.value(sThreads), 1, MaxThreads, iValue))
-            return fail(QStringLiteral("--threads %1: not a whole number from 1 to %2")
-                            .arg(CCommandGrammar::shown(cGrammar.value(sThreads)))
-                            .arg(MaxThreads));
-        m_iThreads = static_cast<int>(iValue);
+    for (const CNumber& cRow : numbers()) {
+        const QString sName = QLatin1String(cRow.m_pOption);
+        if (!cGrammar.isSet(sName))
+            continue;
+        if (!COptionTable::toNumber(cGrammar.value(sName), cRow.m_iLow, cRow.m_iHigh, this->*cRow.m_pValue))
+            return fail(QStringLiteral("--%1 %2: not a whole number from %3 to %4")
+                            .arg(sName, CCommandGrammar::shown(cGrammar.value(sName)))
+                            .arg(cRow.m_iLow)
+                            .arg(cRow.m_iHigh));
     }
     m_sOutPath = cGrammar.value(sOut);
     if (m_sOutPath.isEmpty())

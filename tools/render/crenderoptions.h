@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 // The command line of quelmar-render, checked in full before anything runs:
 // every value in range, every option known and given at most once. The
 // options it shares with quelmar are read by the same grammar
@@ -37,24 +39,36 @@ public:
     int mode() const { return m_iMode; }
     int scale() const { return m_iScale; }
     int particles() const { return m_iParticles; }
-    unsigned seed() const { return m_iSeed; }
-    int frames() const { return m_iFrames; }
+    unsigned seed() const { return static_cast<unsigned>(m_iSeed); }
+    int frames() const { return static_cast<int>(m_iFrames); }
     // Workers per pass: the machine's logical processors unless --threads says otherwise.
-    int threads() const { return m_iThreads; }
+    int threads() const { return static_cast<int>(m_iThreads); }
     QString outPath() const { return m_sOutPath; }
     // Empty when no state file is wanted.
     QString statePath() const { return m_sStatePath; }
 
 private:
+    // A whole-number option of this tool's own: its name, its range, and
+    // the member it sets.
+    struct CNumber
+    {
+        const char* m_pOption;
+        qint64 m_iLow;
+        qint64 m_iHigh;
+        qint64 CRenderOptions::*m_pValue;
+    };
+    static const std::array<CNumber, 3>& numbers();
+
     bool fail(const QString& _sError);
 
     QSize m_cSize;
     int m_iMode;
     int m_iScale;
     int m_iParticles;
-    unsigned m_iSeed;
-    int m_iFrames;
-    int m_iThreads;
+    // Held wide, as their rows read them; each within its row's range.
+    qint64 m_iSeed;
+    qint64 m_iFrames;
+    qint64 m_iThreads;
     QString m_sOutPath;
     QString m_sStatePath;
     QString m_sError;
