@@ -6,6 +6,7 @@
 #include "programrun.h"
 #include "wait.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <csignal>
 #include <cstdio>
@@ -98,6 +99,8 @@ void CSoak::waitFor(const int& _iSecond, CFrameCounter& _cCounter)
 {
     while (m_cClock.elapsed() < _iSecond * 1000LL) {
         _cCounter.poll();
+        // The programs' states, and their output read before a pipe fills.
+        QCoreApplication::processEvents();
         QThread::msleep(
             static_cast<unsigned long>(std::min<qint64>(100, _iSecond * 1000LL - m_cClock.elapsed())));
     }
@@ -152,6 +155,8 @@ void CSoak::step(CProgramRun& _cRun, const int& _iOffset)
         // within a second or two, as beside a running saver it should.
         m_iHost = _cRun.windows().createWindow(QRect(40, 40, 320, 240), 0x000000);
         m_pPreview = _cRun.start({QStringLiteral("/p"), QString::number(m_iHost)});
+        if (!m_pPreview->waitForStarted(10000))
+            problem(QStringLiteral("the preview did not start"));
         break;
     case EStep::StartDialog:
         if (m_pPreview) {
@@ -162,11 +167,16 @@ void CSoak::step(CProgramRun& _cRun, const int& _iOffset)
             m_pPreview = nullptr;
         }
         m_pDialog = _cRun.start({});
+        if (!m_pDialog->waitForStarted(10000))
+            problem(QStringLiteral("the dialog did not start"));
         break;
     case EStep::EndDialog:
         if (m_pDialog) {
             if (m_pDialog->state() != QProcess::Running) {
-                problem(QStringLiteral("the dialog ended by itself: ") +
+                problem(QStringLiteral("the dialog ended by itself (%1 %2): ")
+                            .arg(m_pDialog->exitStatus() == QProcess::NormalExit ? QStringLiteral("status")
+                                                                                 : QStringLiteral("crash"))
+                            .arg(m_pDialog->exitCode()) +
                         QString::fromLocal8Bit(m_pDialog->readAllStandardError()));
             } else {
                 ::kill(static_cast<pid_t>(m_pDialog->processId()), SIGTERM);
