@@ -190,6 +190,8 @@ int CSoak::run()
     say(QString());
     if (m_cReport.minutes() > 0)
         say(m_cReport.minute(0));
+    if (m_cReport.middleMinute() > 0)
+        say(m_cReport.minute(m_cReport.middleMinute()));
     if (m_cReport.minutes() > 1)
         say(m_cReport.minute(m_cReport.minutes() - 1));
     const QStringList vGrown = m_cReport.growth();

@@ -69,29 +69,32 @@ QStringList CSoakReport::growth() const
     if (minutes() < 2)
         return vGrown;
     const QVector<CSample> vFirst = samplesOf(0);
+    const QVector<CSample> vMiddle = samplesOf(middleMinute());
     const QVector<CSample> vLast = samplesOf(minutes() - 1);
-    // What every sample of the last minute holds beyond the first minute's
+    // What every sample of the last minute holds beyond the earlier minute's
     // sample at the same point: a leak raises them all, a passing thread or
     // buffer only some.
-    const auto least = [&](const std::function<double(const CSample&)>& _fValue) {
-        double dLeast = _fValue(vLast[0]) - _fValue(vFirst[0]);
+    const auto least = [&](const QVector<CSample>& _vFrom,
+                           const std::function<double(const CSample&)>& _fValue) {
+        double dLeast = _fValue(vLast[0]) - _fValue(_vFrom[0]);
         for (int i = 1; i < SamplesPerMinute; ++i)
-            dLeast = std::min(dLeast, _fValue(vLast[i]) - _fValue(vFirst[i]));
+            dLeast = std::min(dLeast, _fValue(vLast[i]) - _fValue(_vFrom[i]));
         return dLeast;
     };
-    double dFirstPeak = 0;
-    for (const CSample& cSample : vFirst)
-        dFirstPeak = std::max(dFirstPeak, cSample.m_cFigures.m_dResidentMiB);
-    const double dMemory = least([](const CSample& _c) { return _c.m_cFigures.m_dResidentMiB; });
-    const double dAllowed = std::max(AllowedMiB, AllowedShare * dFirstPeak);
+    double dPeak = 0;
+    for (const CSample& cSample : vMiddle)
+        dPeak = std::max(dPeak, cSample.m_cFigures.m_dResidentMiB);
+    const double dMemory = least(vMiddle, [](const CSample& _c) { return _c.m_cFigures.m_dResidentMiB; });
+    const double dAllowed = std::max(AllowedMiB, AllowedShare * dPeak);
     if (dMemory > dAllowed)
-        vGrown << QStringLiteral("resident memory grew by %1 MiB (%2 allowed)")
+        vGrown << QStringLiteral("resident memory grew by %1 MiB from minute %2 (%3 allowed)")
                       .arg(dMemory, 0, 'f', 1)
+                      .arg(middleMinute() + 1)
                       .arg(dAllowed, 0, 'f', 1);
-    const double dFiles = least([](const CSample& _c) { return double(_c.m_cFigures.m_iFiles); });
+    const double dFiles = least(vFirst, [](const CSample& _c) { return double(_c.m_cFigures.m_iFiles); });
     if (dFiles > 0)
         vGrown << QStringLiteral("open files grew by %1").arg(dFiles);
-    const double dThreads = least([](const CSample& _c) { return double(_c.m_cFigures.m_iThreads); });
+    const double dThreads = least(vFirst, [](const CSample& _c) { return double(_c.m_cFigures.m_iThreads); });
     if (dThreads > 0)
         vGrown << QStringLiteral("threads grew by %1").arg(dThreads);
     QVector<double> vFirstFps, vLastFps;

@@ -8,9 +8,14 @@
 #include <QVector>
 
 // The soak's samples of the saver, one every 10 s, and the verdict on them:
-// the first and the last minute side by side, sample by sample at the same
-// point of the minute's schedule, so that a window that comes and goes every
-// minute is in both or in neither.
+// two minutes side by side, sample by sample at the same point of the
+// minute's schedule, so that a window that comes and goes every minute is in
+// both or in neither. Files, threads and the frame rate: the first minute
+// against the last. Resident memory: the middle minute against the last,
+// because the C library's allocator settles in the first minutes (glibc
+// raises its threshold for mapping large blocks when the first such block is
+// freed, so the next populations of a monitor that comes and goes stay in
+// its heap): what grows in the second half is what keeps growing.
 class CSoakReport
 {
 public:
@@ -38,8 +43,10 @@ public:
     // A minute's figures: lowest to highest, and the median frame rate.
     QString minute(const int& _iMinute) const;
     int minutes() const { return m_vSamples.size() / SamplesPerMinute; }
-    // What grew from the first minute to the last beyond the tolerance; empty
-    // when nothing did (or there are fewer than two whole minutes).
+    // The minute resident memory is measured from (0 is the first).
+    int middleMinute() const { return (minutes() - 1) / 2; }
+    // What grew beyond the tolerance; empty when nothing did (or there are
+    // fewer than two whole minutes).
     QStringList growth() const;
 
 private:

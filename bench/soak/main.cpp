@@ -32,9 +32,9 @@ int main(int argc, char* argv[])
                     "--sway: on a sway nested in a headless sway instead (no preview there), the nested\n"
                     "sway stopped. Every 10 s: the saver's resident memory, open files, threads and frames\n"
                     "a second per window. Fails when, at every point of the minute, the last minute holds\n"
-                    "more than the first (memory: more than 4 MiB or 5 %%, whichever is larger), when its\n"
-                    "median frame rate is below 90 %% of the first's, or when a program did not start or\n"
-                    "end as it should.\n");
+                    "more files or threads than the first, or more than 4 MiB or 5 %% (whichever is larger)\n"
+                    "of memory beyond the middle minute, when its median frame rate is below 90 %% of the\n"
+                    "first's, or when a program did not start or end as it should.\n");
         return 0;
     }
     CSoak::COptions cOptions;
