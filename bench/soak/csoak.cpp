@@ -194,20 +194,18 @@ int CSoak::run()
         say(m_cReport.minute(m_cReport.middleMinute()));
     if (m_cReport.minutes() > 1)
         say(m_cReport.minute(m_cReport.minutes() - 1));
-    const QStringList vGrown = m_cReport.growth();
-    for (const QString& sGrown : vGrown)
-        say(QStringLiteral("FAILED: ") + sGrown);
-    for (const QString& sProblem : m_vProblems)
-        say(QStringLiteral("FAILED: ") + sProblem);
-    if (!vGrown.isEmpty() || !m_vProblems.isEmpty())
-        return 1;
     // The saver still ends on a key, with status 0.
-    m_cDesk.key();
-    const QString sEnd = exitProblem(m_pSaver, 0, 10000);
-    if (!sEnd.isEmpty()) {
-        say(QStringLiteral("FAILED: the saver did not end on a key: ") + sEnd);
-        return 1;
+    if (m_pSaver->state() == QProcess::Running) {
+        m_cDesk.key();
+        const QString sEnd = exitProblem(m_pSaver, 0, 10000);
+        if (!sEnd.isEmpty())
+            m_vProblems.append(QStringLiteral("the saver did not end on a key: ") + sEnd);
     }
-    say(QStringLiteral("no growth beyond the tolerance; the saver ended on a key"));
+    const QStringList vFailed = m_cReport.growth() + m_vProblems;
+    for (const QString& sFailed : vFailed)
+        say(QStringLiteral("FAILED: ") + sFailed);
+    if (!vFailed.isEmpty())
+        return 1;
+    say(QStringLiteral("no growth beyond the tolerance; the saver ended on a key with status 0"));
     return 0;
 }
