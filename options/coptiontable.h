@@ -9,11 +9,11 @@
 // stores it under and how, the command-line option that sets it, the value a
 // system starts with, the values it takes and the names of its values (the
 // mode table's, the colour scales' own, and what the saver does on battery),
-// its help line and its field of CValues. The settings file, the
-// command-line grammar and its help loop over the rows; the dialog, the
-// render tool and the package's files (the XScreenSaver settings, the
-// manual page, checked against it) read them too. Adding a setting is one
-// row (and its field).
+// its help line, its field of CValues and its words in the package's files.
+// The settings file, the command-line grammar and its help, and the
+// package's XScreenSaver settings and manual page (tools/options) loop over
+// the rows; the dialog and the render tool read them too. Adding a setting
+// is one row (and its field).
 class COptionTable
 {
 public:
@@ -63,6 +63,14 @@ public:
         // Read by the grammar every program shares; else by the one that
         // adds it (the hack's --on-battery).
         bool m_bShared;
+        // The XScreenSaver panel's words: for a count its label and the
+        // slider's right end; for named values the first item's (the value
+        // from the settings file), then, where the names alone do not say
+        // what they set, one item per name.
+        QStringList m_vPanel;
+        // The manual page's text for it, in roff: %1 the names in bold, %2
+        // the range ("0 to 3"), %3 the default as a user reads it.
+        const char* m_pManual;
 
         // The index of a name in any case, or a whole number in range; -1
         // for anything else.

@@ -290,9 +290,17 @@ void TestPackage::optionsAsTheTableHasThem()
              qPrintable(sPage));
     QVERIFY(sPage.contains(QStringLiteral("(default %1)").arg(cParticle.m_iDefault)));
 
-    for (const COptionTable::COption* pOption :
-         {&COptionTable::mode(), &COptionTable::scale(), &COptionTable::onBattery()}) {
-        const QString sOption = QLatin1String(pOption->m_pOption);
+    // Every row, a new one too: the files are made from the rows.
+    for (const COptionTable::COption& cRow : COptionTable::rows()) {
+        const QString sOption = QLatin1String(cRow.m_pOption);
+        QVERIFY2(sPage.contains(
+                     QStringLiteral("--%1 %2").arg(sOption, QString::fromLatin1(cRow.m_pWord).toLower())),
+                 qPrintable(sOption));
+        QVERIFY2(sXml.contains(QStringLiteral("id=\"%1\"").arg(QString(sOption).remove(QLatin1Char('-')))),
+                 qPrintable(sOption));
+        if (cRow.m_vNames.isEmpty())
+            continue;
+        const COptionTable::COption* pOption = &cRow;
         QStringList vXml;
         const QRegularExpression cItem(QStringLiteral("arg-set=\"--%1 ([a-z]+)\"").arg(sOption));
         for (QRegularExpressionMatchIterator it = cItem.globalMatch(sXml); it.hasNext();)
