@@ -52,18 +52,6 @@ QString screenSaverSettings(const CXServer& _cServer)
     return QString();
 }
 
-// True when no pixel of the output's own background is left in _cShot.
-bool covers(const QImage& _cShot, const QRgb& _iBackground)
-{
-    if (_cShot.isNull())
-        return false;
-    for (int y = 0; y < _cShot.height(); ++y)
-        for (int x = 0; x < _cShot.width(); ++x)
-            if (_cShot.pixel(x, y) == _iBackground)
-                return false;
-    return true;
-}
-
 // Empty when the process ends on SIGTERM with status 0; else what it did.
 QString stopProblem(QProcess* _pProcess)
 {

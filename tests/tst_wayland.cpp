@@ -37,18 +37,6 @@ QVariantMap saverSettings(const int& _iParticles = 20000)
         {QStringLiteral("Particle"), _iParticles}, {QStringLiteral("Mode"), 3}, {QStringLiteral("Scale"), 1}};
 }
 
-// True when no pixel of the output's own background is left in _cShot.
-bool covers(const QImage& _cShot, const QRgb& _iBackground)
-{
-    if (_cShot.isNull())
-        return false;
-    for (int y = 0; y < _cShot.height(); ++y)
-        for (int x = 0; x < _cShot.width(); ++x)
-            if (_cShot.pixel(x, y) == _iBackground)
-                return false;
-    return true;
-}
-
 // The nodes of sway's window tree, depth first.
 void collectNodes(const QJsonObject& _cNode, QList<QJsonObject>& _vNodes)
 {

@@ -62,3 +62,14 @@ int distance(const QRgb& _iA, const QRgb& _iB)
     return std::max({std::abs(qRed(_iA) - qRed(_iB)), std::abs(qGreen(_iA) - qGreen(_iB)),
                      std::abs(qBlue(_iA) - qBlue(_iB))});
 }
+
+bool covers(const QImage& _cShot, const QRgb& _iBackground)
+{
+    if (_cShot.isNull())
+        return false;
+    for (int y = 0; y < _cShot.height(); ++y)
+        for (int x = 0; x < _cShot.width(); ++x)
+            if (_cShot.pixel(x, y) == _iBackground)
+                return false;
+    return true;
+}

@@ -25,3 +25,7 @@ QPoint centroid(const QImage& _cImage, FPixelTest _fTest, const QRect& _cRect = 
 
 // The largest difference of one channel, 0 to 255.
 int distance(const QRgb& _iA, const QRgb& _iB);
+
+// True when no pixel of _iBackground (what shows where nothing covers it)
+// is left in _cShot; false for a null picture.
+bool covers(const QImage& _cShot, const QRgb& _iBackground);
