@@ -289,22 +289,11 @@ public:
     {
         QElapsedTimer cClock;
         cClock.start();
-        return waitUntilFast(_fState, _iMs) ? cClock.elapsed() : -1;
+        // Looked at every 20 ms: what is timed is the program.
+        return waitUntil(_fState, _iMs, 20) ? cClock.elapsed() : -1;
     }
 
 private:
-    // As waitUntil, but looking again at once: what is timed is the program.
-    template <class TState> static bool waitUntilFast(TState _fState, const int& _iMs)
-    {
-        QDeadlineTimer cDeadline(_iMs);
-        while (!_fState()) {
-            if (cDeadline.hasExpired())
-                return false;
-            QTest::qWait(20);
-        }
-        return true;
-    }
-
     bool fail(const QString& _sProblem)
     {
         m_sProblem = _sProblem;

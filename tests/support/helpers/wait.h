@@ -4,16 +4,17 @@
 #include <QDeadlineTimer>
 #include <QTest>
 
-// Polls _fDone every 100 ms, with the event loop running in between, until
+// Polls _fDone every _iStepMs, with the event loop running in between, until
 // it holds; false when _iMs pass first. The pause keeps costly checks (a
-// screenshot, a round trip to a Windows program) from loading the machine.
-template <class TDone> bool waitUntil(TDone _fDone, const int& _iMs = 10000)
+// screenshot, a round trip to a Windows program) from loading the machine; a
+// shorter one suits a cheap check that times the program.
+template <class TDone> bool waitUntil(TDone _fDone, const int& _iMs = 10000, const int& _iStepMs = 100)
 {
     QDeadlineTimer cDeadline(_iMs);
     while (!_fDone()) {
         if (cDeadline.hasExpired())
             return false;
-        QTest::qWait(100);
+        QTest::qWait(_iStepMs);
     }
     return true;
 }
