@@ -171,8 +171,7 @@ void store(QSettings& _cSettings, const COptionTable::CValues& _cValues)
 
 qint64 CSettingsFile::storedCount(const QVariant& _cValue)
 {
-    const COptionTable::COption& cRow = COptionTable::particle();
-    return std::clamp<qint64>(toInteger(_cValue), cRow.m_iLow, cRow.m_iHigh);
+    return fromFile(COptionTable::particle(), _cValue);
 }
 
 COptionTable::CValues CSettingsFile::settings() const
