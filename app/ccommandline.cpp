@@ -15,7 +15,7 @@ const QString kFps = QStringLiteral("fps");
 // The hack's own options; its rows of the options table come besides the
 // shared ones.
 const QList<CCommandGrammar::COwnOption> kOwn = {{kRoot, false}, {kWindowId, true}, {kFps, false}};
-const QList<const COptionTable::COption*> kRows = {&COptionTable::onBattery()};
+const QList<const COptionTable::COption*> kRows = {&COptionTable::onBattery(), &COptionTable::monitors()};
 
 // What is said of a word that is no window id, _sShown naming it as given.
 QString notAnId(const QString& _sShown)
@@ -119,8 +119,25 @@ CCommandLine::EAction CCommandLine::parse(const QStringList& _vArguments)
     bool bAny = false;
     for (int i = 1; i < _vArguments.size(); ++i)
         bAny = bAny || cGrammar.isOption(_vArguments.at(i));
+    const QStringList vWords = CCommandGrammar::withoutQtOptions(_vArguments);
     if (!bAny) {
-        readWindows(CCommandGrammar::withoutQtOptions(_vArguments));
+        readWindows(vWords);
+        return EAction::Windows;
+    }
+    // "/s --monitors span": the saver, with the rows after it over the file.
+    static const QRegularExpression cSaver(QStringLiteral("^[/-]s$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (cSaver.match(vWords.value(1)).hasMatch()) {
+        m_cGrammar = CCommandGrammar({}, kRows);
+        QStringList vRest = vWords;
+        vRest.removeAt(1);
+        if (!m_cGrammar.parse(vRest, false))
+            return fail(cGrammar.error());
+        if (cGrammar.help())
+            return EAction::Help;
+        if (cGrammar.version())
+            return EAction::Version;
+        m_eBranch = EBranch::Saver;
         return EAction::Windows;
     }
 
@@ -157,15 +174,17 @@ COptionTable::CValues CCommandLine::over(const COptionTable::CValues& _cBase) co
 
 QString CCommandLine::helpText()
 {
-    return QStringLiteral("Usage: quelmar [/s | /p ID | /c]\n"
+    return QStringLiteral("Usage: quelmar [/s [--monitors HOW] [--particles N] ... | /p ID | /c]\n"
                           "       quelmar --root | --window-id ID [--particles N] [--mode MODE] [--scale "
                           "SCALE]\n"
-                          "               [--on-battery WHAT] [--fps]\n"
+                          "               [--on-battery WHAT] [--monitors HOW] [--fps]\n"
                           "       quelmar --help | --version\n"
                           "\n"
                           "Without options, as Windows' own savers take them (any case, / or -): /s runs\n"
                           "the saver full screen on every monitor, /p ID or /p:ID a preview inside\n"
                           "window ID, anything else (/c, nothing) opens the settings dialog.\n"
+                          "After /s the options below but --root, --window-id and --fps override the\n"
+                          "settings file for that run.\n"
                           "A window ID is decimal or 0x hexadecimal.\n"
                           "\n"
                           "Screen-saver hack (XScreenSaver, MATE):\n"
@@ -173,7 +192,13 @@ QString CCommandLine::helpText()
                           "                    into the root window\n"
                           "  --window-id ID    draw into window ID\n"
                           "  --fps             show frames per second and the frame step's time\n") +
-           CCommandGrammar::helpLine(COptionTable::onBattery(), false) + CCommandGrammar::helpText(false) +
+           CCommandGrammar::helpLine(COptionTable::onBattery(), false) +
+           CCommandGrammar::helpLine(COptionTable::monitors(), false) +
+           QStringLiteral(
+               "                    (a hack runs in one window of the daemon's: same, span and main\n"
+               "                    take the desk from the X server and the seed from the\n"
+               "                    daemon's blanking time; see the manual)\n") +
+           CCommandGrammar::helpText(false) +
            QStringLiteral("Options not given come from the settings file; the hack writes nothing.\n"
                           "Each option may also be written with one dash (-root).\n"
                           "\n"

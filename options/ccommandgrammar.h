@@ -49,6 +49,7 @@ public:
     int mode() const { return m_cGiven.m_iMode; }
     int scale() const { return m_cGiven.m_iScale; }
     int onBattery() const { return m_cGiven.m_iOnBattery; }
+    int monitors() const { return m_cGiven.m_iMonitors; }
     // _cBase with the values the line gives in their place.
     COptionTable::CValues over(const COptionTable::CValues& _cBase) const;
 
@@ -85,6 +86,6 @@ private:
     bool m_bVersion = false;
     QList<const COptionTable::COption*> m_vRows;
     // The rows' values as given, -1 where not.
-    COptionTable::CValues m_cGiven{-1, -1, -1, -1};
+    COptionTable::CValues m_cGiven{-1, -1, -1, -1, -1};
     QString m_sError;
 };

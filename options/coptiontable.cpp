@@ -84,7 +84,31 @@ const QVector<COptionTable::COption>& COptionTable::rows()
           QStringLiteral("On battery: black, nothing computed")},
          "%1 ,\nor %2 (default %3):\n.B black\nkeeps the window black, computing no frame, while the machine "
          "runs on\n"
-         "battery or in a power-saving mode (UPower, power-profiles-daemon)."}};
+         "battery or in a power-saving mode (UPower, power-profiles-daemon)."},
+        {"Monitors",
+         "monitors",
+         Defaults.m_iMonitors,
+         MonitorsEach,
+         MonitorsMain,
+         {QStringLiteral("Each"), QStringLiteral("Same"), QStringLiteral("Span"), QStringLiteral("Main")},
+         EStored::Name,
+         &CValues::m_iMonitors,
+         "HOW",
+         "%1: each monitor its own animation, the same animation on every monitor, one animation "
+         "across all of them, or the main monitor only with the others black",
+         false,
+         {QStringLiteral("Monitors: from the settings file"),
+          QStringLiteral("Monitors: each its own animation"),
+          QStringLiteral("Monitors: the same animation on all"),
+          QStringLiteral("Monitors: one animation across all"),
+          QStringLiteral("Monitors: the main one only, the others black")},
+         "%1 ,\nor %2 (default %3): how the saver uses several monitors.\n"
+         ".B each\ngives every monitor an animation of its own;\n"
+         ".B same\nshows the same animation, started from one seed, on every monitor\n"
+         "(monitors of one size show the same pixels);\n"
+         ".B span\nruns one animation over the rectangle around all monitors, each showing\n"
+         "its part of it, with the particle count the whole desk's;\n"
+         ".B main\nanimates the primary monitor only and keeps the others black."}};
     return vRows;
 }
 
@@ -113,6 +137,11 @@ const COptionTable::COption& COptionTable::scale()
 const COptionTable::COption& COptionTable::onBattery()
 {
     return row(&CValues::m_iOnBattery);
+}
+
+const COptionTable::COption& COptionTable::monitors()
+{
+    return row(&CValues::m_iMonitors);
 }
 
 int COptionTable::COption::find(const QString& _sText) const

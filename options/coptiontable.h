@@ -8,7 +8,8 @@
 // The settings a user chooses, as rows: each says the key the settings file
 // stores it under and how, the command-line option that sets it, the value a
 // system starts with, the values it takes and the names of its values (the
-// mode table's, the colour scales' own, and what the saver does on battery),
+// mode table's, the colour scales' own, what the saver does on battery and
+// how it uses the monitors),
 // its help line, its field of CValues and its words in the package's files.
 // The settings file, the command-line grammar and its help, and the
 // package's XScreenSaver settings and manual page (tools/options) loop over
@@ -20,6 +21,11 @@ public:
     // The values of onBattery().
     static constexpr int OnBatteryAnimate = 0;
     static constexpr int OnBatteryBlack = 1;
+    // The values of monitors(): how the saver uses several monitors.
+    static constexpr int MonitorsEach = 0; // every monitor its own animation
+    static constexpr int MonitorsSame = 1; // the same animation, from one seed
+    static constexpr int MonitorsSpan = 2; // one animation over the whole desk
+    static constexpr int MonitorsMain = 3; // the primary monitor only, the others black
 
     // One value of each setting.
     struct CValues
@@ -29,6 +35,8 @@ public:
         int m_iScale;
         // OnBatteryAnimate or OnBatteryBlack.
         int m_iOnBattery = OnBatteryAnimate;
+        // MonitorsEach to MonitorsMain.
+        int m_iMonitors = MonitorsEach;
     };
 
     // How the settings file holds a row's value.
@@ -96,6 +104,9 @@ public:
     // What the saver does while the machine runs on battery or saves power:
     // the file stores the name in lower case ("animate", "black").
     static const COption& onBattery();
+    // How the saver ("/s") uses the monitors: the file stores the name in
+    // lower case ("each", "same", "span", "main").
+    static const COption& monitors();
 
     // Counts above this are capped: about a gigabyte of particles.
     static constexpr int MaxParticles = 10000000;
@@ -103,5 +114,5 @@ public:
     // settings file or the command line.
     static constexpr int SliderMax = 500000;
     // What a system starts with when there is no settings file.
-    static constexpr CValues Defaults{100000, 3, 1, OnBatteryAnimate};
+    static constexpr CValues Defaults{100000, 3, 1, OnBatteryAnimate, MonitorsEach};
 };

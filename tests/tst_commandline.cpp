@@ -20,6 +20,8 @@ private slots:
     void action();
     void values_data();
     void values();
+    void saverLine_data();
+    void saverLine();
     void windowsForms_data();
     void windowsForms();
     void previewHost_data();
@@ -50,7 +52,13 @@ void TestCommandLine::action_data()
     QTest::newRow("--help") << QStringList{"--help"} << EAction::Help;
     QTest::newRow("-help after others") << QStringList{"--root", "-help"} << EAction::Help;
     QTest::newRow("--version") << QStringList{"--version"} << EAction::Version;
-    QTest::newRow("--help with /s") << QStringList{"/s", "--help"} << EAction::Error;
+    // After /s the settings' options, for that run.
+    QTest::newRow("--help with /s") << QStringList{"/s", "--help"} << EAction::Help;
+    QTest::newRow("/s --monitors span") << QStringList{"/s", "--monitors", "span"} << EAction::Windows;
+    QTest::newRow("-S -particles=9") << QStringList{"-S", "-particles=9"} << EAction::Windows;
+    QTest::newRow("/s --root") << QStringList{"/s", "--root"} << EAction::Error;
+    QTest::newRow("/s --monitors bad") << QStringList{"/s", "--monitors", "spread"} << EAction::Error;
+    QTest::newRow("/p with --monitors") << QStringList{"/p", "12", "--monitors", "span"} << EAction::Error;
     QTest::newRow("unknown beside ours") << QStringList{"--root", "--speed", "3"} << EAction::Error;
     QTest::newRow("value left out") << QStringList{"--window-id"} << EAction::Error;
     QTest::newRow("value on a flag") << QStringList{"--root=1"} << EAction::Error;
@@ -138,6 +146,34 @@ void TestCommandLine::values()
     QCOMPARE(cOver.m_iMode, mode < 0 ? 1 : mode);
     QCOMPARE(cOver.m_iScale, scale < 0 ? 2 : scale);
     QCOMPARE(cOver.m_iOnBattery, onBattery < 0 ? int(COptionTable::OnBatteryBlack) : onBattery);
+}
+
+void TestCommandLine::saverLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("monitors");  // over a file's "main"
+    QTest::addColumn<int>("particles"); // over a file's 7
+    QTest::newRow("/s alone") << QStringList{"/s"} << 3 << 7;
+    QTest::newRow("span") << QStringList{"/s", "--monitors", "span"} << 2 << 7;
+    QTest::newRow("any case, a number, one dash")
+        << QStringList{"-S", "-monitors=1", "-particles", "9"} << 1 << 9;
+    QTest::newRow("each by name") << QStringList{"/S", "--monitors", "EACH"} << 0 << 7;
+}
+
+void TestCommandLine::saverLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, monitors);
+    QFETCH(int, particles);
+    CCommandLine cLine;
+    QCOMPARE(cLine.parse(QStringList{"quelmar"} + arguments), EAction::Windows);
+    QCOMPARE(cLine.branch(), CCommandLine::EBranch::Saver);
+    COptionTable::CValues cFile = COptionTable::Defaults;
+    cFile.m_iParticle = 7;
+    cFile.m_iMonitors = COptionTable::MonitorsMain;
+    const COptionTable::CValues cOver = cLine.over(cFile);
+    QCOMPARE(cOver.m_iMonitors, monitors);
+    QCOMPARE(cOver.m_iParticle, particles);
 }
 
 void TestCommandLine::windowsForms_data()

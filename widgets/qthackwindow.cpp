@@ -14,6 +14,7 @@ QtHackWindow::QtHackWindow(const COptionTable::CValues& _cValues, const bool& _b
     setScale(_cValues.m_iScale);
     setParticle(_cValues.m_iParticle);
     setOnBattery(_cValues.m_iOnBattery);
+    setMonitors(_cValues.m_iMonitors);
     // The daemon's own window shows through nowhere, and the pointer is
     // the daemon's business.
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -44,6 +44,10 @@ public:
     // (COptionTable::onBattery()); the dialog's preview only keeps it.
     void setOnBattery(const int& _iOnBattery) { m_iOnBattery = _iOnBattery; }
     int getOnBattery() const { return m_iOnBattery; }
+    // How the saver uses several monitors (COptionTable::monitors()): read
+    // by the saver's screens, kept by the rest so that a save keeps it.
+    void setMonitors(const int& _iMonitors) { m_iMonitors = _iMonitors; }
+    int getMonitors() const { return m_iMonitors; }
     CColorScale* getColorScale() const { return m_cSystem.getColorScale(); }
     const std::vector<CParticle*>& particles() const { return m_cSystem.particles(); }
 
@@ -85,5 +89,6 @@ private:
     CSettingsStore m_cStore;
     CParticleSystem m_cSystem;
     int m_iOnBattery = COptionTable::Defaults.m_iOnBattery;
+    int m_iMonitors = COptionTable::Defaults.m_iMonitors;
     bool m_bFollowsPower = false;
 };

@@ -14,6 +14,7 @@ void QtSystem::loadSettings()
     setMode(cValues.m_iMode);
     setScale(cValues.m_iScale);
     setOnBattery(cValues.m_iOnBattery);
+    setMonitors(cValues.m_iMonitors);
 }
 
 bool QtSystem::saveSettings(QString* _pError)
@@ -23,7 +24,7 @@ bool QtSystem::saveSettings(QString* _pError)
 
 COptionTable::CValues QtSystem::values() const
 {
-    return {getParticle(), getMode(), getScale(), getOnBattery()};
+    return {getParticle(), getMode(), getScale(), getOnBattery(), getMonitors()};
 }
 
 bool QtSystem::get1F() const
