@@ -7,6 +7,8 @@
 // settings file of the program's private copy (defaults otherwise),
 // --seconds S, --program PATH to measure another build of the program, and
 // --dpms-off to measure with the monitor powered off (xset dpms force off).
+// --screens N puts N monitors of that size side by side (Xinerama), and
+// --monitors HOW runs "/s --monitors HOW" on them.
 
 #include "childprocess.h"
 #include "csettingsfile.h"
@@ -29,7 +31,8 @@ int main(int argc, char* argv[])
 
     if (vArguments.contains(QStringLiteral("--help"))) {
         std::printf("usage: saver-cpu [--size WxH] [--seconds S] [--program PATH]\n"
-                    "                 [--particles N [--mode M] [--scale S]] [--dpms-off]\n");
+                    "                 [--particles N [--mode M] [--scale S]] [--dpms-off]\n"
+                    "                 [--screens N] [--monitors each|same|span|main]\n");
         return 0;
     }
     QSize cSize(1920, 1080);
@@ -42,8 +45,18 @@ int main(int argc, char* argv[])
         }
     }
 
+    const int iScreens =
+        option(QStringLiteral("--screens")).isEmpty() ? 1 : option(QStringLiteral("--screens")).toInt();
+    if (iScreens < 1 || iScreens > 4) {
+        std::fprintf(stderr, "saver-cpu: --screens takes 1 to 4\n");
+        return 2;
+    }
+    QStringList vLine{QStringLiteral("/s")};
+    if (!option(QStringLiteral("--monitors")).isEmpty())
+        vLine << QStringLiteral("--monitors") << option(QStringLiteral("--monitors"));
+
     CXServer cServer;
-    if (!cServer.startXorgDummy(1, cSize)) {
+    if (!cServer.startXorgDummy(iScreens, cSize)) {
         std::fprintf(stderr, "saver-cpu: cannot start Xorg with the dummy driver (root needed)\n%s\n",
                      qPrintable(cServer.log()));
         return 2;
@@ -67,7 +80,7 @@ int main(int argc, char* argv[])
             return 2;
         }
     }
-    QProcess* pSaver = cServer.start(cProgram.path(), {QStringLiteral("/s")}, cProgram.dir());
+    QProcess* pSaver = cServer.start(cProgram.path(), vLine, cProgram.dir());
     if (!pSaver->waitForStarted(10000)) {
         std::fprintf(stderr, "saver-cpu: the saver did not start\n");
         return 2;

@@ -72,11 +72,12 @@ int CParticleSystem::threadsForPass() const
 QImage CParticleSystem::paintable(const QImage& _cImage)
 {
     // Every pixel of the frame is opaque or else all zero (a colour scale's
-    // answer to a value that is not a number), and such pixels read the same
-    // premultiplied or not. Seen as premultiplied, the frame is blended by
-    // the painter's fast path instead of being converted first, every frame.
+    // answer to a value that is not a number). Seen as opaque, the frame is
+    // copied line by line, not blended pixel by pixel (half the time), and
+    // a zero pixel shows black, as it does where the frame is computed into
+    // the memory shown.
     return QImage(_cImage.constBits(), _cImage.width(), _cImage.height(), _cImage.bytesPerLine(),
-                  QImage::Format_ARGB32_Premultiplied);
+                  QImage::Format_RGB32);
 }
 
 void CParticleSystem::resized()
