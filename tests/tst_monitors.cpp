@@ -121,18 +121,22 @@ void TestMonitors::pictures_data()
     QTest::addColumn<QList<QRect>>("desk");
     QTest::addColumn<int>("primary");
     QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("scaleFactors"); // QT_SCREEN_SCALE_FACTORS
     const QRect cFirst(0, 0, 640, 480);
     QTest::newRow("span, two of different sizes")
-        << "span" << false << QList<QRect>{cFirst, QRect(640, 0, 400, 300)} << 0 << 3;
+        << "span" << false << QList<QRect>{cFirst, QRect(640, 0, 400, 300)} << 0 << 3 << QString();
+    // Scale factors asked of Qt change no device pixel of the saver's.
+    QTest::newRow("span, scale factors 2 and 1")
+        << "span" << false << QList<QRect>{cFirst, QRect(640, 0, 400, 300)} << 0 << 0 << "2;1";
     QTest::newRow("span, three, one below, on the line")
         << "span" << true << QList<QRect>{cFirst, QRect(640, 100, 400, 300), QRect(200, 480, 320, 240)} << 1
-        << 1;
+        << 1 << QString();
     QTest::newRow("same, two equal and a smaller")
         << "same" << false << QList<QRect>{cFirst, QRect(640, 0, 640, 480), QRect(1280, 0, 320, 240)} << 0
-        << 0;
+        << 0 << QString();
     QTest::newRow("main, the second primary")
-        << "main" << true << QList<QRect>{cFirst, QRect(640, 0, 400, 300), QRect(1040, 0, 320, 240)} << 1
-        << 2;
+        << "main" << true << QList<QRect>{cFirst, QRect(640, 0, 400, 300), QRect(1040, 0, 320, 240)} << 1 << 2
+        << "1;1.5;2";
 }
 
 void TestMonitors::pictures()
@@ -142,6 +146,7 @@ void TestMonitors::pictures()
     QFETCH(QList<QRect>, desk);
     QFETCH(int, primary);
     QFETCH(int, mode);
+    QFETCH(QString, scaleFactors);
     const int iScale = 6;
     CDeskRun cRun;
     QVERIFY2(cRun.startDesk(desk, primary), qPrintable(cRun.error()));
@@ -154,6 +159,8 @@ void TestMonitors::pictures()
     QProcessEnvironment cEnvironment = cRun.environment();
     cEnvironment.insert(QStringLiteral("QUELMAR_SEED"), QString::number(kSeed));
     cEnvironment.insert(QStringLiteral("QUELMAR_FRAMES"), QString::number(kFrames));
+    if (!scaleFactors.isEmpty())
+        cEnvironment.insert(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), scaleFactors);
     QStringList vLine{QStringLiteral("/s")};
     if (onLine)
         vLine << QStringLiteral("--monitors") << monitors;
