@@ -101,7 +101,7 @@ int main(int argc, char* argv[])
     int iResult = 0;
     if (eBranch == CCommandLine::EBranch::Saver) {
         // A window on every screen, following the screens as they change.
-        QtSaverScreens cScreens;
+        QtSaverScreens cScreens(cLine.grammar());
         if (!cScreens.start()) {
             // No window could ever close the loop: end at once instead.
             std::fputs("quelmar: /s found no screen to run on\n", stderr);

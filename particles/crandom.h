@@ -23,3 +23,30 @@ public:
 private:
     static inline unsigned s_iState = 1;
 };
+
+// A random sequence of one system's own: for as long as the object lives,
+// the process's draws come from *_pState (and are kept there), and the
+// sequence that was running goes on afterwards. With nullptr nothing
+// changes.
+class CRandomSequence
+{
+public:
+    explicit CRandomSequence(unsigned* _pState) : m_pState(_pState), m_iOthers(CRandom::state())
+    {
+        if (m_pState)
+            CRandom::srand(*m_pState);
+    }
+    ~CRandomSequence()
+    {
+        if (!m_pState)
+            return;
+        *m_pState = CRandom::state();
+        CRandom::srand(m_iOthers);
+    }
+    CRandomSequence(const CRandomSequence&) = delete;
+    CRandomSequence& operator=(const CRandomSequence&) = delete;
+
+private:
+    unsigned* m_pState;
+    unsigned m_iOthers;
+};

@@ -17,22 +17,49 @@ QtSystem::~QtSystem() = default;
 
 void QtSystem::step()
 {
-    m_cSystem.step();
+    {
+        CRandomSequence cOwn(m_bOwnRandom ? &m_iRandom : nullptr);
+        m_cSystem.step();
+    }
     emit drawEvent(getImage());
 }
 
 bool QtSystem::step(QImage& _cTarget)
 {
-    if (!m_cSystem.step(_cTarget))
-        return false;
+    {
+        CRandomSequence cOwn(m_bOwnRandom ? &m_iRandom : nullptr);
+        if (!m_cSystem.step(_cTarget))
+            return false;
+    }
     emit drawEvent(&_cTarget);
     return true;
+}
+
+void QtSystem::restartFrom(const unsigned& _iSeed)
+{
+    m_iRandom = _iSeed;
+    m_bOwnRandom = true;
+    CRandomSequence cOwn(&m_iRandom);
+    setParticle(getParticle());
+}
+
+void QtSystem::takeValues(const COptionTable::CValues& _cValues)
+{
+    if (_cValues.m_iMode != getMode())
+        setMode(_cValues.m_iMode);
+    if (_cValues.m_iParticle != getParticle())
+        setParticle(_cValues.m_iParticle);
+    setScale(_cValues.m_iScale);
+    setOnBattery(_cValues.m_iOnBattery);
+    setMonitors(_cValues.m_iMonitors);
 }
 
 void QtSystem::resizeEvent(QResizeEvent* event)
 {
     QtWidget::resizeEvent(event);
-    m_cSystem.resized();
+    // A fixed frame keeps its particles where they are.
+    if (!hasFixedFrame())
+        m_cSystem.resized();
 }
 
 void QtSystem::followPowerSource()

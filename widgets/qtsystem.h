@@ -58,12 +58,23 @@ public:
     void step() override;
     bool step(QImage& _cTarget) override;
 
+    // Starts the animation again from _iSeed, as quelmar-render --seed
+    // does: the population built once more (count and mode as they are),
+    // from then on on a random sequence of its own, so that what other
+    // systems draw never comes between its draws.
+    void restartFrom(const unsigned& _iSeed);
+    // The values that _cValues gives and this system does not have, set
+    // (the mode before the count).
+    void takeValues(const COptionTable::CValues& _cValues);
+
     // The frame's work as separate passes (CParticleSystem).
     void fillBlack() { m_cSystem.fillBlack(); }
     void parallelDraw() { m_cSystem.parallelDraw(); }
     void parallelAccelerate() { m_cSystem.parallelAccelerate(); }
     void moveParticles() { m_cSystem.moveParticles(); }
 
+    // The settings this system holds now.
+    COptionTable::CValues values() const;
     const CSettingsStore& store() const { return m_cStore; }
     void loadSettings();
     // Stores count, mode and scale; false (with the reason in *_pError, when
@@ -84,11 +95,12 @@ protected:
     void followPowerSource();
 
 private:
-    COptionTable::CValues values() const;
-
     CSettingsStore m_cStore;
     CParticleSystem m_cSystem;
     int m_iOnBattery = COptionTable::Defaults.m_iOnBattery;
     int m_iMonitors = COptionTable::Defaults.m_iMonitors;
     bool m_bFollowsPower = false;
+    // The state of its own random sequence, once restartFrom() gave it one.
+    bool m_bOwnRandom = false;
+    unsigned m_iRandom = 0;
 };

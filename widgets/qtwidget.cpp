@@ -104,7 +104,11 @@ bool QtWidget::step(QImage&)
 void QtWidget::paintEvent(QPaintEvent*)
 {
     QPainter cPainter(this);
-    cPainter.drawImage(QPointF(0.0, 0.0), CParticleSystem::paintable(*m_pImage));
+    if (m_bFixedFrame)
+        cPainter.drawImage(QRect(QPoint(0, 0), size()), CParticleSystem::paintable(*m_pImage),
+                           QRect(m_cOrigin, size()));
+    else
+        cPainter.drawImage(QPointF(0.0, 0.0), CParticleSystem::paintable(*m_pImage));
     if (hasOverlay())
         paintOverlay(cPainter);
 }
@@ -114,6 +118,8 @@ void QtWidget::paintOverlay(QPainter&)
 
 void QtWidget::resizeEvent(QResizeEvent*)
 {
+    if (m_bFixedFrame)
+        return;
     const int w = width();
     const int h = height();
     if (m_pImage->isNull() && w > 0 && h > 0) {
@@ -153,8 +159,18 @@ void QtWidget::setBlack(const bool& _bBlack)
         // Painted once; the frame that comes after fills the image anyway.
         m_pImage->fill(Qt::black);
         update();
+        emit drawEvent(m_pImage);
     }
     setHeld(_bBlack);
+}
+
+void QtWidget::setFrame(const QSize& _cSize, const QPoint& _cOrigin)
+{
+    m_bFixedFrame = true;
+    m_cOrigin = _cOrigin;
+    *m_pImage = QImage(_cSize, QImage::Format_ARGB32);
+    m_pImage->fill(Qt::black);
+    update();
 }
 
 void QtWidget::showEvent(QShowEvent*)
@@ -217,6 +233,8 @@ bool QtWidget::stepDirect()
     QBackingStore* const pStore = backingStore();
     const QWindow* const pWindow = windowHandle();
     if (!pStore || !pWindow || !pWindow->isExposed() || pStore->size() != size())
+        return false;
+    if (m_bFixedFrame && (m_pImage->size() != size() || !m_cOrigin.isNull()))
         return false;
     const QRect cAll(QPoint(0, 0), size());
     pStore->beginPaint(cAll);

@@ -57,8 +57,18 @@ public:
     // True shows black and holds the clock; false goes on from the frame
     // where it stopped. The power source's switch.
     void setBlack(const bool& _bBlack);
+    // A frame of _cSize whatever the widget's size, the widget showing the
+    // part of it at _cOrigin: a monitor's part of a desk-wide animation, or
+    // an animation that other windows show too. The frame is black until
+    // the next one is computed, and stays as it is when the widget is
+    // resized. It goes through the image, except where it is the widget's
+    // own size at its corner and setDrawDirect() allows.
+    void setFrame(const QSize& _cSize, const QPoint& _cOrigin);
+    bool hasFixedFrame() const { return m_bFixedFrame; }
+    QPoint frameOrigin() const { return m_cOrigin; }
 
 signals:
+    // A frame was computed into _pImage, or the image turned black.
     void drawEvent(QImage* _pImage);
 
 protected:
@@ -101,4 +111,6 @@ private:
     CFrameClock* m_pClock;
     bool m_bDirect;
     bool m_bDrewDirect = false;
+    bool m_bFixedFrame = false;
+    QPoint m_cOrigin;
 };

@@ -2,6 +2,7 @@
 #include "quelmar1f.h"
 
 #include "platform.h"
+#include "qtsaverview.h"
 #include "session.h"
 #include "sight.h"
 
@@ -36,15 +37,25 @@ void Quelmar1F::mousePressEvent(QMouseEvent* event)
     close();
 }
 
-void Quelmar1F::mouseMoveEvent(QMouseEvent* event)
+bool Quelmar1F::countMovement()
 {
-    Q_UNUSED(event);
     // The first eleven movements go unnoticed: a window appearing under the
     // pointer, or a nudged desk, must not end the saver.
     const std::uint8_t v = m_iMovements;
     m_iMovements = static_cast<std::uint8_t>(v + 1);
-    if (v > 10)
+    return v > 10;
+}
+
+void Quelmar1F::mouseMoveEvent(QMouseEvent* event)
+{
+    Q_UNUSED(event);
+    if (countMovement())
         close();
+}
+
+void Quelmar1F::addView(QtSaverView* _pView)
+{
+    m_vViews.emplace_back(_pView);
 }
 
 void Quelmar1F::keyPressEvent(QKeyEvent* event)
@@ -76,6 +87,9 @@ bool Quelmar1F::nativeEvent(const QByteArray& eventType, void* message, long* re
 
 bool Quelmar1F::canBeSeen()
 {
+    for (const QPointer<QtSaverView>& pView : m_vViews)
+        if (pView && pView->isSeen())
+            return true;
     return platform::isSeen(windowHandle());
 }
 

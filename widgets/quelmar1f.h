@@ -3,7 +3,11 @@
 
 #include "qtsystem.h"
 
+#include <QPointer>
 #include <cstdint>
+#include <vector>
+
+class QtSaverView;
 
 // The full-screen saver on one screen: a particle system without a cursor
 // that ends the program on the first key or mouse-button press, or on the
@@ -21,6 +25,13 @@ public:
 
     // Movement events seen so far by all full-screen windows, modulo 256.
     static std::uint8_t movements() { return m_iMovements; }
+    // Counts one movement over any window of the saver; true when it is
+    // the one that ends the saver.
+    static bool countMovement();
+
+    // A window that shows this one's frames: while anything of it can be
+    // seen, this one animates, whether it is seen itself or not.
+    void addView(QtSaverView* _pView);
 
     // False: the destructor leaves "1F" and the system's notice as they are,
     // for a window that goes while another window of the saver runs on.
@@ -44,6 +55,7 @@ private:
     // handlers on the GUI thread touch it.
     static std::uint8_t m_iMovements;
 
+    std::vector<QPointer<QtSaverView>> m_vViews;
     bool m_bWithdraw = true;
     bool m_bPowerWatched = false;
 };

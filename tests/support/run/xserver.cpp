@@ -212,6 +212,11 @@ bool CXServer::randrMonitor(const int& _iOutput, const QSize& _cSize, const QPoi
     if (_cSize.isEmpty())
         return xrandr({QStringLiteral("--output"), sOutput, QStringLiteral("--off")});
     const QString sMode = modeName(_cSize);
+    // A size the server has no mode for gets one (made twice, it is
+    // refused, harmlessly).
+    QStringList vNewMode{QStringLiteral("--newmode")};
+    vNewMode << modeLine(_cSize).remove(QLatin1Char('"')).split(QLatin1Char(' ')).mid(1);
+    run(QStringLiteral("xrandr"), vNewMode);
     // An output that is not connected has no modes of its own: give it the
     // server's mode of that size (adding it twice is harmless).
     run(QStringLiteral("xrandr"), {QStringLiteral("--addmode"), sOutput, sMode});
