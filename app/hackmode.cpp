@@ -3,7 +3,6 @@
 
 #include "ccommandgrammar.h"
 #include "chackdesk.h"
-#include "crandom.h"
 #include "csettingsfile.h"
 #include "hackdesk.h"
 #include "hackhost.h"
@@ -92,11 +91,7 @@ int runHack(const CCommandLine& _cLine)
     }
     // The file's settings with the line's over them, before anything is built.
     COptionTable::CValues cValues = _cLine.over(CSettingsFile(defaultSettingsPath()).settings());
-    CHackDesk::CPlan cPlan = hackPlan(cValues.m_iMonitors, iHost, cRect);
-    // Until the frame can be larger than the window, the desk's animation
-    // cannot be shown in part: each monitor animates on its own.
-    if (cPlan.m_ePlan == CHackDesk::EPlan::Span)
-        cPlan = CHackDesk::CPlan();
+    const CHackDesk::CPlan cPlan = hackPlan(cValues.m_iMonitors, iHost, cRect);
     if (cPlan.m_ePlan == CHackDesk::EPlan::Black) {
         // Nothing to build, and black whatever the power source says.
         cValues.m_iParticle = 0;
@@ -115,11 +110,15 @@ int runHack(const CCommandLine& _cLine)
     case CHackDesk::EPlan::Black:
         cWindow.setBlack(true);
         break;
+    case CHackDesk::EPlan::Span:
+        // The whole desk's frame, of which the window shows its part.
+        cWindow.setFrame(cPlan.m_cFrame, cPlan.m_cOrigin);
+        cWindow.restartFrom(cPlan.m_iSeed);
+        break;
     case CHackDesk::EPlan::Seeded:
         // At the window's final size, as quelmar-render builds: from the
         // seed, the population once, then the frames.
-        CRandom::srand(cPlan.m_iSeed);
-        cWindow.setParticle(cWindow.getParticle());
+        cWindow.restartFrom(cPlan.m_iSeed);
         break;
     default:
         break;

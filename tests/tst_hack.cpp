@@ -166,8 +166,8 @@ private slots:
     void fps();
     void monitorsMain_data();
     void monitorsMain();
-    void monitorsSame_data();
-    void monitorsSame();
+    void monitorsSeeded_data();
+    void monitorsSeeded();
     void badLine_data();
     void badLine();
     void windowIdForms_data();
@@ -393,34 +393,47 @@ void TestHack::monitorsMain()
     QCOMPARE(cRun.changes(), QString());
 }
 
-void TestHack::monitorsSame_data()
+void TestHack::monitorsSeeded_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("status"); // the daemon's record on the root window
-    QTest::addColumn<bool>("same");
-    QTest::newRow("same") << QStringList{"--monitors", "same"} << true << true;
-    // Without it there is no seed to share: each its own.
-    QTest::newRow("same without the daemon's record") << QStringList{"--monitors", "same"} << false << false;
-    QTest::newRow("each") << QStringList() << true << false;
+    // Two monitors of 640x480 side by side (Xorg), each window over one;
+    // else two windows of 320x240 on one screen (Xvfb).
+    QTest::addColumn<bool>("desk");
+    QTest::addColumn<bool>("seeded");
+    QTest::newRow("same") << QStringList{"--monitors", "same"} << true << false << true;
+    // Without the record there is no seed to share: each its own.
+    QTest::newRow("same without the daemon's record")
+        << QStringList{"--monitors", "same"} << false << false << false;
+    QTest::newRow("each") << QStringList() << true << false << false;
+    QTest::newRow("span") << QStringList{"--monitors", "span"} << true << true << true;
+    QTest::newRow("span without the daemon's record")
+        << QStringList{"--monitors", "span"} << false << true << false;
 }
 
-// Two hacks in windows of one size, held after 30 frames: with "same" both
-// show the still quelmar-render makes from the daemon's blanking time as the
-// seed, pixel for pixel.
-void TestHack::monitorsSame()
+// Two hacks, one per window as the daemon starts them, held after 30
+// frames. Seeded, each shows its part of the still quelmar-render makes
+// from the daemon's blanking time as the seed, pixel for pixel: with "same"
+// all of a window-sized still, with "span" its window's part of the desk's.
+// Otherwise the two animate apart.
+void TestHack::monitorsSeeded()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, status);
-    QFETCH(bool, same);
-    CHackRun cRun;
+    QFETCH(bool, desk);
+    QFETCH(bool, seeded);
+    if (desk && ::geteuid() != 0)
+        QSKIP("Xorg with the dummy driver needs root");
+    CHackRun cRun(QRect(), desk);
     QVERIFY(cRun.isValid());
     // Blanked (1) at that time, no hack chosen on either screen.
     const quint32 iTime = 1734500000u;
     if (status)
         cRun.windows().setRootIntegers("_SCREENSAVER_STATUS", {1u, iTime, 0u, 0u});
-    const QSize cSize(320, 240);
-    const quint32 vWindows[2] = {cRun.windows().createWindow(QRect(QPoint(0, 0), cSize)),
-                                 cRun.windows().createWindow(QRect(QPoint(320, 240), cSize))};
+    const QRect vRects[2] = {desk ? QRect(0, 0, 640, 480) : QRect(0, 0, 320, 240),
+                             desk ? QRect(640, 0, 640, 480) : QRect(320, 240, 320, 240)};
+    const quint32 vWindows[2] = {cRun.windows().createWindow(vRects[0]),
+                                 cRun.windows().createWindow(vRects[1])};
     cRun.name(QStringLiteral("ONE"), vWindows[0]);
     cRun.name(QStringLiteral("TWO"), vWindows[1]);
     cRun.setVariable(QStringLiteral("QUELMAR_FRAMES"), QStringLiteral("30"));
@@ -428,19 +441,26 @@ void TestHack::monitorsSame()
     QProcess* pOne = cRun.start(QStringList{"--window-id", "ONE"} + vCommon + arguments);
     QProcess* pTwo = cRun.start(QStringList{"--window-id", "TWO"} + vCommon + arguments);
     QVERIFY(cRun.waitCovering(vWindows[0]) != 0 && cRun.waitCovering(vWindows[1]) != 0);
-    const QImage cOne = cRun.waitStill(vWindows[0], isGreen, 100);
-    const QImage cTwo = cRun.waitStill(vWindows[1], isGreen, 100);
-    QVERIFY(!cOne.isNull() && !cTwo.isNull());
-    QCOMPARE(cOne == cTwo, same);
-    if (same) {
+    // Few particles over a desk's frame: some windows see few of them.
+    const QImage vShots[2] = {cRun.waitStill(vWindows[0], isGreen, 20),
+                              cRun.waitStill(vWindows[1], isGreen, 20)};
+    QVERIFY(!vShots[0].isNull() && !vShots[1].isNull());
+    if (seeded) {
         QTemporaryDir cDir;
         const QString sStill = cDir.filePath(QStringLiteral("still.png"));
-        const QStringList vRender =
-            QStringList{"--size",   "320x240", "--mode",    "rotor", "--seed", QString::number(iTime),
-                        "--frames", "30",      "--threads", "1",     "--out",  sStill} +
-            vCommon;
+        QStringList vRender =
+            desk ? QStringList{"--desk", "640x480+0+0,640x480+640+0"} : QStringList{"--size", "320x240"};
+        const QString sSeed = QString::number(iTime);
+        vRender += QStringList{"--mode", "rotor", "--seed", sSeed, "--frames", "30", "--threads", "1"};
+        vRender += QStringList{"--out", sStill};
+        vRender += vCommon;
         QCOMPARE(cRun.server().run(QStringLiteral(QUELMAR_RENDER), vRender), 0);
-        QVERIFY(QImage(sStill).convertToFormat(QImage::Format_RGB32) == cOne);
+        const QImage cStill = QImage(sStill).convertToFormat(QImage::Format_RGB32);
+        for (int i = 0; i < 2; ++i)
+            QVERIFY2(cStill.copy(desk ? vRects[i] : QRect(QPoint(0, 0), vRects[i].size())) == vShots[i],
+                     qPrintable(QString::number(i)));
+    } else {
+        QVERIFY(vShots[0] != vShots[1]);
     }
     QCOMPARE(endOnSigterm(pOne), QString());
     QCOMPARE(endOnSigterm(pTwo), QString());
