@@ -194,10 +194,10 @@ QString CCommandLine::helpText()
                           "  --fps             show frames per second and the frame step's time\n") +
            CCommandGrammar::helpLine(COptionTable::onBattery(), false) +
            CCommandGrammar::helpLine(COptionTable::monitors(), false) +
-           QStringLiteral(
-               "                    (a hack runs in one window of the daemon's: same, span and main\n"
-               "                    take the desk from the X server and the seed from the\n"
-               "                    daemon's blanking time; see the manual)\n") +
+           QStringLiteral("                    As hacks, one per monitor: main keeps all but the primary\n"
+                          "                    monitor black; same and span seed every hack from the\n"
+                          "                    daemon's blanking time, span showing each its part of the\n"
+                          "                    desk; without RandR or that time, each.\n") +
            CCommandGrammar::helpText(false) +
            QStringLiteral("Options not given come from the settings file; the hack writes nothing.\n"
                           "Each option may also be written with one dash (-root).\n"

@@ -2,7 +2,9 @@
 #include "hackmode.h"
 
 #include "ccommandgrammar.h"
+#include "chackdesk.h"
 #include "csettingsfile.h"
+#include "hackdesk.h"
 #include "hackhost.h"
 #include "qthackwindow.h"
 #include "quelmarversion.h"
@@ -41,6 +43,36 @@ bool canReachForeignWindows(const char* _pWhat)
     return false;
 }
 
+namespace {
+
+// What the hack in _iHost does for the monitors setting, from what the X
+// server says of the desk.
+CHackDesk::CPlan hackPlan(const int& _iMonitors, const platform::NativeHandle& _iHost,
+                          const platform::Rect& _cRect)
+{
+    if (_iMonitors == COptionTable::MonitorsEach)
+        return {};
+    int iX = 0, iY = 0;
+    if (!platform::rootOrigin(_iHost, iX, iY))
+        return {};
+    const QRect cWindow(iX, iY, _cRect.right - _cRect.left, _cRect.bottom - _cRect.top);
+    std::vector<platform::Monitor> vFound;
+    QVector<CDesk::CMonitor> vMonitors;
+    if (platform::hackMonitors(vFound))
+        for (const platform::Monitor& cFound : vFound) {
+            CDesk::CMonitor cMonitor;
+            cMonitor.m_cRect = QRect(QPoint(cFound.rect.left, cFound.rect.top),
+                                     QPoint(cFound.rect.right - 1, cFound.rect.bottom - 1));
+            cMonitor.m_bPrimary = cFound.primary;
+            vMonitors.append(cMonitor);
+        }
+    std::uint32_t iTime = 0;
+    const bool bSeed = platform::blankTime(iTime);
+    return CHackDesk::plan(_iMonitors, cWindow, vMonitors, bSeed, iTime);
+}
+
+} // namespace
+
 int runHack(const CCommandLine& _cLine)
 {
     if (!platform::hostsHacks()) {
@@ -58,7 +90,13 @@ int runHack(const CCommandLine& _cLine)
         return 2;
     }
     // The file's settings with the line's over them, before anything is built.
-    const COptionTable::CValues cValues = _cLine.over(CSettingsFile(defaultSettingsPath()).settings());
+    COptionTable::CValues cValues = _cLine.over(CSettingsFile(defaultSettingsPath()).settings());
+    const CHackDesk::CPlan cPlan = hackPlan(cValues.m_iMonitors, iHost, cRect);
+    if (cPlan.m_ePlan == CHackDesk::EPlan::Black) {
+        // Nothing to build, and black whatever the power source says.
+        cValues.m_iParticle = 0;
+        cValues.m_iOnBattery = COptionTable::OnBatteryAnimate;
+    }
     // The window reads no file of its own and never writes one.
     useSettingsPath(QString());
     QtHackWindow cWindow(cValues, _cLine.fps(), nullptr);
@@ -68,5 +106,22 @@ int runHack(const CCommandLine& _cLine)
         return 2;
     }
     cWindow.show();
+    switch (cPlan.m_ePlan) {
+    case CHackDesk::EPlan::Black:
+        cWindow.setBlack(true);
+        break;
+    case CHackDesk::EPlan::Span:
+        // The whole desk's frame, of which the window shows its part.
+        cWindow.setFrame(cPlan.m_cFrame, cPlan.m_cOrigin);
+        cWindow.restartFrom(cPlan.m_iSeed);
+        break;
+    case CHackDesk::EPlan::Seeded:
+        // At the window's final size, as quelmar-render builds: from the
+        // seed, the population once, then the frames.
+        cWindow.restartFrom(cPlan.m_iSeed);
+        break;
+    default:
+        break;
+    }
     return QApplication::exec();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cdesk.h"
 
+#include "ccommandgrammar.h"
 #include "coptiontable.h"
 
 #include <QRegularExpression>
@@ -64,29 +65,29 @@ CDesk::CLayout CDesk::lay(const QVector<CMonitor>& _vMonitors, const int& _iMoni
 
 bool CDesk::parse(const QString& _sText, QVector<CMonitor>& _vMonitors, QString& _sError)
 {
+    // One sign before an offset, or "+-" as X geometries write a negative one.
     static const QRegularExpression cForm(
-        QStringLiteral("^([0-9]{1,7})x([0-9]{1,7})([+-][+-]?[0-9]{1,7})([+-][+-]?[0-9]{1,7})$"));
-    const auto offset = [](const QString& _sOffset) {
-        // "+-1280" and "-1280" both mean left of the origin.
-        const bool bNegative = _sOffset.contains(QLatin1Char('-'));
-        const int iValue =
-            _sOffset.mid(_sOffset.lastIndexOf(QRegularExpression(QStringLiteral("[+-]"))) + 1).toInt();
-        return bNegative ? -iValue : iValue;
+        QStringLiteral("^([0-9]{1,7})x([0-9]{1,7})(\\+-?|-)([0-9]{1,7})(\\+-?|-)([0-9]{1,7})$"));
+    const auto offset = [](const QString& _sSign, const QString& _sValue) {
+        return _sSign.endsWith(QLatin1Char('-')) ? -_sValue.toInt() : _sValue.toInt();
     };
     QVector<CMonitor> vMonitors;
     for (const QString& sPart : _sText.split(QLatin1Char(','))) {
         const QRegularExpressionMatch cMatch = cForm.match(sPart.trimmed());
+        // Shown as a message shows an argument: on one line, however long.
+        const QString sShown = CCommandGrammar::shown(sPart.trimmed());
         if (!cMatch.hasMatch()) {
             _sError = QStringLiteral("%1: not a monitor (WIDTHxHEIGHT+X+Y, monitors separated by commas)")
-                          .arg(sPart.trimmed().isEmpty() ? QStringLiteral("\"\"") : sPart.trimmed());
+                          .arg(sShown.isEmpty() ? QStringLiteral("\"\"") : sShown);
             return false;
         }
         CMonitor cMonitor;
-        cMonitor.m_cRect = QRect(offset(cMatch.captured(3)), offset(cMatch.captured(4)),
-                                 cMatch.captured(1).toInt(), cMatch.captured(2).toInt());
+        cMonitor.m_cRect = QRect(offset(cMatch.captured(3), cMatch.captured(4)),
+                                 offset(cMatch.captured(5), cMatch.captured(6)), cMatch.captured(1).toInt(),
+                                 cMatch.captured(2).toInt());
         cMonitor.m_bPrimary = vMonitors.isEmpty();
         if (cMonitor.m_cRect.isEmpty()) {
-            _sError = QStringLiteral("%1: a monitor of no pixels").arg(sPart.trimmed());
+            _sError = QStringLiteral("%1: a monitor of no pixels").arg(sShown);
             return false;
         }
         vMonitors.append(cMonitor);

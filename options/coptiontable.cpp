@@ -101,14 +101,15 @@ const QVector<COptionTable::COption>& COptionTable::rows()
           QStringLiteral("Monitors: each its own animation"),
           QStringLiteral("Monitors: the same animation on all"),
           QStringLiteral("Monitors: one animation across all"),
-          QStringLiteral("Monitors: the main one only, the others black")},
+          QStringLiteral("Monitors: the primary one only, the others black")},
          "%1 ,\nor %2 (default %3): how the saver uses several monitors.\n"
          ".B each\ngives every monitor an animation of its own;\n"
          ".B same\nshows the same animation, started from one seed, on every monitor\n"
          "(monitors of one size show the same pixels);\n"
          ".B span\nruns one animation over the rectangle around all monitors, each showing\n"
          "its part of it, with the particle count the whole desk's;\n"
-         ".B main\nanimates the primary monitor only and keeps the others black."}};
+         ".B main\nanimates the primary monitor only and keeps the others black.\n"
+         "The hack does the same from its window's monitor (see DESCRIPTION)."}};
     return vRows;
 }
 

@@ -53,8 +53,9 @@ private:
     QString m_sReason;
 };
 
-// The dialog's controls, found by kind: the on-battery box is the buddy of
-// its label, the mode box the combo box that is neither it nor the scale box.
+// The dialog's controls, found by kind: the on-battery and monitors boxes are
+// the buddies of their labels, the mode box the combo box that is none of
+// them nor the scale box.
 struct CControls
 {
     explicit CControls(Quelmar3F& _cDialog)
@@ -66,8 +67,10 @@ struct CControls
         for (QLabel* pLabel : _cDialog.findChildren<QLabel*>())
             if (pLabel->text() == QLatin1String("On battery:"))
                 pOnBatteryBox = qobject_cast<QComboBox*>(pLabel->buddy());
+            else if (pLabel->text() == QLatin1String("Monitors:"))
+                pMonitorsBox = qobject_cast<QComboBox*>(pLabel->buddy());
         for (QComboBox* pBox : _cDialog.findChildren<QComboBox*>())
-            if (pBox != pScaleBox && pBox != pOnBatteryBox)
+            if (pBox != pScaleBox && pBox != pOnBatteryBox && pBox != pMonitorsBox)
                 pModeBox = pBox;
         QDialogButtonBox* pButtons = _cDialog.findChild<QDialogButtonBox*>();
         pOk = pButtons->button(QDialogButtonBox::Ok);
@@ -79,6 +82,7 @@ struct CControls
     QComboBox* pModeBox = nullptr;
     QtComboBoxScale* pScaleBox = nullptr;
     QComboBox* pOnBatteryBox = nullptr;
+    QComboBox* pMonitorsBox = nullptr;
     QPushButton* pOk = nullptr;
     QPushButton* pCancel = nullptr;
 };
@@ -127,8 +131,8 @@ private slots:
     void storedCount();
     void storedModeOutOfRange_data();
     void storedModeOutOfRange();
-    void storedOnBattery_data();
-    void storedOnBattery();
+    void storedChoice_data();
+    void storedChoice();
     void controlsChangePreview();
     void closing_data();
     void closing();
@@ -166,10 +170,12 @@ void TestDialog::defaultsWithoutFile()
         QCOMPARE(c.pScaleBox->currentIndex(), 1);
         QCOMPARE(c.pScaleBox->currentText(), QStringLiteral("Flame"));
         QCOMPARE(c.pOnBatteryBox->currentText(), QStringLiteral("Animate"));
+        QCOMPARE(c.pMonitorsBox->currentText(), QStringLiteral("Each"));
         // The flag write created the file with the defaults first; what to
-        // do on battery is written only once chosen.
+        // do on battery and with the monitors is written only once chosen.
         QCOMPARE(dialogKeys(m_sFile), QStringLiteral("100000 3 1 true"));
         QCOMPARE(settingText(m_sFile, QStringLiteral("OnBattery")), QString());
+        QCOMPARE(settingText(m_sFile, QStringLiteral("Monitors")), QString());
     }
     QCOMPARE(settingText(m_sFile, QStringLiteral("3F")), QStringLiteral("false"));
 }
@@ -205,7 +211,8 @@ void TestDialog::widgets()
         QCOMPARE(c.pModeBox->itemText(i), vModes.at(i));
     // The scale box shows the preview's own scale.
     QCOMPARE(c.pScaleBox->colorScale(), c.pSystem->getColorScale());
-    // On battery: the last row of the controls, its box as wide as the others.
+    // On battery, then the monitors: the last rows of the controls, their
+    // boxes as wide as the others.
     QVERIFY(c.pOnBatteryBox);
     QCOMPARE(c.pOnBatteryBox->parentWidget(), vBoxes[1]);
     QCOMPARE(c.pOnBatteryBox->count(), 2);
@@ -219,7 +226,16 @@ void TestDialog::widgets()
         return QRect(iColumn, iRow, iColumns, iRows);
     };
     QCOMPARE(place(c.pOnBatteryBox), place(c.pScaleBox).translated(0, 1));
-    QCOMPARE(pControls->rowCount(), place(c.pOnBatteryBox).bottom() + 1);
+    QVERIFY(c.pMonitorsBox);
+    QCOMPARE(c.pMonitorsBox->parentWidget(), vBoxes[1]);
+    const QStringList vMonitors = {"Each", "Same", "Span", "Main"};
+    QCOMPARE(c.pMonitorsBox->count(), vMonitors.size());
+    for (int i = 0; i < vMonitors.size(); ++i) {
+        QCOMPARE(c.pMonitorsBox->itemText(i), vMonitors.at(i));
+        QVERIFY(!c.pMonitorsBox->itemData(i, Qt::ToolTipRole).toString().isEmpty());
+    }
+    QCOMPARE(place(c.pMonitorsBox), place(c.pOnBatteryBox).translated(0, 1));
+    QCOMPARE(pControls->rowCount(), place(c.pMonitorsBox).bottom() + 1);
     QVERIFY(!c.pOk->icon().isNull());
     QVERIFY(!c.pCancel->icon().isNull());
 }
@@ -436,40 +452,52 @@ void TestDialog::storedModeOutOfRange()
     QCOMPARE(c.pSystem->getParticle(), 50);
 }
 
-void TestDialog::storedOnBattery_data()
+void TestDialog::storedChoice_data()
 {
-    // What the file holds (null: no key), the box's choice, and the key
-    // after OK with the box untouched.
+    // A named choice's key, what the file holds (null: no key), the box's
+    // choice, and the key after OK with the box untouched.
+    QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("after");
-    QTest::newRow("none") << QString() << 0 << QString();
-    QTest::newRow("animate") << QStringLiteral("animate") << 0 << QStringLiteral("animate");
-    QTest::newRow("black") << QStringLiteral("black") << 1 << QStringLiteral("black");
-    QTest::newRow("Black, any case") << QStringLiteral("BLACK") << 1 << QStringLiteral("black");
-    QTest::newRow("index 1") << QStringLiteral("1") << 1 << QStringLiteral("black");
+    const QString sBattery = QStringLiteral("OnBattery"), sMonitors = QStringLiteral("Monitors");
+    QTest::newRow("none") << sBattery << QString() << 0 << QString();
+    QTest::newRow("animate") << sBattery << QStringLiteral("animate") << 0 << QStringLiteral("animate");
+    QTest::newRow("black") << sBattery << QStringLiteral("black") << 1 << QStringLiteral("black");
+    QTest::newRow("Black, any case") << sBattery << QStringLiteral("BLACK") << 1 << QStringLiteral("black");
+    QTest::newRow("index 1") << sBattery << QStringLiteral("1") << 1 << QStringLiteral("black");
     // Not a name of the row: the default, written over by OK.
-    QTest::newRow("sleep") << QStringLiteral("sleep") << 0 << QStringLiteral("animate");
-    QTest::newRow("index 2") << QStringLiteral("2") << 0 << QStringLiteral("animate");
-    QTest::newRow("empty") << QStringLiteral("") << 0 << QStringLiteral("animate");
+    QTest::newRow("sleep") << sBattery << QStringLiteral("sleep") << 0 << QStringLiteral("animate");
+    QTest::newRow("index 2") << sBattery << QStringLiteral("2") << 0 << QStringLiteral("animate");
+    QTest::newRow("empty") << sBattery << QStringLiteral("") << 0 << QStringLiteral("animate");
+    QTest::newRow("monitors none") << sMonitors << QString() << 0 << QString();
+    QTest::newRow("monitors span") << sMonitors << QStringLiteral("span") << 2 << QStringLiteral("span");
+    QTest::newRow("monitors Main, any case")
+        << sMonitors << QStringLiteral("Main") << 3 << QStringLiteral("main");
+    QTest::newRow("monitors spread, as each")
+        << sMonitors << QStringLiteral("spread") << 0 << QStringLiteral("each");
+    QTest::newRow("monitors index 4, as each")
+        << sMonitors << QStringLiteral("4") << 0 << QStringLiteral("each");
 }
 
-void TestDialog::storedOnBattery()
+void TestDialog::storedChoice()
 {
+    QFETCH(QString, key);
     QFETCH(QString, stored);
     QFETCH(int, index);
     QFETCH(QString, after);
     QVariantMap vValues{{"Particle", 50}, {"Mode", 1}, {"Scale", 2}};
     if (!stored.isNull())
-        vValues.insert(QStringLiteral("OnBattery"), stored);
+        vValues.insert(key, stored);
     QVERIFY(writeSettings(m_sFile, vValues));
     useSettingsPath(m_sFile);
     Quelmar3F cDialog(nullptr);
     CControls c(cDialog);
-    QCOMPARE(c.pOnBatteryBox->currentIndex(), index);
-    QCOMPARE(c.pSystem->getOnBattery(), index);
+    const bool bBattery = key == QLatin1String("OnBattery");
+    QCOMPARE((bBattery ? c.pOnBatteryBox : c.pMonitorsBox)->currentIndex(), index);
+    QCOMPARE(bBattery ? c.pSystem->getOnBattery() : c.pSystem->getMonitors(), index);
     c.pOk->click();
-    QCOMPARE(settingText(m_sFile, QStringLiteral("OnBattery")), after);
+    QCOMPARE(settingText(m_sFile, key), after);
     QCOMPARE(dialogKeys(m_sFile), QStringLiteral("50 1 2 true"));
 }
 
@@ -523,6 +551,8 @@ void TestDialog::closing()
         c.pScaleBox->setCurrentIndex(9);
         c.pOnBatteryBox->setCurrentIndex(1);
         QCOMPARE(c.pSystem->getOnBattery(), 1);
+        c.pMonitorsBox->setCurrentIndex(2);
+        QCOMPARE(c.pSystem->getMonitors(), 2);
 
         if (how == "ok")
             QTest::mouseClick(c.pOk, Qt::LeftButton);
@@ -539,6 +569,7 @@ void TestDialog::closing()
     }
     QCOMPARE(dialogKeys(m_sFile), saved ? QStringLiteral("777 2 9 false") : QStringLiteral("300 1 4 false"));
     QCOMPARE(settingText(m_sFile, QStringLiteral("OnBattery")), saved ? QStringLiteral("black") : QString());
+    QCOMPARE(settingText(m_sFile, QStringLiteral("Monitors")), saved ? QStringLiteral("span") : QString());
 }
 
 void TestDialog::nonRegularSettingsPath_data()

@@ -51,6 +51,7 @@ struct CLayout
     QRect modeBox;
     QRect scaleBox;
     QRect onBatteryBox;
+    QRect monitorsBox;
     QPoint ok;
     QPoint cancel;
     bool valid = false;
@@ -96,9 +97,9 @@ CLayout findLayout(const QImage& _cImage)
     c.preview = QRect(QPoint(cColumns.first, cRows.first), QPoint(cColumns.second, cRows.second));
 
     // Down a column through the controls: the groove, the mode box, the
-    // scale box and the on-battery box each show a frame line on top and at
-    // the bottom. A column
-    // that meets a tick mark shows more lines; try the next one.
+    // scale box, the on-battery box and the monitors box each show a frame
+    // line on top and at the bottom. A column that meets a tick mark shows
+    // more lines; try the next one.
     const int cx = c.preview.center().x();
     QVector<int> vLines;
     int x = cx;
@@ -108,10 +109,10 @@ CLayout findLayout(const QImage& _cImage)
         for (int y = c.preview.bottom() + 1; y < h; ++y)
             if (isOutline(_cImage.pixel(x, y)))
                 vLines << y;
-        if (vLines.size() == 8)
+        if (vLines.size() == 10)
             break;
     }
-    if (vLines.size() != 8)
+    if (vLines.size() != 10)
         return c;
     // The frames of the combo boxes left and right of that column, on a row
     // just below their top edge where no text is drawn.
@@ -126,11 +127,13 @@ CLayout findLayout(const QImage& _cImage)
     const QPair<int, int> cMode = span(vLines[2] + 3);
     const QPair<int, int> cScale = span(vLines[4] + 3);
     const QPair<int, int> cOnBattery = span(vLines[6] + 3);
+    const QPair<int, int> cMonitors = span(vLines[8] + 3);
     c.slider = QRect(QPoint(cMode.first, vLines[0]), QPoint(cMode.second, vLines[1]));
     c.modeBox = QRect(QPoint(cMode.first, vLines[2]), QPoint(cMode.second, vLines[3]));
     c.scaleBox = QRect(QPoint(cScale.first, vLines[4]), QPoint(cScale.second, vLines[5]));
     c.onBatteryBox = QRect(QPoint(cOnBattery.first, vLines[6]), QPoint(cOnBattery.second, vLines[7]));
-    const QRect cBelow(0, vLines[7] + 1, w, h - vLines[7] - 1);
+    c.monitorsBox = QRect(QPoint(cMonitors.first, vLines[8]), QPoint(cMonitors.second, vLines[9]));
+    const QRect cBelow(0, vLines[9] + 1, w, h - vLines[9] - 1);
     c.ok = centroid(_cImage, isOkIcon, cBelow);
     c.cancel = centroid(_cImage, isCancelIcon, cBelow);
     c.valid = c.ok.x() >= 0 && c.cancel.x() >= 0;
@@ -235,6 +238,8 @@ private slots:
     void stopSignals();
     void typedCount_data();
     void typedCount();
+    void monitorsByKeys_data();
+    void monitorsByKeys();
     void fitsSmallScreen();
 
 private:
@@ -443,6 +448,43 @@ void TestDialogX11::typedCount()
     }
     QCOMPARE(exitProblem(cRun.process(), 0, 10000), QString());
     QCOMPARE(dialogKeys(cRun.settingsPath()), stored);
+}
+
+void TestDialogX11::monitorsByKeys_data()
+{
+    // Keys in the open list of the monitors box, which opens on "Each", and
+    // the key OK stores then (null: none, as nothing was chosen).
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("Down, Down: Span") << QStringList{"Down", "Down", "Return"} << QStringLiteral("span");
+    QTest::newRow("End: Main") << QStringList{"End", "Return"} << QStringLiteral("main");
+    QTest::newRow("typed s: Same") << QStringList{"s", "Return"} << QStringLiteral("same");
+    QTest::newRow("Escape: nothing chosen") << QStringList{"Down", "Escape"} << QString();
+}
+
+// The monitors box driven by keys as a user does once its list is open;
+// Return then presses OK, which stores the choice beside the others.
+void TestDialogX11::monitorsByKeys()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, stored);
+    CDialogRun cRun(3000, 3, 3);
+    QVERIFY(cRun.isValid());
+    QImage cShot;
+    CLayout c;
+    QVERIFY(cRun.waitLayout(100, cShot, c));
+    QCOMPARE(c.monitorsBox.left(), c.scaleBox.left());
+    QCOMPARE(c.monitorsBox.width(), c.scaleBox.width());
+    cRun.click(c.monitorsBox.center());
+    QVERIFY(!cRun.popup().isEmpty());
+    for (const QString& sKey : keys)
+        QCOMPARE(cRun.server().xdotool({"key", sKey}), 0);
+    QVERIFY(waitUntil([&] { return cRun.visibleWindows().size() == 1; }, 5000));
+    QCOMPARE(settingText(cRun.settingsPath(), QStringLiteral("Monitors")), QString());
+    QCOMPARE(cRun.server().xdotool({"key", "Return"}), 0);
+    QCOMPARE(exitProblem(cRun.process(), 0, 10000), QString());
+    QCOMPARE(dialogKeys(cRun.settingsPath()), QStringLiteral("3000 3 3 false"));
+    QCOMPARE(settingText(cRun.settingsPath(), QStringLiteral("Monitors")), stored);
 }
 
 // At 192 dpi on a 1024x768 screen the preview gives way: the whole dialog,

@@ -3,7 +3,8 @@
 // a window the test made (as XScreenSaver makes one), named by --window-id or
 // XSCREENSAVER_WINDOW, fills it, follows its resizes, reads the settings file
 // but writes nothing, and ends on SIGTERM with status 0. Bad command lines
-// end with status 2 before anything is drawn.
+// end with status 2 before anything is drawn. Hacks in windows side by side,
+// as the daemon starts one per monitor, agree on the monitors setting.
 
 #include "files.h"
 #include "pixels.h"
@@ -11,6 +12,7 @@
 #include "wait.h"
 
 #include <QtTest>
+#include <unistd.h>
 
 namespace {
 
@@ -21,13 +23,17 @@ QString hex(const quint32& _iWindow)
 
 // The run of every case: 20,000 "Rotor" particles in "Red" in the settings
 // file, an X server with a host window when a geometry is given, and words
-// that stand for window ids in the hack's command line.
+// that stand for window ids in the hack's command line. With two monitors
+// (Xorg, needs root) DUMMY0 and DUMMY1 show 640x480 each, side by side.
 class CHackRun : public CProgramRun
 {
 public:
-    explicit CHackRun(const QRect& _cHost = QRect())
+    explicit CHackRun(const QRect& _cHost = QRect(), const bool& _bTwoMonitors = false)
     {
-        m_bValid = CProgramRun::isValid() && server().startXvfb(QSize(640, 480)) &&
+        m_bValid = CProgramRun::isValid() &&
+                   (_bTwoMonitors ? server().startXorgRandr(QSize(640, 480)) &&
+                                        server().randrMonitor(1, QSize(640, 480), QPoint(640, 0))
+                                  : server().startXvfb(QSize(640, 480))) &&
                    writeSettings({{QStringLiteral("Particle"), 20000},
                                   {QStringLiteral("Mode"), 3},
                                   {QStringLiteral("Scale"), 7}}) &&
@@ -50,6 +56,9 @@ public:
     // given.
     void name(const QString& _sWord, const quint32& _iWindow) { m_vWords.insert(_sWord, hex(_iWindow)); }
 
+    // A variable for the programs started from now on.
+    void setVariable(const QString& _sName, const QString& _sValue) { m_vVariables.insert(_sName, _sValue); }
+
     // Starts the hack with _sVariable as XSCREENSAVER_WINDOW (unset when
     // null). In both, HOST stands for the host window's id, HEX for the same
     // in hexadecimal, and each word given to name() for its window.
@@ -63,6 +72,8 @@ public:
             cEnvironment.remove(QStringLiteral("DISPLAY"));
         if (!_sVariable.isNull())
             cEnvironment.insert(QStringLiteral("XSCREENSAVER_WINDOW"), fill(_sVariable));
+        for (auto it = m_vVariables.cbegin(); it != m_vVariables.cend(); ++it)
+            cEnvironment.insert(it.key(), it.value());
         return CProgramRun::start(_vArguments, cEnvironment);
     }
 
@@ -83,6 +94,21 @@ public:
             },
             20000);
         return iChild;
+    }
+
+    // The window's picture once it holds still with _fTest true for at least
+    // _iPixels of it; null when that does not come about.
+    QImage waitStill(const quint32& _iWindow, FPixelTest _fTest, const int& _iPixels)
+    {
+        QImage cLast, cImage;
+        const bool bStill = waitUntil(
+            [&] {
+                cLast = cImage;
+                cImage = server().grab(QString::number(_iWindow));
+                return cImage == cLast && countPixels(cImage, _fTest) >= _iPixels;
+            },
+            30000, 300);
+        return bStill ? cImage.convertToFormat(QImage::Format_RGB32) : QImage();
     }
 
     // The window's picture once _fTest holds for at least _iPixels of it.
@@ -108,6 +134,7 @@ private:
 
     quint32 m_iHost = 0;
     QMap<QString, QString> m_vWords;
+    QMap<QString, QString> m_vVariables;
     bool m_bValid = false;
     bool m_bNoDisplayVariable = false;
 };
@@ -137,6 +164,10 @@ private slots:
     void onlyTheGivenCountIsBuilt();
     void fps_data();
     void fps();
+    void monitorsMain_data();
+    void monitorsMain();
+    void monitorsSeeded_data();
+    void monitorsSeeded();
     void badLine_data();
     void badLine();
     void windowIdForms_data();
@@ -317,6 +348,123 @@ void TestHack::fps()
             0);
     }
     QCOMPARE(endOnSigterm(pHack), QString());
+}
+
+void TestHack::monitorsMain_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("file");   // Monitors=main in the settings file
+    QTest::addColumn<int>("primary"); // DUMMY0 on the left, DUMMY1 on the right
+    QTest::newRow("--monitors main, the right one primary")
+        << QStringList{"--monitors", "main"} << false << 1;
+    QTest::newRow("the file's main, the left one primary") << QStringList() << true << 0;
+}
+
+// One hack per monitor, each in a window over its monitor: the one on the
+// primary monitor animates, the other stays black.
+void TestHack::monitorsMain()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, file);
+    QFETCH(int, primary);
+    if (::geteuid() != 0)
+        QSKIP("Xorg with the dummy driver needs root");
+    CHackRun cRun(QRect(), true);
+    QVERIFY2(cRun.isValid(), qPrintable(cRun.server().log().right(2000)));
+    QVERIFY(cRun.server().xrandr({"--output", QStringLiteral("DUMMY%1").arg(primary), "--primary"}));
+    if (file)
+        QVERIFY(cRun.writeSettings({{QStringLiteral("Monitors"), QStringLiteral("main")}}));
+    const quint32 vWindows[2] = {cRun.windows().createWindow(QRect(0, 0, 640, 480)),
+                                 cRun.windows().createWindow(QRect(640, 0, 640, 480))};
+    cRun.name(QStringLiteral("LEFT"), vWindows[0]);
+    cRun.name(QStringLiteral("RIGHT"), vWindows[1]);
+    QProcess* pLeft = cRun.start(QStringList{"--window-id", "LEFT", "--scale", "green"} + arguments);
+    QProcess* pRight = cRun.start(QStringList{"--window-id", "RIGHT", "--scale", "green"} + arguments);
+    QVERIFY(cRun.waitCovering(vWindows[0]) != 0 && cRun.waitCovering(vWindows[1]) != 0);
+    const quint32 iMain = vWindows[primary], iOther = vWindows[1 - primary];
+    // Black over the host's white, while the main one animates, and after.
+    QVERIFY(waitUntil([&] { return countPixels(cRun.server().grab(QString::number(iOther)), isLit) == 0; }));
+    const QImage cFirst = cRun.waitPicture(iMain, isGreen);
+    QVERIFY(countPixels(cFirst, isGreen) >= 1000);
+    QVERIFY(waitUntil([&] { return cRun.server().grab(QString::number(iMain)) != cFirst; }, 5000));
+    QCOMPARE(countPixels(cRun.server().grab(QString::number(iOther)), isLit), 0);
+    QCOMPARE(endOnSigterm(pLeft), QString());
+    QCOMPARE(endOnSigterm(pRight), QString());
+    QCOMPARE(cRun.changes(), QString());
+}
+
+void TestHack::monitorsSeeded_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("status"); // the daemon's record on the root window
+    // Two monitors of 640x480 side by side (Xorg), each window over one;
+    // else two windows of 320x240 on one screen (Xvfb).
+    QTest::addColumn<bool>("desk");
+    QTest::addColumn<bool>("seeded");
+    QTest::newRow("same") << QStringList{"--monitors", "same"} << true << false << true;
+    // Without the record there is no seed to share: each its own.
+    QTest::newRow("same without the daemon's record")
+        << QStringList{"--monitors", "same"} << false << false << false;
+    QTest::newRow("each") << QStringList() << true << false << false;
+    QTest::newRow("span") << QStringList{"--monitors", "span"} << true << true << true;
+    QTest::newRow("span without the daemon's record")
+        << QStringList{"--monitors", "span"} << false << true << false;
+}
+
+// Two hacks, one per window as the daemon starts them, held after 30
+// frames. Seeded, each shows its part of the still quelmar-render makes
+// from the daemon's blanking time as the seed, pixel for pixel: with "same"
+// all of a window-sized still, with "span" its window's part of the desk's.
+// Otherwise the two animate apart.
+void TestHack::monitorsSeeded()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, status);
+    QFETCH(bool, desk);
+    QFETCH(bool, seeded);
+    if (desk && ::geteuid() != 0)
+        QSKIP("Xorg with the dummy driver needs root");
+    CHackRun cRun(QRect(), desk);
+    QVERIFY(cRun.isValid());
+    // Blanked (1) at that time, no hack chosen on either screen.
+    const quint32 iTime = 1734500000u;
+    if (status)
+        cRun.windows().setRootIntegers("_SCREENSAVER_STATUS", {1u, iTime, 0u, 0u});
+    const QRect vRects[2] = {desk ? QRect(0, 0, 640, 480) : QRect(0, 0, 320, 240),
+                             desk ? QRect(640, 0, 640, 480) : QRect(320, 240, 320, 240)};
+    const quint32 vWindows[2] = {cRun.windows().createWindow(vRects[0]),
+                                 cRun.windows().createWindow(vRects[1])};
+    cRun.name(QStringLiteral("ONE"), vWindows[0]);
+    cRun.name(QStringLiteral("TWO"), vWindows[1]);
+    cRun.setVariable(QStringLiteral("QUELMAR_FRAMES"), QStringLiteral("30"));
+    const QStringList vCommon = {"--particles", "2000", "--scale", "green"};
+    QProcess* pOne = cRun.start(QStringList{"--window-id", "ONE"} + vCommon + arguments);
+    QProcess* pTwo = cRun.start(QStringList{"--window-id", "TWO"} + vCommon + arguments);
+    QVERIFY(cRun.waitCovering(vWindows[0]) != 0 && cRun.waitCovering(vWindows[1]) != 0);
+    // Few particles over a desk's frame: some windows see few of them.
+    const QImage vShots[2] = {cRun.waitStill(vWindows[0], isGreen, 20),
+                              cRun.waitStill(vWindows[1], isGreen, 20)};
+    QVERIFY(!vShots[0].isNull() && !vShots[1].isNull());
+    if (seeded) {
+        QTemporaryDir cDir;
+        const QString sStill = cDir.filePath(QStringLiteral("still.png"));
+        QStringList vRender =
+            desk ? QStringList{"--desk", "640x480+0+0,640x480+640+0"} : QStringList{"--size", "320x240"};
+        const QString sSeed = QString::number(iTime);
+        vRender += QStringList{"--mode", "rotor", "--seed", sSeed, "--frames", "30", "--threads", "1"};
+        vRender += QStringList{"--out", sStill};
+        vRender += vCommon;
+        QCOMPARE(cRun.server().run(QStringLiteral(QUELMAR_RENDER), vRender), 0);
+        const QImage cStill = QImage(sStill).convertToFormat(QImage::Format_RGB32);
+        for (int i = 0; i < 2; ++i)
+            QVERIFY2(cStill.copy(desk ? vRects[i] : QRect(QPoint(0, 0), vRects[i].size())) == vShots[i],
+                     qPrintable(QString::number(i)));
+    } else {
+        QVERIFY(vShots[0] != vShots[1]);
+    }
+    QCOMPARE(endOnSigterm(pOne), QString());
+    QCOMPARE(endOnSigterm(pTwo), QString());
+    QCOMPARE(cRun.changes(), QString());
 }
 
 void TestHack::badLine_data()

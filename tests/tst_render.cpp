@@ -161,6 +161,9 @@ void TestRender::acceptedValues_data()
     QTest::newRow("--name=value and names")
         << QStringList{"--size=7x3", "--mode=ring", "--scale=Waves", "--seed=12"} << QSize(7, 3) << 2 << 11
         << 100000 << 12u << QThread::idealThreadCount();
+    // The rectangle around the monitors, the first left of 0.
+    QTest::newRow("--desk") << QStringList{"--desk", "1280x1024+-1280+56,1920x1080+0+0"} << QSize(3200, 1080)
+                            << 3 << 1 << 100000 << 1u << QThread::idealThreadCount();
 }
 
 void TestRender::acceptedValues()
@@ -190,9 +193,10 @@ void TestRender::help()
         const CResult cResult = runTool({QLatin1String(pOption)});
         QCOMPARE(cResult.iExit, 0);
         QVERIFY(cResult.cErr.isEmpty());
-        for (const char* pText : {"--size", "--mode", "--scale", "--particles", "--seed", "--frames", "--out",
-                                  "--state", "--threads", "1920x1080", "(default: Rotor)", "(default: Flame)",
-                                  "(default: 100000)", "(default: 100)", "logical processors"})
+        for (const char* pText :
+             {"--size", "--desk", "--mode", "--scale", "--particles", "--seed", "--frames", "--out",
+              "--state", "--threads", "1920x1080", "(default: Rotor)", "(default: Flame)",
+              "(default: 100000)", "(default: 100)", "logical processors"})
             QVERIFY2(cResult.cOut.contains(pText), pText);
     }
 }
@@ -244,6 +248,14 @@ void TestRender::badInput_data()
     row("scale 12", {"--scale", "12"});
     row("scale empty", {"--scale", ""});
     row("scale 0x1", {"--scale", "0x1"});
+    // Rows with --desk but no --size drop the run's --size.
+    row("desk and size", {"--desk", "64x48+0+0", "--size", "64x48"});
+    row("desk empty", {"--desk", ""});
+    row("desk without offsets", {"--desk", "64x48"});
+    row("desk of no pixels", {"--desk", "0x48+0+0"});
+    row("desk ends in a comma", {"--desk", "64x48+0+0,"});
+    row("desk with a line break", {"--desk", "64x48+0\n+0"});
+    row("desk wider than libpng writes", {"--desk", "600000x1+0+0,600000x1+600000+0"});
     row("no --out", {"{no-out}"});
     row("empty --out", {"--out", ""});
     row("out folder missing", {"--out", "{dir}/missing/out.png"});
@@ -269,6 +281,8 @@ void TestRender::badInput()
 
     // A small, fast run but for the bad part, which comes last and wins.
     QStringList vArguments{"--size", "64x48", "--particles", "100", "--frames", "2"};
+    if (arguments.contains(QStringLiteral("--desk")) && !arguments.contains(QStringLiteral("--size")))
+        vArguments.erase(vArguments.begin(), vArguments.begin() + 2);
     for (const QString& sArgument : arguments) {
         if (sArgument.startsWith(QLatin1String("--")) && vArguments.contains(sArgument)) {
             const int i = vArguments.indexOf(sArgument);
@@ -472,12 +486,17 @@ void TestRender::imageAndStateMatchTheEngine_data()
     QTest::addColumn<int>("particles");
     QTest::addColumn<unsigned>("seed");
     QTest::addColumn<int>("frames");
+    // Given as monitors (--desk) instead of --size: the same file as the
+    // size of the rectangle around them gives. Empty: --size.
+    QTest::addColumn<QString>("desk");
 
-    QTest::newRow("Rotor 320x200") << QSize(320, 200) << 3 << 1 << 1500 << 9u << 60;
-    QTest::newRow("Dragon 120x90 Waves") << QSize(120, 90) << 0 << 11 << 1000 << 3u << 90;
-    QTest::newRow("Ring 33x17") << QSize(33, 17) << 2 << 6 << 400 << 4294967295u << 40;
-    QTest::newRow("Fountain 1x1") << QSize(1, 1) << 1 << 3 << 20 << 0u << 5;
-    QTest::newRow("no particles") << QSize(16, 9) << 0 << 0 << 0 << 1u << 1;
+    QTest::newRow("Rotor 320x200") << QSize(320, 200) << 3 << 1 << 1500 << 9u << 60 << QString();
+    QTest::newRow("Dragon 120x90 Waves") << QSize(120, 90) << 0 << 11 << 1000 << 3u << 90 << QString();
+    QTest::newRow("Ring 33x17") << QSize(33, 17) << 2 << 6 << 400 << 4294967295u << 40 << QString();
+    QTest::newRow("Fountain 1x1") << QSize(1, 1) << 1 << 3 << 20 << 0u << 5 << QString();
+    QTest::newRow("no particles") << QSize(16, 9) << 0 << 0 << 0 << 1u << 1 << QString();
+    QTest::newRow("Rotor over a desk, one monitor left of 0")
+        << QSize(96, 60) << 3 << 1 << 1500 << 7u << 40 << QStringLiteral("32x40+-32+20,64x60+0+0");
 }
 
 void TestRender::imageAndStateMatchTheEngine()
@@ -488,16 +507,29 @@ void TestRender::imageAndStateMatchTheEngine()
     QFETCH(int, particles);
     QFETCH(unsigned, seed);
     QFETCH(int, frames);
+    QFETCH(QString, desk);
 
     QTemporaryDir cDir;
     QVERIFY(cDir.isValid());
     const QString sOut = cDir.filePath(QStringLiteral("still.png"));
     const QString sState = cDir.filePath(QStringLiteral("still.csv"));
-    const CResult cResult = runTool(renderArguments(size, mode, scale, particles, seed, frames, 1) +
-                                    QStringList{"--out", sOut, "--state", sState});
+    QStringList vArguments = renderArguments(size, mode, scale, particles, seed, frames, 1);
+    QByteArray cSized;
+    if (!desk.isEmpty()) {
+        const QString sSized = cDir.filePath(QStringLiteral("sized.png"));
+        QCOMPARE(runTool(vArguments + QStringList{"--out", sSized}).iExit, 0);
+        cSized = readFile(sSized);
+        QVERIFY(!cSized.isEmpty() && QFile::remove(sSized));
+        QCOMPARE(vArguments.first(), QStringLiteral("--size"));
+        vArguments.replace(0, QStringLiteral("--desk"));
+        vArguments.replace(1, desk);
+    }
+    const CResult cResult = runTool(vArguments + QStringList{"--out", sOut, "--state", sState});
     QCOMPARE(cResult.iExit, 0);
     QVERIFY2(cResult.cErr.isEmpty(), cResult.cErr.constData());
     QCOMPARE(entries(cDir.path()), (QStringList{"still.csv", "still.png"}));
+    if (!desk.isEmpty())
+        QVERIFY(readFile(sOut) == cSized);
 
     const std::unique_ptr<CParticleSystem> pEngine = engineRun(size, mode, scale, particles, seed, frames);
     QImage cImage(sOut, "PNG");

@@ -123,8 +123,8 @@ private slots:
     void storedCount();
     void loadReadsWideNumbers_data();
     void loadReadsWideNumbers();
-    void onBattery_data();
-    void onBattery();
+    void namedChoice_data();
+    void namedChoice();
     void writerRecord_data();
     void writerRecord();
     void withdrawnFlagDropsRecord();
@@ -707,50 +707,72 @@ void TestSettingsFile::loadReadsWideNumbers()
     QCOMPARE(cValues.m_iScale, iScale);
 }
 
-void TestSettingsFile::onBattery_data()
+void TestSettingsFile::namedChoice_data()
 {
     // The key's line (none: no key), what it reads as, what is stored then,
-    // and the key's text afterwards (empty: still no key).
+    // and the key's text afterwards (empty: still no key). The key is the
+    // row's name's first word.
     QTest::addColumn<QByteArray>("cLine");
     QTest::addColumn<int>("iRead");
     QTest::addColumn<int>("iStored");
     QTest::addColumn<QString>("sText");
     const int iAnimate = COptionTable::OnBatteryAnimate;
     const int iBlack = COptionTable::OnBatteryBlack;
-    QTest::newRow("none, left") << QByteArray() << iAnimate << iAnimate << QString();
-    QTest::newRow("none, black chosen") << QByteArray() << iAnimate << iBlack << QStringLiteral("black");
-    QTest::newRow("black, animate chosen")
+    QTest::newRow("OnBattery none, left") << QByteArray() << iAnimate << iAnimate << QString();
+    QTest::newRow("OnBattery none, black chosen")
+        << QByteArray() << iAnimate << iBlack << QStringLiteral("black");
+    QTest::newRow("OnBattery black, animate chosen")
         << QByteArray("OnBattery=black\n") << iBlack << iAnimate << QStringLiteral("animate");
-    QTest::newRow("any case") << QByteArray("OnBattery=BlAcK\n") << iBlack << iBlack
-                              << QStringLiteral("black");
-    QTest::newRow("quoted, spaces") << QByteArray("OnBattery = \"black\" \n") << iBlack << iBlack
-                                    << QStringLiteral("black");
-    QTest::newRow("index") << QByteArray("OnBattery=1\n") << iBlack << iBlack << QStringLiteral("black");
-    QTest::newRow("no such name") << QByteArray("OnBattery=sleep\n") << iAnimate << iAnimate
-                                  << QStringLiteral("animate");
-    QTest::newRow("index beyond") << QByteArray("OnBattery=2\n") << iAnimate << iAnimate
-                                  << QStringLiteral("animate");
-    QTest::newRow("a list") << QByteArray("OnBattery=black,animate\n") << iAnimate << iBlack
-                            << QStringLiteral("black");
-    QTest::newRow("empty") << QByteArray("OnBattery=\n") << iAnimate << iAnimate << QStringLiteral("animate");
+    QTest::newRow("OnBattery any case")
+        << QByteArray("OnBattery=BlAcK\n") << iBlack << iBlack << QStringLiteral("black");
+    QTest::newRow("OnBattery quoted, spaces")
+        << QByteArray("OnBattery = \"black\" \n") << iBlack << iBlack << QStringLiteral("black");
+    QTest::newRow("OnBattery index") << QByteArray("OnBattery=1\n") << iBlack << iBlack
+                                     << QStringLiteral("black");
+    QTest::newRow("OnBattery no such name")
+        << QByteArray("OnBattery=sleep\n") << iAnimate << iAnimate << QStringLiteral("animate");
+    QTest::newRow("OnBattery index beyond")
+        << QByteArray("OnBattery=2\n") << iAnimate << iAnimate << QStringLiteral("animate");
+    QTest::newRow("OnBattery a list")
+        << QByteArray("OnBattery=black,animate\n") << iAnimate << iBlack << QStringLiteral("black");
+    QTest::newRow("OnBattery empty") << QByteArray("OnBattery=\n") << iAnimate << iAnimate
+                                     << QStringLiteral("animate");
+    const int iEach = COptionTable::MonitorsEach, iSpan = COptionTable::MonitorsSpan,
+              iMain = COptionTable::MonitorsMain;
+    QTest::newRow("Monitors none, left") << QByteArray() << iEach << iEach << QString();
+    QTest::newRow("Monitors none, main chosen") << QByteArray() << iEach << iMain << QStringLiteral("main");
+    QTest::newRow("Monitors span") << QByteArray("Monitors=span\n") << iSpan << iSpan
+                                   << QStringLiteral("span");
+    QTest::newRow("Monitors any case, each chosen")
+        << QByteArray("Monitors=SPAN\n") << iSpan << iEach << QStringLiteral("each");
+    QTest::newRow("Monitors no such name")
+        << QByteArray("Monitors=spread\n") << iEach << iEach << QStringLiteral("each");
+    QTest::newRow("Monitors index beyond")
+        << QByteArray("Monitors=4\n") << iEach << iEach << QStringLiteral("each");
 }
 
-void TestSettingsFile::onBattery()
+void TestSettingsFile::namedChoice()
 {
     QFETCH(QByteArray, cLine);
     QFETCH(int, iRead);
     QFETCH(int, iStored);
     QFETCH(QString, sText);
+    const QString sKey = QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(' '), 0, 0);
+    const COptionTable::COption* pRow = nullptr;
+    for (const COptionTable::COption& cRow : COptionTable::rows())
+        if (sKey == QLatin1String(cRow.m_pKey))
+            pRow = &cRow;
+    QVERIFY(pRow);
     QVERIFY(writeFile(m_sPath, kContent + cLine));
     CSettingsFile cFile(m_sPath);
     COptionTable::CValues cValues = cFile.settings();
-    QCOMPARE(cValues.m_iOnBattery, iRead);
+    QCOMPARE(cValues.*pRow->m_pValue, iRead);
     QCOMPARE(cValues.m_iParticle, 77);
-    cValues.m_iOnBattery = iStored;
+    cValues.*pRow->m_pValue = iStored;
     QString sError;
     QVERIFY2(cFile.storeSettings(cValues, &sError), qPrintable(sError));
-    QCOMPARE(settingText(m_sPath, QStringLiteral("OnBattery")), sText);
-    QCOMPARE(cFile.settings().m_iOnBattery, iStored);
+    QCOMPARE(settingText(m_sPath, sKey), sText);
+    QCOMPARE(cFile.settings().*pRow->m_pValue, iStored);
 }
 
 void TestSettingsFile::writerRecord_data()

@@ -128,6 +128,23 @@ Quelmar3F::Quelmar3F(QWidget* parent) : QDialog(parent, Qt::WindowTitleHint | Qt
     connect(pOnBatteryBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &Quelmar3F::slotComboBoxOnBattery);
 
+    QLabel* pMonitorsLabel = new QLabel(QStringLiteral("Monitors:"), pControlsBox);
+    QComboBox* pMonitorsBox = new QComboBox(pControlsBox);
+    pMonitorsBox->addItems(COptionTable::monitors().m_vNames);
+    // The names are short; each item says what it does where it is pointed at.
+    const QStringList vMonitorsTips = {
+        QStringLiteral("Every monitor shows an animation of its own"),
+        QStringLiteral("Every monitor shows the same animation"),
+        QStringLiteral("One animation runs across all monitors, each showing its part"),
+        QStringLiteral("Only the main monitor shows the animation, the others stay black")};
+    for (int i = 0; i < vMonitorsTips.size() && i < pMonitorsBox->count(); ++i)
+        pMonitorsBox->setItemData(i, vMonitorsTips.at(i), Qt::ToolTipRole);
+    pMonitorsBox->setCurrentIndex(m_pSystem->getMonitors());
+    pMonitorsBox->setToolTip(QStringLiteral("How the full-screen saver uses several monitors"));
+    pMonitorsLabel->setBuddy(pMonitorsBox);
+    connect(pMonitorsBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &Quelmar3F::slotComboBoxMonitors);
+
     QGridLayout* pControls = new QGridLayout(pControlsBox);
     pControls->addWidget(pParticleLabel, 0, 0);
     pControls->addWidget(pSlider, 0, 1);
@@ -138,6 +155,8 @@ Quelmar3F::Quelmar3F(QWidget* parent) : QDialog(parent, Qt::WindowTitleHint | Qt
     pControls->addWidget(pScaleBox, 2, 1, 1, 2);
     pControls->addWidget(pOnBatteryLabel, 3, 0);
     pControls->addWidget(pOnBatteryBox, 3, 1, 1, 2);
+    pControls->addWidget(pMonitorsLabel, 4, 0);
+    pControls->addWidget(pMonitorsBox, 4, 1, 1, 2);
 
     QDialogButtonBox* pButtons = new QDialogButtonBox(this);
     QPushButton* pCancel = pButtons->addButton(QDialogButtonBox::Cancel);
@@ -206,6 +225,11 @@ void Quelmar3F::slotComboBoxScale(const int& _iIndex)
 void Quelmar3F::slotComboBoxOnBattery(const int& _iIndex)
 {
     m_pSystem->setOnBattery(_iIndex);
+}
+
+void Quelmar3F::slotComboBoxMonitors(const int& _iIndex)
+{
+    m_pSystem->setMonitors(_iIndex);
 }
 
 void Quelmar3F::slotOk()

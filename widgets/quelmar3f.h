@@ -7,11 +7,13 @@ class QtSystem;
 
 // The settings dialog: a live preview with the application name and credit
 // lines over it, a slider for the particle count, a mode box, a colour-scale
-// box and what the saver does on battery. Every change goes to the preview at
-// once (the preview itself animates on battery too); OK stores the preview's
-// count, mode, scale and on-battery choice (or, when the file cannot be
-// written, says so and stays open), Cancel (or Escape) stores nothing. The flag "3F" is true in
-// the settings file for as long as the dialog exists.
+// box, what the saver does on battery and how it uses several monitors. Every
+// change goes to the preview at once (the preview itself animates on battery
+// too, and is one animation whatever the monitors); OK stores the preview's
+// count, mode, scale, on-battery and monitors choices (or, when the file
+// cannot be written, says so and stays open), Cancel (or Escape) stores
+// nothing. The flag "3F" is true in the settings file for as long as the
+// dialog exists.
 class Quelmar3F : public QDialog
 {
     Q_OBJECT
@@ -28,6 +30,7 @@ private slots:
     void slotComboBoxMode(const int& _iIndex);
     void slotComboBoxScale(const int& _iIndex);
     void slotComboBoxOnBattery(const int& _iIndex);
+    void slotComboBoxMonitors(const int& _iIndex);
     void slotOk();
     void slotSlider(const int& _iPosition);
 

@@ -2,6 +2,7 @@
 #include "crenderoptions.h"
 
 #include "ccommandgrammar.h"
+#include "cdesk.h"
 #include "coptiontable.h"
 
 #include <QFileInfo>
@@ -32,9 +33,9 @@ bool CRenderOptions::fail(const QString& _sError)
 
 bool CRenderOptions::parse(const QStringList& _vArguments)
 {
-    const QString sSize = QStringLiteral("size"), sOut = QStringLiteral("out"),
-                  sState = QStringLiteral("state");
-    QList<CCommandGrammar::COwnOption> vOwn{{sSize, true}, {sOut, true}, {sState, true}};
+    const QString sSize = QStringLiteral("size"), sDesk = QStringLiteral("desk"),
+                  sOut = QStringLiteral("out"), sState = QStringLiteral("state");
+    QList<CCommandGrammar::COwnOption> vOwn{{sSize, true}, {sDesk, true}, {sOut, true}, {sState, true}};
     for (const CNumber& cRow : numbers())
         vOwn.append({QLatin1String(cRow.m_pOption), true});
     CCommandGrammar cGrammar(vOwn);
@@ -60,6 +61,25 @@ bool CRenderOptions::parse(const QStringList& _vArguments)
                             .arg(CCommandGrammar::shown(sText))
                             .arg(MaxSide));
         m_cSize = QSize(static_cast<int>(iWidth), static_cast<int>(iHeight));
+    }
+    if (cGrammar.isSet(sDesk)) {
+        if (cGrammar.isSet(sSize))
+            return fail(QStringLiteral("--desk and --size: give one of them"));
+        // The whole rectangle around the monitors, as one animation over
+        // them all draws it: each monitor's part lies at its offset from
+        // the rectangle's corner.
+        QVector<CDesk::CMonitor> vMonitors;
+        QString sWhy;
+        if (!CDesk::parse(cGrammar.value(sDesk), vMonitors, sWhy))
+            return fail(QStringLiteral("--desk %1").arg(sWhy));
+        const QSize cBounds = CDesk::bounds(vMonitors).size();
+        if (cBounds.width() > MaxSide || cBounds.height() > MaxSide)
+            return fail(QStringLiteral("--desk %1: the monitors span %2x%3, more than %4 a side")
+                            .arg(CCommandGrammar::shown(cGrammar.value(sDesk)))
+                            .arg(cBounds.width())
+                            .arg(cBounds.height())
+                            .arg(MaxSide));
+        m_cSize = cBounds;
     }
     for (const CNumber& cRow : numbers()) {
         const QString sName = QLatin1String(cRow.m_pOption);
@@ -94,6 +114,10 @@ QString CRenderOptions::helpText()
                "reads or writes a settings file.\n"
                "\n"
                "  --size WxH        image size in pixels, each side 1 to %1 (default: 1920x1080)\n"
+               "  --desk W1xH1+X1+Y1,W2xH2+X2+Y2,...\n"
+               "                    instead of --size: the rectangle around these monitors, as\n"
+               "                    the saver's --monitors span draws it (a monitor at X,Y is\n"
+               "                    its part at X and Y less the rectangle's left and top)\n"
                "  --seed SEED       random seed, 0 to 4294967295 (default: 1)\n"
                "  --frames F        frame steps before the image is taken, 1 or more (default: 100)\n"
                "  --out FILE.png    the image, written as PNG (required); a link is written\n"

@@ -98,6 +98,13 @@ void CXWindows::resize(const std::uint32_t& _iWindow, const QSize& _cSize)
     sync();
 }
 
+void CXWindows::setRootIntegers(const char* _pName, const QVector<std::uint32_t>& _vValues)
+{
+    xcb_change_property(m_pConnection, XCB_PROP_MODE_REPLACE, root(), atom(_pName), XCB_ATOM_INTEGER, 32,
+                        static_cast<uint32_t>(_vValues.size()), _vValues.constData());
+    sync();
+}
+
 void CXWindows::destroyWindow(const std::uint32_t& _iWindow)
 {
     xcb_destroy_window(m_pConnection, _iWindow);

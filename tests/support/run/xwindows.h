@@ -38,6 +38,9 @@ public:
     // A small pixmap: an id of something that is not a window.
     std::uint32_t createPixmap();
     void resize(const std::uint32_t& _iWindow, const QSize& _cSize);
+    // A property of 32-bit integers on the root window, as a screen-saver
+    // daemon records its state there.
+    void setRootIntegers(const char* _pName, const QVector<std::uint32_t>& _vValues);
     void destroyWindow(const std::uint32_t& _iWindow);
     // Maps or unmaps the window, as a host closed to the tray and opened again.
     void setMapped(const std::uint32_t& _iWindow, const bool& _bMapped);
