@@ -7,7 +7,7 @@
 #include <QPainter>
 
 QtHackWindow::QtHackWindow(const COptionTable::CValues& _cValues, const bool& _bFps, QWidget* parent)
-    : QtSystem(parent), m_bFps(_bFps), m_iFrameLimit(qEnvironmentVariableIntValue("QUELMAR_FRAMES"))
+    : QtSystem(parent), m_bFps(_bFps)
 {
     // Mode first, while the population is empty: the count is built once.
     setMode(_cValues.m_iMode);
@@ -58,12 +58,6 @@ void QtHackWindow::step()
     countFrame(cStep.nsecsElapsed());
 }
 
-void QtHackWindow::holdAtLimit()
-{
-    if (m_iFrameLimit > 0 && ++m_iFramesDone >= m_iFrameLimit)
-        setHeld(true);
-}
-
 bool QtHackWindow::step(QImage& _cTarget)
 {
     QElapsedTimer cStep;
@@ -76,7 +70,6 @@ bool QtHackWindow::step(QImage& _cTarget)
 
 void QtHackWindow::countFrame(const qint64& _iNs)
 {
-    holdAtLimit();
     if (!m_bFps)
         return;
     m_iStepNs += _iNs;

@@ -14,8 +14,7 @@
 // never writes the file, sets no run-state flag and takes no input: the daemon owns input and ends
 // the hack with SIGTERM. With the frame rate shown, a small text in the lower
 // left corner gives frames per second and the frame step's mean time. With
-// "black" on battery it is black while the machine saves power. With
-// QUELMAR_FRAMES=N set (for tests) it holds still after N frames.
+// "black" on battery it is black while the machine saves power.
 class QtHackWindow : public QtSystem, public QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -41,13 +40,9 @@ protected:
 private:
     // Counts the frame that took _iNs for the rate shown.
     void countFrame(const qint64& _iNs);
-    void holdAtLimit();
 
     platform::NativeHandle m_iHost = 0;
     bool m_bFps;
-    // Frames to compute before holding still; 0 for no end.
-    int m_iFrameLimit;
-    int m_iFramesDone = 0;
     QElapsedTimer m_cSecond;
     int m_iFrames = 0;
     qint64 m_iStepNs = 0;

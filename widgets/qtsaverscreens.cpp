@@ -66,13 +66,6 @@ Quelmar1F* QtSaverScreens::build()
 {
     Quelmar1F* const pWindow = new Quelmar1F(nullptr);
     pWindow->takeValues(m_cLine.over(pWindow->values()));
-    const qint64 iFrames = environmentNumber("QUELMAR_FRAMES");
-    if (iFrames > 0) {
-        connect(pWindow, &QtWidget::drawEvent, pWindow, [pWindow, iFrames, iDrawn = qint64(0)]() mutable {
-            if (++iDrawn == iFrames)
-                pWindow->setHeld(true);
-        });
-    }
     return pWindow;
 }
 

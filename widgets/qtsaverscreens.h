@@ -41,8 +41,7 @@ class Quelmar1F;
 // Quelmar1F writes "1F" false and withdraws the notice.
 //
 // For tests, QUELMAR_SEED=N starts the laid-out animations from seed N
-// instead of the time of day, and QUELMAR_FRAMES=N holds every animation
-// after N frames.
+// instead of the time of day.
 class QtSaverScreens : public QObject
 {
     Q_OBJECT

@@ -7,7 +7,9 @@
 
 #include <QTime>
 
-QtSystem::QtSystem(QWidget* parent) : QtWidget(parent), m_cStore(settingsPath()), m_cSystem(getImage())
+QtSystem::QtSystem(QWidget* parent)
+    : QtWidget(parent), m_cStore(settingsPath()), m_cSystem(getImage()),
+      m_iFrameLimit(qEnvironmentVariableIntValue("QUELMAR_FRAMES"))
 {
     CRandom::srand(static_cast<unsigned>(QTime::currentTime().msecsSinceStartOfDay()));
     loadSettings();
@@ -21,6 +23,7 @@ void QtSystem::step()
         CRandomSequence cOwn(m_bOwnRandom ? &m_iRandom : nullptr);
         m_cSystem.step();
     }
+    counted();
     emit drawEvent(getImage());
 }
 
@@ -31,8 +34,15 @@ bool QtSystem::step(QImage& _cTarget)
         if (!m_cSystem.step(_cTarget))
             return false;
     }
+    counted();
     emit drawEvent(&_cTarget);
     return true;
+}
+
+void QtSystem::counted()
+{
+    if (++m_iFrames == m_iFrameLimit)
+        setHeld(true);
 }
 
 void QtSystem::restartFrom(const unsigned& _iSeed)

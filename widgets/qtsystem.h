@@ -17,7 +17,8 @@ class CParticle;
 // scale and what to do on battery, and the run-state flags) and forwards to
 // them; it relaunches the particles when the widget is resized. The store's file is the one
 // settingsPath() names when the system is built; with none, the system
-// starts with no particles in the table's default mode and scale.
+// starts with no particles in the table's default mode and scale. For
+// tests, QUELMAR_FRAMES=N holds the animation after N frames.
 class QtSystem : public QtWidget
 {
     Q_OBJECT
@@ -95,11 +96,16 @@ protected:
     void followPowerSource();
 
 private:
+    // After each frame computed.
+    void counted();
     CSettingsStore m_cStore;
     CParticleSystem m_cSystem;
     int m_iOnBattery = COptionTable::Defaults.m_iOnBattery;
     int m_iMonitors = COptionTable::Defaults.m_iMonitors;
     bool m_bFollowsPower = false;
+    // Frames computed, and after how many to hold (0: never).
+    qint64 m_iFrames = 0;
+    qint64 m_iFrameLimit;
     // The state of its own random sequence, once restartFrom() gave it one.
     bool m_bOwnRandom = false;
     unsigned m_iRandom = 0;
