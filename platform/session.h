@@ -35,6 +35,10 @@ bool prepareSession(const SessionRole& _eRole);
 // everything, with the keyboard. Nothing outside Wayland.
 void placeSaverWindow(QWindow* _pWindow, QScreen* _pScreen);
 
+// Once the application object is built: Qt's screens follow every change of
+// the monitors that the system announces. Nothing outside Windows.
+void followMonitors();
+
 // A cursor that hides the pointer over a saver window.
 QCursor hiddenCursor();
 

@@ -65,6 +65,10 @@ void placeSaverWindow(QWindow* _pWindow, QScreen* _pScreen)
         makeOverlay(_pWindow, _pScreen);
 }
 
+// Qt hears of every output that comes, goes or changes.
+void followMonitors()
+{}
+
 QCursor hiddenCursor()
 {
     if (!isWayland())

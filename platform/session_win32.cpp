@@ -4,9 +4,33 @@
 
 #include "session.h"
 
+#include "win32.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QCursor>
 
 namespace platform {
+
+namespace {
+
+// Qt 5.15 reads the monitors again on WM_DISPLAYCHANGE only when it brings
+// another depth or primary size than the one before; a monitor that comes
+// or goes beside an unchanged primary went unnoticed. Before each one Qt is
+// handed one of no depth and no size, which it always takes for a change.
+class CDisplayChanges : public QAbstractNativeEventFilter
+{
+public:
+    bool nativeEventFilter(const QByteArray&, void* _pMessage, long*) override
+    {
+        const MSG* const pMessage = static_cast<const MSG*>(_pMessage);
+        if (pMessage && pMessage->message == WM_DISPLAYCHANGE && pMessage->wParam != 0)
+            SendMessageW(pMessage->hwnd, WM_DISPLAYCHANGE, 0, 0);
+        return false;
+    }
+};
+
+} // namespace
 
 bool prepareSession(const SessionRole& _eRole)
 {
@@ -18,6 +42,16 @@ void placeSaverWindow(QWindow* _pWindow, QScreen* _pScreen)
 {
     static_cast<void>(_pWindow);
     static_cast<void>(_pScreen);
+}
+
+void followMonitors()
+{
+    static CDisplayChanges cFilter;
+    static bool bInstalled = false;
+    if (!bInstalled && QCoreApplication::instance()) {
+        bInstalled = true;
+        QCoreApplication::instance()->installNativeEventFilter(&cFilter);
+    }
 }
 
 QCursor hiddenCursor()

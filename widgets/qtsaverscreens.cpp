@@ -74,6 +74,7 @@ bool QtSaverScreens::start()
     const QList<QScreen*> vScreens = QGuiApplication::screens();
     if (vScreens.isEmpty())
         return false;
+    platform::followMonitors();
     if (m_iMonitors != COptionTable::MonitorsEach) {
         layDesk();
         for (QScreen* pScreen : vScreens)

@@ -2,14 +2,52 @@
 // Quelmar.scr /s under Wine: one window over the whole screen that animates
 // with the pointer hidden, the screen saver announced to Windows and "1F"
 // true while it runs, and a key press ending it with status 0, after which
-// both read false.
+// both read false. With two monitors (Xorg's RandR outputs, which Wine
+// takes for Windows' monitors), what each shows for the Monitors setting,
+// against quelmar-render.exe of the same seed and frame count, also after
+// a monitor came or went.
 
 #include "cwine.h"
 
 #include "childprocess.h"
 #include "pixels.h"
+#include "renderline.h"
 
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+const int kParticles = 3000;
+const int kMode = 3;
+const int kScale = 6;
+const unsigned kSeed = 7;
+const int kFrames = 15;
+
+// The outputs DUMMY1... as _vDesk has them (DUMMY0 stays as it started; an
+// empty rectangle turns one off), DUMMY<_iPrimary> the primary one.
+bool arrange(const CXServer& _cDesk, const QList<QRect>& _vDesk, const int& _iPrimary)
+{
+    for (int i = 1; i < _vDesk.size(); ++i)
+        if (!_cDesk.randrMonitor(i, _vDesk.at(i).size(), _vDesk.at(i).topLeft()))
+            return false;
+    return _cDesk.xrandr({"--output", QStringLiteral("DUMMY%1").arg(_iPrimary), "--primary"});
+}
+
+// quelmar-render.exe's last frame of _cSize.
+QImage rendered(CWine& _cWine, const QSize& _cSize)
+{
+    QTemporaryDir cDir;
+    const QString sFile = cDir.filePath(QStringLiteral("frame.png"));
+    const QStringList vArguments = renderArguments(_cSize, kMode, kScale, kParticles, kSeed, kFrames, 1)
+                                   << "--out" << CWine::windowsPath(sFile);
+    if (_cWine.run(CWine::program("quelmar-render.exe"), vArguments) != 0)
+        return QImage();
+    return QImage(sFile).convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
 
 class TestWinFullScreen : public CWineTest
 {
@@ -21,6 +59,8 @@ public:
 private slots:
     void runAndKey();
     void pausesWhileDisplayOff();
+    void monitors_data();
+    void monitors();
 
 private:
     // SPI_GETSCREENSAVERRUNNING from a new process: Wine keeps the system
@@ -93,6 +133,93 @@ void TestWinFullScreen::runAndKey()
     QCOMPARE(cHost.command("exit 10000"), QString("0"));
     QCOMPARE(readSetting(sIni, "1F").toString(), QString("false"));
     QCOMPARE(screenSaverRunning(), QString("running 0"));
+}
+
+void TestWinFullScreen::monitors_data()
+{
+    QTest::addColumn<QString>("monitors");
+    // The first desk at the start, each next one while the saver runs.
+    QTest::addColumn<QList<QList<QRect>>>("desks");
+    QTest::addColumn<int>("primary");
+    const QRect cLeft(0, 0, 640, 480);
+    const QRect cRight(640, 0, 400, 300);
+    // Windows puts the primary monitor at 0,0: the other one lies left of it.
+    QTest::newRow("span, the primary on the right") << "span" << QList<QList<QRect>>{{cLeft, cRight}} << 1;
+    QTest::newRow("main, the primary on the right") << "main" << QList<QList<QRect>>{{cLeft, cRight}} << 1;
+    QTest::newRow("span, a monitor comes and goes")
+        << "span" << QList<QList<QRect>>{{cLeft}, {cLeft, cRight}, {cLeft, QRect()}} << 0;
+}
+
+void TestWinFullScreen::monitors()
+{
+    QFETCH(QString, monitors);
+    QFETCH(QList<QList<QRect>>, desks);
+    QFETCH(int, primary);
+    CXServer cDesk;
+    QVERIFY2(cDesk.startXorgRandr(desks.first().first().size()), qPrintable(cDesk.log()));
+    QVERIFY(arrange(cDesk, desks.first(), primary));
+    // Not black: a monitor the saver leaves uncovered shows.
+    cDesk.run("xsetroot", {"-solid", "#123456"});
+    CWine cWine(cDesk);
+    CScreenSaverCopy cCopy;
+    QVERIFY(cCopy.isValid() &&
+            cCopy.writeSettings(
+                {{"Particle", kParticles}, {"Mode", kMode}, {"Scale", kScale}, {"Monitors", monitors}}));
+    // Wine hands the environment on to the saver.
+    qputenv("QUELMAR_SEED", QByteArray::number(kSeed));
+    qputenv("QUELMAR_FRAMES", QByteArray::number(kFrames));
+    const auto cUnset = qScopeGuard([] {
+        qunsetenv("QUELMAR_SEED");
+        qunsetenv("QUELMAR_FRAMES");
+    });
+    CWinHost cHost(cWine);
+    QCOMPARE(cHost.command("start " + CWine::windowsPath(cCopy.path()) + " /s"), QString("1"));
+
+    for (int iDesk = 0; iDesk < desks.size(); ++iDesk) {
+        const QList<QRect>& vDesk = desks.at(iDesk);
+        QRect cBounds;
+        for (const QRect& cRect : vDesk)
+            cBounds |= cRect;
+        if (iDesk > 0) {
+            QVERIFY(arrange(cDesk, vDesk, primary));
+            const QString sCount = QString::number(vDesk.count() - vDesk.count(QRect()));
+            QVERIFY(waitUntil([&] { return cHost.command("monitors").section(' ', 0, 0) == sCount; }));
+            // Wine follows the X server's monitors but tells no program:
+            // the host does, as Windows would.
+            QVERIFY(cHost.command("displaychange").toInt() > 0);
+        }
+        const QImage cSpan = monitors == "span" ? rendered(cWine, cBounds.size()) : QImage();
+        QList<QImage> vExpected;
+        int iLit = 0;
+        for (int i = 0; i < vDesk.size(); ++i) {
+            const QRect cRect = vDesk.at(i);
+            QImage cExpected(cRect.size(), QImage::Format_RGB32);
+            cExpected.fill(Qt::black);
+            if (monitors == "span")
+                cExpected = cSpan.copy(cRect.translated(-cBounds.topLeft()));
+            else if (i == primary)
+                cExpected = rendered(cWine, cRect.size());
+            iLit += countPixels(cExpected, isLit);
+            vExpected << cExpected;
+        }
+        QVERIFY2(iLit > 100, "too few particles to show anything");
+        int iWrong = -1;
+        const bool bShown = waitUntil(
+            [&] {
+                const QImage cShot = cDesk.grab().convertToFormat(QImage::Format_RGB32);
+                for (iWrong = 0; iWrong < vDesk.size(); ++iWrong)
+                    if (!vDesk.at(iWrong).isEmpty() && cShot.copy(vDesk.at(iWrong)) != vExpected.at(iWrong))
+                        return false;
+                return true;
+            },
+            30000, 500);
+        QVERIFY2(bShown, qPrintable(QStringLiteral("desk %1: monitor %2 differs from the render (windows %3)")
+                                        .arg(iDesk)
+                                        .arg(iWrong)
+                                        .arg(cHost.command("windows"))));
+    }
+    QCOMPARE(cDesk.xdotool({"key", "a"}), 0);
+    QCOMPARE(cHost.command("exit 10000"), QString("0"));
 }
 
 QTEST_GUILESS_MAIN(TestWinFullScreen)

@@ -13,6 +13,11 @@
 //   facts              "facts parent=1 ischild=1 wschild=1 wspopup=0 covers=1"
 //   area               the area's client rectangle on the screen: "area X Y W H"
 //   windows            the saver's visible top-level windows: "windows N L,T,R,B..."
+//   monitors           the monitors as Windows has them now, the primary one
+//                      marked with a *: "monitors N L,T,R,B[*]..."
+//   displaychange      WM_DISPLAYCHANGE (the primary's depth and size) to the
+//                      saver's windows, as Windows sends it when monitors
+//                      change and Wine does not: "displaychange N", N told
 //   running            SPI_GETSCREENSAVERRUNNING: "running 0|1"
 //   cursor             "cursor shown=0|1 drawn=0|1": the current cursor (of
 //                      the window under the pointer) and whether it draws anything
@@ -221,10 +226,41 @@ std::string saverWindows()
     return "windows " + std::to_string(cFound.iCount) + cFound.sRects;
 }
 
-// A power broadcast on its way to the saver's windows.
+// "monitors N L,T,R,B[*] ...", in EnumDisplayMonitors' order.
+std::string monitors()
+{
+    std::string sMonitors;
+    int iCount = 0;
+    struct CFound
+    {
+        std::string& sRects;
+        int& iCount;
+    } cFound = {sMonitors, iCount};
+    EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR _hMonitor, HDC, LPRECT, LPARAM _iFound) -> BOOL {
+            CFound& c = *reinterpret_cast<CFound*>(_iFound);
+            MONITORINFO cInfo = {};
+            cInfo.cbSize = sizeof cInfo;
+            if (GetMonitorInfoW(_hMonitor, &cInfo)) {
+                const RECT& r = cInfo.rcMonitor;
+                char aRect[64];
+                std::snprintf(aRect, sizeof aRect, " %ld,%ld,%ld,%ld%s", r.left, r.top, r.right, r.bottom,
+                              (cInfo.dwFlags & MONITORINFOF_PRIMARY) ? "*" : "");
+                c.sRects += aRect;
+                ++c.iCount;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&cFound));
+    return "monitors " + std::to_string(iCount) + sMonitors;
+}
+
+// A broadcast on its way to the saver's windows.
 struct CBroadcast
 {
     DWORD iProcess;
+    UINT iMessage;
     WPARAM iEvent;
     LPARAM iParameter;
     int iCount;
@@ -232,17 +268,18 @@ struct CBroadcast
     void send(const HWND& _hWindow)
     {
         DWORD_PTR iResult = 0;
-        if (SendMessageTimeoutW(_hWindow, WM_POWERBROADCAST, iEvent, iParameter, SMTO_ABORTIFHUNG, 5000,
-                                &iResult) != 0)
+        if (SendMessageTimeoutW(_hWindow, iMessage, iEvent, iParameter, SMTO_ABORTIFHUNG, 5000, &iResult) !=
+            0)
             ++iCount;
     }
 };
 
-// Sends WM_POWERBROADCAST with _iEvent and _iParameter to the saver's
-// visible top-level windows and to the preview; the number of windows told.
-int broadcast(const WPARAM& _iEvent, const LPARAM& _iParameter)
+// Sends _iMessage (WM_POWERBROADCAST by default) with _iEvent and
+// _iParameter to the saver's visible top-level windows and to the preview;
+// the number of windows told.
+int broadcast(const WPARAM& _iEvent, const LPARAM& _iParameter, const UINT& _iMessage = WM_POWERBROADCAST)
 {
-    CBroadcast cBroadcast = {g_cProcess.dwProcessId, _iEvent, _iParameter, 0};
+    CBroadcast cBroadcast = {g_cProcess.dwProcessId, _iMessage, _iEvent, _iParameter, 0};
     EnumWindows(
         [](HWND _hWindow, LPARAM _iBroadcast) -> BOOL {
             CBroadcast& c = *reinterpret_cast<CBroadcast*>(_iBroadcast);
@@ -385,6 +422,15 @@ bool execute(const std::vector<std::string>& _vWords, std::size_t& i)
         say(aLine);
     } else if (sCommand == "windows") {
         say(saverWindows());
+    } else if (sCommand == "monitors") {
+        say(monitors());
+    } else if (sCommand == "displaychange") {
+        const HDC hScreen = GetDC(nullptr);
+        const int iDepth = GetDeviceCaps(hScreen, BITSPIXEL) * GetDeviceCaps(hScreen, PLANES);
+        ReleaseDC(nullptr, hScreen);
+        const LPARAM iSize = MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+        say("displaychange " +
+            std::to_string(broadcast(static_cast<WPARAM>(iDepth), iSize, WM_DISPLAYCHANGE)));
     } else if (sCommand == "running") {
         BOOL bRunning = FALSE;
         SystemParametersInfoW(SPI_GETSCREENSAVERRUNNING, 0, &bRunning, 0);
