@@ -5,6 +5,7 @@
 #include "session.h"
 
 #include <QCursor>
+#include <QScreen>
 
 namespace platform {
 
@@ -18,6 +19,11 @@ void placeSaverWindow(QWindow* _pWindow, QScreen* _pScreen)
 {
     static_cast<void>(_pWindow);
     static_cast<void>(_pScreen);
+}
+
+QRect deskRect(const QScreen* _pScreen)
+{
+    return _pScreen->geometry();
 }
 
 QCursor hiddenCursor()
