@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QRect>
 #include <functional>
 
 class QCursor;
@@ -38,6 +39,14 @@ void placeSaverWindow(QWindow* _pWindow, QScreen* _pScreen);
 // Once the application object is built: Qt's screens follow every change of
 // the monitors that the system announces. Nothing outside Windows.
 void followMonitors();
+
+// _pScreen's rectangle in the saver's desk of device pixels, where a
+// desk-wide animation puts its part: geometry() on X11 and Windows, whose
+// screens the saver sees in device pixels already. Wayland's are in the
+// compositor's logical layout: there every screen's place is scaled by the
+// largest scale factor among the screens and its size is its own in device
+// pixels, so no two overlap and screens of that factor meet edge to edge.
+QRect deskRect(const QScreen* _pScreen);
 
 // A cursor that hides the pointer over a saver window.
 QCursor hiddenCursor();

@@ -10,6 +10,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QScreen>
+#include <algorithm>
 
 namespace platform {
 
@@ -68,6 +70,21 @@ void placeSaverWindow(QWindow* _pWindow, QScreen* _pScreen)
 // Qt hears of every output that comes, goes or changes.
 void followMonitors()
 {}
+
+QRect deskRect(const QScreen* _pScreen)
+{
+    const QRect cLogical = _pScreen->geometry();
+    if (!isWayland())
+        return cLogical;
+    // With Qt's own scaling off, what ratio is left is the output's scale,
+    // by which Qt's Wayland platform fills a larger buffer.
+    qreal dLargest = 1.0;
+    for (const QScreen* pScreen : QGuiApplication::screens())
+        dLargest = std::max(dLargest, pScreen->devicePixelRatio());
+    const qreal dOwn = _pScreen->devicePixelRatio();
+    return QRect(qRound(cLogical.x() * dLargest), qRound(cLogical.y() * dLargest),
+                 qRound(cLogical.width() * dOwn), qRound(cLogical.height() * dOwn));
+}
 
 QCursor hiddenCursor()
 {

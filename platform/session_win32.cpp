@@ -9,6 +9,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QScreen>
 
 namespace platform {
 
@@ -52,6 +53,11 @@ void followMonitors()
         bInstalled = true;
         QCoreApplication::instance()->installNativeEventFilter(&cFilter);
     }
+}
+
+QRect deskRect(const QScreen* _pScreen)
+{
+    return _pScreen->geometry();
 }
 
 QCursor hiddenCursor()

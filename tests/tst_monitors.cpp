@@ -3,11 +3,9 @@
 // what every monitor shows, pixel for pixel, against quelmar-render of the
 // same seed and frame count; and a desk whose monitors come and go.
 
-#include "cparticlesystem.h"
-#include "crender.h"
 #include "pixels.h"
 #include "programrun.h"
-#include "renderline.h"
+#include "renderedframe.h"
 #include "wait.h"
 
 #include <QtTest>
@@ -23,15 +21,7 @@ const int kFrames = 15;
 // The frame quelmar-render makes of _cSize.
 QImage rendered(const QSize& _cSize, const int& _iMode, const int& _iScale)
 {
-    CRenderOptions cOptions;
-    if (!cOptions.parse(QStringList{QStringLiteral("quelmar-render")} +
-                        renderArguments(_cSize, _iMode, _iScale, kParticles, kSeed, kFrames, 1) +
-                        QStringList{QStringLiteral("--out"), QStringLiteral("unused.png")}))
-        return QImage();
-    CRender cRender(cOptions);
-    if (!cRender.simulate())
-        return QImage();
-    return cRender.system()->getImage()->convertToFormat(QImage::Format_RGB32);
+    return renderedFrame(_cSize, _iMode, _iScale, kParticles, kSeed, kFrames);
 }
 
 QRect bounds(const QList<QRect>& _vMonitors)

@@ -9,6 +9,7 @@
 #include "childprocess.h"
 #include "pixels.h"
 #include "programrun.h"
+#include "renderedframe.h"
 #include "settings.h"
 #include "wait.h"
 #include "waylandsession.h"
@@ -69,6 +70,26 @@ bool isFullScreen(CWaylandSession& _cSession, const QString& _sAppId)
     return windowOf(_cSession, _sAppId).value(QLatin1String("fullscreen_mode")).toInt() == 1;
 }
 
+// Whether _cShot shows a frame of half its resolution doubled, as an output
+// of scale 2 shows a buffer of scale 1: most lit pixels at odd coordinates
+// the same as their neighbours to the upper left.
+bool isDoubled(const QImage& _cShot)
+{
+    int iLit = 0;
+    int iDoubled = 0;
+    for (int y = 1; y < _cShot.height(); y += 2) {
+        for (int x = 1; x < _cShot.width(); x += 2) {
+            const QRgb iPixel = _cShot.pixel(x, y);
+            if (!isLit(iPixel))
+                continue;
+            ++iLit;
+            iDoubled += _cShot.pixel(x - 1, y) == iPixel && _cShot.pixel(x, y - 1) == iPixel &&
+                        _cShot.pixel(x - 1, y - 1) == iPixel;
+        }
+    }
+    return iDoubled * 2 > iLit;
+}
+
 } // namespace
 
 class TestWayland : public QObject
@@ -88,7 +109,10 @@ private slots:
     void compositorStalled_data();
     void compositorStalled();
     void consoleSession();
-    void outputAdded();
+    void monitors_data();
+    void monitors();
+    void outputsComeAndGo_data();
+    void outputsComeAndGo();
     void outputRemoved_data();
     void outputRemoved();
     void startedBySwayidle();
@@ -103,6 +127,9 @@ private:
     // covers both of sway's outputs.
     QProcess* startSaver(const QProcessEnvironment& _cEnvironment = QProcessEnvironment());
     bool coversBoth();
+    // Whether every one of _vOutputs is covered and animating, or black
+    // where _vBlack says, within a few seconds.
+    bool animates(const QStringList& _vOutputs, const QStringList& _vBlack);
     // A key typed as the user types it; wtype's status.
     int typeKey();
     // Empty when _pProgram ends by itself (stopProblem: on SIGTERM, as a
@@ -407,21 +434,161 @@ void TestWayland::consoleSession()
     QCOMPARE(stopProblem(pSaver), QString());
 }
 
-void TestWayland::outputAdded()
+void TestWayland::monitors_data()
 {
+    // What sway is told before the saver starts, and where each output's
+    // part lies in the desk, in device pixels: every place scaled by the
+    // largest scale, every size the output's own.
+    QTest::addColumn<QString>("monitors");
+    QTest::addColumn<QStringList>("outputs");
+    QTest::addColumn<QList<QRect>>("desk");
+    QTest::addColumn<int>("mode");
+    const QRect cFirst(0, 0, 640, 480);
+    QTest::newRow("span, two of different sizes")
+        << "span" << QStringList() << QList<QRect>{cFirst, QRect(640, 0, 480, 360)} << 3;
+    // 320x240 in the layout, the second output at its right edge.
+    QTest::newRow("span, the first at scale 2")
+        << "span"
+        << QStringList{QStringLiteral("output HEADLESS-1 scale 2"),
+                       QStringLiteral("output HEADLESS-2 position 320 0")}
+        << QList<QRect>{cFirst, QRect(640, 0, 480, 360)} << 1;
+    QTest::newRow("same, two equal, the second at scale 2")
+        << "same" << QStringList{QStringLiteral("output HEADLESS-2 mode 640x480 scale 2")}
+        << QList<QRect>{cFirst, QRect(1280, 0, 640, 480)} << 0;
+    QTest::newRow("main") << "main" << QStringList() << QList<QRect>{cFirst, QRect(640, 0, 480, 360)} << 2;
+    // Animations of their own, not to be compared; but drawn in the
+    // output's pixels.
+    QTest::newRow("each, the second at scale 2")
+        << "each" << QStringList{QStringLiteral("output HEADLESS-2 scale 2")}
+        << QList<QRect>{cFirst, QRect(1280, 0, 480, 360)} << 3;
+}
+
+void TestWayland::monitors()
+{
+    QFETCH(QString, monitors);
+    QFETCH(QStringList, outputs);
+    QFETCH(QList<QRect>, desk);
+    QFETCH(int, mode);
+    const int iParticles = 3000;
+    const int iScale = 6;
+    const unsigned iSeed = 7;
+    const int iFrames = 15;
+    for (const QString& sCommand : outputs)
+        QCOMPARE(m_pSession->swaymsg({sCommand}), 0);
+    QVERIFY(m_pProgram->writeSettings({{QStringLiteral("Particle"), iParticles},
+                                       {QStringLiteral("Mode"), mode},
+                                       {QStringLiteral("Scale"), iScale},
+                                       {QStringLiteral("Monitors"), monitors}}));
+    QProcessEnvironment cEnvironment = m_pSession->environment();
+    cEnvironment.insert(QStringLiteral("QUELMAR_SEED"), QString::number(iSeed));
+    cEnvironment.insert(QStringLiteral("QUELMAR_FRAMES"), QString::number(iFrames));
+    QProcess* const pSaver = m_pSession->start(m_pProgram->path(), {QStringLiteral("/s")}, cEnvironment);
+
+    // Both outputs covered, and held still for half a second.
+    const QStringList vOutputs{kFirst, kSecond};
+    QList<QImage> vShots;
+    QList<QImage> vLast;
+    const bool bStill = waitUntil(
+        [&] {
+            vLast = vShots;
+            vShots.clear();
+            for (int i = 0; i < vOutputs.size(); ++i) {
+                vShots.append(m_pSession->grab(vOutputs.at(i)));
+                if (vShots.last().size() != desk.at(i).size() ||
+                    !covers(vShots.last(), CWaylandSession::background(vOutputs.at(i))))
+                    return false;
+            }
+            return vShots == vLast;
+        },
+        kStartMs, 500);
+    QVERIFY2(bStill, pSaver->readAllStandardError().constData());
+
+    QRect cBounds;
+    for (const QRect& cRect : desk)
+        cBounds = cBounds.united(cRect);
+    const bool bSpan = monitors == QLatin1String("span");
+    const QImage cDesk =
+        bSpan ? renderedFrame(cBounds.size(), mode, iScale, iParticles, iSeed, iFrames) : QImage();
+    for (int i = 0; i < vOutputs.size(); ++i) {
+        const QImage& cShown = vShots.at(i);
+        if (monitors == QLatin1String("each")) {
+            // The whole output, not a corner of it.
+            const QRect cCorner(cShown.width() / 2, cShown.height() / 2, cShown.width() / 2,
+                                cShown.height() / 2);
+            const int iLit = countPixels(cShown, isLit);
+            QVERIFY2(iLit > 100 && countPixels(cShown, isLit, cCorner) > iLit / 10 && !isDoubled(cShown),
+                     qPrintable(vOutputs.at(i)));
+            continue;
+        }
+        if (monitors == QLatin1String("main") && i > 0) {
+            QVERIFY2(countPixels(cShown, isLit) == 0,
+                     qPrintable(vOutputs.at(i) + QStringLiteral(" not black")));
+            continue;
+        }
+        const QImage cExpected =
+            bSpan ? cDesk.copy(desk.at(i).translated(-cBounds.topLeft()))
+                  : renderedFrame(desk.at(i).size(), mode, iScale, iParticles, iSeed, iFrames);
+        QVERIFY(countPixels(cExpected, isLit) > 100);
+        QVERIFY2(cShown == cExpected,
+                 qPrintable(vOutputs.at(i) + QStringLiteral(" differs from the render")));
+    }
+    QCOMPARE(stopProblem(pSaver), QString());
+}
+
+bool TestWayland::animates(const QStringList& _vOutputs, const QStringList& _vBlack)
+{
+    return waitUntil([&] {
+        QList<QImage> vFirst;
+        for (const QString& sOutput : _vOutputs)
+            vFirst.append(m_pSession->grab(sOutput));
+        QTest::qWait(200);
+        for (int i = 0; i < _vOutputs.size(); ++i) {
+            const QString& sOutput = _vOutputs.at(i);
+            const QImage cShot = m_pSession->grab(sOutput);
+            if (cShot.size() != CWaylandSession::outputRect(sOutput).size() ||
+                !covers(cShot, CWaylandSession::background(sOutput)))
+                return false;
+            const bool bBlack = countPixels(cShot, isLit) == 0;
+            if (_vBlack.contains(sOutput) ? !bBlack : bBlack || cShot == vFirst.at(i))
+                return false;
+        }
+        return true;
+    });
+}
+
+void TestWayland::outputsComeAndGo_data()
+{
+    QTest::addColumn<QString>("monitors");
+    QTest::newRow("each") << "each";
+    QTest::newRow("same") << "same";
+    QTest::newRow("span") << "span";
+    QTest::newRow("main") << "main";
+}
+
+void TestWayland::outputsComeAndGo()
+{
+    QFETCH(QString, monitors);
+    QVariantMap vSettings = saverSettings();
+    vSettings.insert(QStringLiteral("Monitors"), monitors);
+    QVERIFY(m_pProgram->writeSettings(vSettings));
+    const bool bMain = monitors == QLatin1String("main");
     QProcess* const pSaver = startSaver();
     QVERIFY(pSaver);
     QCOMPARE(m_pSession->swaymsg({QStringLiteral("create_output")}), 0);
     const QString sThird = QStringLiteral("HEADLESS-3");
-    QVERIFY2(waitUntil([&] {
-                 const QImage cShot = m_pSession->grab(sThird);
-                 return cShot.size() == CWaylandSession::outputRect(sThird).size() &&
-                        covers(cShot, CWaylandSession::background(sThird));
-             }),
+    QVERIFY2(animates({kFirst, kSecond, sThird}, bMain ? QStringList{kSecond, sThird} : QStringList()),
              "the new output stays uncovered");
-    const QImage cFirst = m_pSession->grab(sThird);
-    QTest::qWait(200);
-    QVERIFY(cFirst != m_pSession->grab(sThird));
+    // The first output's scale changed under the saver: drawn in its own
+    // pixels still.
+    QCOMPARE(m_pSession->swaymsg({QStringLiteral("output HEADLESS-1 scale 2")}), 0);
+    QVERIFY2(waitUntil([&] { return !isDoubled(m_pSession->grab(kFirst)); }), "stretched to the new scale");
+    QVERIFY2(animates({kFirst, kSecond, sThird}, bMain ? QStringList{kSecond, sThird} : QStringList()),
+             "after a scale changed");
+    // sway's headless outputs cannot be unplugged; disabled, they are gone
+    // for their clients as well.
+    QCOMPARE(m_pSession->swaymsg({QStringLiteral("output HEADLESS-2 disable")}), 0);
+    QVERIFY2(animates({kFirst, sThird}, bMain ? QStringList{sThird} : QStringList()), "after an output went");
+    QCOMPARE(m_pProgram->setting(QStringLiteral("1F")), QStringLiteral("true"));
     QCOMPARE(typeKey(), 0);
     QCOMPARE(endProblem(pSaver), QString());
 }

@@ -111,7 +111,7 @@ void QtSaverScreens::layDesk()
     const QList<QScreen*> vScreens = QGuiApplication::screens();
     QVector<CDesk::CMonitor> vMonitors;
     for (QScreen* pScreen : vScreens)
-        vMonitors.append({pScreen->geometry(), pScreen == QGuiApplication::primaryScreen()});
+        vMonitors.append({platform::deskRect(pScreen), pScreen == QGuiApplication::primaryScreen()});
     const CDesk::CLayout cLayout = CDesk::lay(vMonitors, m_iMonitors);
     // No animation to run (no screen left, or none with pixels): the
     // windows there are stay, as the last window does for "each".
@@ -172,10 +172,19 @@ void QtSaverScreens::follow(QScreen* _pScreen)
     // A full-screen window keeps its old size when its screen changes (a
     // window manager would resize it; without one nobody does).
     for (const CWindow& cWindow : m_vWindows) {
-        if (cWindow.m_pScreen == _pScreen) {
-            cWindow.m_pWindow->windowHandle()->setScreen(_pScreen);
-            cWindow.m_pWindow->setGeometry(_pScreen->geometry());
+        if (cWindow.m_pScreen != _pScreen)
+            continue;
+        // Qt's Wayland platform keeps a surface's scale when its output's
+        // changes, and the compositor would stretch its pixels: a surface
+        // made anew takes the output's.
+        if (cWindow.m_pWindow->devicePixelRatioF() != _pScreen->devicePixelRatio()) {
+            cWindow.m_pWindow->hide();
+            cWindow.m_pWindow->windowHandle()->destroy();
+            show(cWindow);
+            continue;
         }
+        cWindow.m_pWindow->windowHandle()->setScreen(_pScreen);
+        cWindow.m_pWindow->setGeometry(_pScreen->geometry());
     }
 }
 

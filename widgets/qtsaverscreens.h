@@ -58,7 +58,9 @@ public:
     // the screens' own pixels, whatever scale factor the desktop asks Qt
     // for (QT_SCALE_FACTOR, QT_SCREEN_SCALE_FACTORS). A fractional factor
     // rounds a window's size to whole scaled pixels, which left a row or a
-    // column of the desktop showing; and every particle is one pixel.
+    // column of the desktop showing; and every particle is one pixel. On
+    // Wayland an output's scale is left to the platform, and the frames
+    // fill its buffer pixel for pixel (QtWidget::shownPixels()).
     static void useDevicePixels();
 
     // Builds and shows a window on every screen; false when there is no

@@ -37,12 +37,12 @@ void QtSaverView::paintEvent(QPaintEvent* event)
         return;
     }
     const QImage& cFrame = *m_pSource->getImage();
-    cPainter.drawImage(cAll, CParticleSystem::paintable(cFrame), QRect(m_cOrigin, size()));
+    const QRect cPart(m_cOrigin, QtWidget::shownPixels(this));
     // Where the frame ends short of the monitor (a desk that changed a
     // moment ago), black.
-    const QRegion cOutside = QRegion(cAll) - QRect(-m_cOrigin, cFrame.size());
-    for (const QRect& cRect : cOutside)
-        cPainter.fillRect(cRect, Qt::black);
+    if (!cFrame.rect().contains(cPart))
+        cPainter.fillRect(cAll, Qt::black);
+    cPainter.drawImage(cAll, CParticleSystem::paintable(cFrame), cPart);
 }
 
 void QtSaverView::mousePressEvent(QMouseEvent*)

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QWindow>
 
@@ -104,9 +105,10 @@ bool QtWidget::step(QImage&)
 void QtWidget::paintEvent(QPaintEvent*)
 {
     QPainter cPainter(this);
-    if (m_bFixedFrame)
+    const QSize cPixels = shownPixels(this);
+    if (m_bFixedFrame || cPixels != size())
         cPainter.drawImage(QRect(QPoint(0, 0), size()), CParticleSystem::paintable(*m_pImage),
-                           QRect(m_cOrigin, size()));
+                           QRect(m_cOrigin, cPixels));
     else
         cPainter.drawImage(QPointF(0.0, 0.0), CParticleSystem::paintable(*m_pImage));
     if (hasOverlay())
@@ -120,8 +122,9 @@ void QtWidget::resizeEvent(QResizeEvent*)
 {
     if (m_bFixedFrame)
         return;
-    const int w = width();
-    const int h = height();
+    m_cPixels = shownPixels(this);
+    const int w = m_cPixels.width();
+    const int h = m_cPixels.height();
     if (m_pImage->isNull() && w > 0 && h > 0) {
         // Scaling an empty image stays empty: start again from black instead.
         *m_pImage = QImage(w, h, QImage::Format_ARGB32);
@@ -211,8 +214,22 @@ bool QtWidget::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
+QSize QtWidget::shownPixels(const QWidget* _pWidget)
+{
+    if (!QCoreApplication::testAttribute(Qt::AA_DisableHighDpiScaling))
+        return _pWidget->size();
+    return _pWidget->size() * _pWidget->devicePixelRatioF();
+}
+
 void QtWidget::drawFrame()
 {
+    // Qt's Wayland platform learns a surface's scale once the surface has
+    // entered its output, after the window was sized: the size stays, the
+    // pixels change, and no resize event comes.
+    if (!m_bFixedFrame && shownPixels(this) != m_cPixels) {
+        QResizeEvent cEvent(size(), size());
+        resizeEvent(&cEvent);
+    }
     m_bDrewDirect = stepDirect();
     if (!m_bDrewDirect) {
         step();

@@ -18,7 +18,8 @@ class QImage;
 // otherwise, and wherever that memory is not a 32-bit image of the widget's
 // size (another backing store, a resize in flight, a child widget showing),
 // the frame goes into an off-screen ARGB32 image the size of the widget,
-// which is then painted unscaled. The image object keeps its address for the
+// which is then painted unscaled (in the pixels it is shown in,
+// shownPixels()). The image object keeps its address for the
 // widget's life (particles hold a pointer to it); a resize only replaces its
 // contents.
 class QtWidget : public QWidget
@@ -67,6 +68,12 @@ public:
     bool hasFixedFrame() const { return m_bFixedFrame; }
     QPoint frameOrigin() const { return m_cOrigin; }
 
+    // _pWidget's size in the pixels it is shown in. Its own size, but where
+    // Qt's scaling is off (the saver) and the platform scales all the same
+    // (Wayland fills a buffer of the output's scale): the frame then goes
+    // into the buffer pixel for pixel, every particle one pixel.
+    static QSize shownPixels(const QWidget* _pWidget);
+
 signals:
     // A frame was computed into _pImage, or the image turned black.
     void drawEvent(QImage* _pImage);
@@ -113,4 +120,5 @@ private:
     bool m_bDrewDirect = false;
     bool m_bFixedFrame = false;
     QPoint m_cOrigin;
+    QSize m_cPixels; // shownPixels() when the image was last fitted
 };
