@@ -127,26 +127,23 @@ CCommandLine::EAction CCommandLine::parse(const QStringList& _vArguments)
     // "/s --monitors span": the saver, with the rows after it over the file.
     static const QRegularExpression cSaver(QStringLiteral("^[/-]s$"),
                                            QRegularExpression::CaseInsensitiveOption);
-    if (cSaver.match(vWords.value(1)).hasMatch()) {
+    const bool bSaver = cSaver.match(vWords.value(1)).hasMatch();
+    QStringList vLine = _vArguments;
+    if (bSaver) {
         m_cGrammar = CCommandGrammar({}, kRows);
-        QStringList vRest = vWords;
-        vRest.removeAt(1);
-        if (!m_cGrammar.parse(vRest, false))
-            return fail(cGrammar.error());
-        if (cGrammar.help())
-            return EAction::Help;
-        if (cGrammar.version())
-            return EAction::Version;
-        m_eBranch = EBranch::Saver;
-        return EAction::Windows;
+        vLine = vWords;
+        vLine.removeAt(1);
     }
-
-    if (!m_cGrammar.parse(_vArguments, true))
+    if (!m_cGrammar.parse(vLine, !bSaver))
         return fail(cGrammar.error());
     if (cGrammar.help())
         return EAction::Help;
     if (cGrammar.version())
         return EAction::Version;
+    if (bSaver) {
+        m_eBranch = EBranch::Saver;
+        return EAction::Windows;
+    }
     m_bRoot = cGrammar.isSet(kRoot);
     m_bWindowId = cGrammar.isSet(kWindowId);
     m_bFps = cGrammar.isSet(kFps);
