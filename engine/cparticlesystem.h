@@ -74,6 +74,9 @@ public:
     static bool fits(const QImage& _cTarget, const QSize& _cSize);
     // A frame as it is painted: the same pixels, without a copy.
     static QImage paintable(const QImage& _cImage);
+    // The part of the image the last step changed (cleared or drawn), in
+    // tiles: what a window system has to copy to the screen.
+    QRegion changed() const { return m_cDrawn.changed(); }
 
     // The frame's work as separate passes on the image, each over the whole
     // population (the benchmark times them one by one; step() does the last
@@ -88,13 +91,17 @@ public:
     void moveParticles();
 
 private:
-    // Runs _fWork(frame, first, last, list of the worker's relaunches) on
-    // every slice, then relaunches the listed particles in list order.
-    template <class TWork> void runRelaunching(const CFrame& _cFrame, TWork&& _fWork);
+    // Runs _fWork(frame, first, last, worker, list of the worker's
+    // relaunches) on every slice of _iWorkers, then relaunches the listed
+    // particles in list order.
+    template <class TWork>
+    void runRelaunching(const CFrame& _cFrame, const unsigned& _iWorkers, TWork&& _fWork);
     // _cImage, the colour scale and the tables as the particles see them.
     CFrame frame(const QImage& _cImage) const;
     void frameInto(QImage& _cTarget);
-    void beginDraw(QImage& _cTarget);
+    // A draw into _cTarget begins (made black first with _bClear); returns
+    // the number of workers.
+    unsigned beginDraw(QImage& _cTarget, const bool& _bClear);
 
     QImage* m_pImage;
     std::unique_ptr<QImage> m_pOwnImage;

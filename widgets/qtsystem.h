@@ -53,6 +53,7 @@ public:
 
     void step() override;
     bool step(QImage& _cTarget) override;
+    QRegion changed() const override { return m_cSystem.changed(); }
 
     // The frame's work as separate passes (CParticleSystem).
     void fillBlack() { m_cSystem.fillBlack(); }
