@@ -132,6 +132,14 @@ void benchFrame(benchmark::State& _cState, const int& _iMode, const int& _iParti
         }
     }
     pSystem->setThreads(0);
+    if (_ePass == EPass::StepShown) {
+        // The share of the frame the window system would be given to copy.
+        qint64 iChanged = 0;
+        for (const QRect& cRect : pSystem->changed())
+            iChanged += static_cast<qint64>(cRect.width()) * cRect.height();
+        _cState.counters["changed"] =
+            static_cast<double>(iChanged) / (static_cast<double>(_cSize.width()) * _cSize.height());
+    }
     _cState.counters["particles"] = benchmark::Counter(
         static_cast<double>(_cState.iterations()) * _iParticles, benchmark::Counter::kIsRate);
 }

@@ -2,78 +2,52 @@
 #pragma once
 
 #include "cchangedtiles.h"
-#include "cpixelwrite.h"
+#include "cframe.h"
 
 #include <QImage>
-#include <QRegion>
 #include <vector>
 
-// The pixels of a frame: cleared, drawn and told to the screen in the order
-// of memory. While the particles are few beside the pixels, a draw lists its
-// stores (CPixelWrite) instead of making them, each worker for its own
-// slice in list order; the end of the draw groups them by page of the image,
-// keeping each page's stores in list order, and then, page after page,
-// clears the pixels the last frame drew there and makes the new stores. So
-// every page is visited once, its lines close together, instead of twice a
-// particle at scattered places; the last store to a pixel still wins, and
-// the picture does not depend on the number of workers. The list is kept
-// for the next frame's clear, trusted only while the image's cache key is
-// the one the draw left: Qt changes the key whenever the image can have
-// been written through its API, or replaced. Otherwise the whole image is
-// made black first and the particles store their pixels as they go.
+// The pixel each particle wrote in the last draw pass, so that the next fill
+// can clear just those instead of sweeping the whole image. Kept only while
+// the particles are few beside the pixels, and trusted only while the image's
+// cache key is the one the draw left: Qt changes the key whenever the image
+// can have been written through its API, or replaced.
 //
-// The tiles that a frame changed are kept for the window system (changed()).
+// From the record it also knows the tiles a frame changed: those where the
+// last frame drew, if the fill cleared only those pixels, and those where
+// this one drew (changed()).
 //
-// The workers of a draw list their own stores; the rest runs on the calling
-// thread between passes.
+// The workers of a draw write the records of their own particles; the
+// rest runs on the GUI thread between passes.
 class CDrawnPixels
 {
 public:
-    // Makes the whole image opaque black, as QImage::fill does (the
-    // separate pass; a frame's draw clears as it stores).
+    // Makes the whole image opaque black, as QImage::fill does.
     void fillBlack(QImage& _cImage);
-    // A draw of _iParticles particles on _iWorkers workers into _cImage
-    // begins. With _bClear the image is to be made black first: where the
-    // stores are not listed, or the list of the last frame is not to be
-    // trusted, that happens here; else the end of the draw does it.
-    void beginDraw(QImage& _cImage, const std::size_t& _iParticles, const unsigned& _iWorkers,
-                   const bool& _bClear);
-    bool isListing() const { return m_bListing; }
-    // Room for the stores of the slice that begins at particle _iFirst, one
-    // per particle; wrote() says how many were listed there.
-    CPixelWrite* writes(const unsigned& _iFirst) { return m_vWrites.data() + _iFirst; }
-    void wrote(const unsigned& _iWorker, const unsigned& _iFirst, const unsigned& _iCount)
+    // A draw of _iParticles particles into _cImage begins.
+    void beginDraw(const QImage& _cImage, const std::size_t& _iParticles);
+    bool isRecording() const { return m_bRecording; }
+    // While recording, the draw stores entry(pixel written or null) of
+    // particle i at records()[i].
+    quint32* records() { return m_vDrawn.data(); }
+    static QUELMAR_WALK_INLINE quint32 entry(const QRgb* _pPixel, const CFrame& _cFrame)
     {
-        m_vSlices[_iWorker] = CSlice{_iFirst, _iCount};
+        return _pPixel ? static_cast<quint32>(_pPixel - _cFrame.m_pBits) : NoPixel;
     }
-    // Makes the listed stores (and the clear), in the order of memory.
-    void endDraw(QImage& _cImage);
+    void endDraw(const QImage& _cImage);
     // The image was changed where the record cannot see it.
     void forget() { m_bValid = false; }
-    // The part of the image the last frame changed, in tiles; the whole
-    // image when it was made black whole.
+    // The part of the image the last frame changed, in tiles: all of it
+    // unless the fill and the draw were both recorded.
     QRegion changed() const { return m_cTiles.region(); }
 
 private:
-    // Pixels per group: a 4 KiB page of the image's memory.
-    static constexpr int GroupShift = 10;
+    static constexpr quint32 NoPixel = 0xFFFFFFFFu;
 
-    struct CSlice
-    {
-        unsigned m_iFirst;
-        unsigned m_iCount;
-    };
-
-    void apply(QRgb* _pBits, const std::size_t& _iGroups);
-
-    std::vector<CPixelWrite> m_vWrites;    // the slices' lists, at their first particle
-    std::vector<CSlice> m_vSlices;         // per worker, in slice order
-    std::vector<quint32> m_vGroupEnd;      // per group, where it ends in m_vSorted
-    std::vector<CPixelWrite> m_vSorted;    // this draw's stores, grouped
-    std::vector<CPixelWrite> m_vLastDrawn; // the last draw's, grouped: to be cleared
-    CChangedTiles m_cTiles;
-    bool m_bListing = false;
-    bool m_bClearLast = false; // the end of the draw clears m_vLastDrawn
-    bool m_bValid = false;     // m_vLastDrawn lists every pixel that is not black
+    std::vector<quint32> m_vDrawn; // index from the first pixel, or NoPixel
+    bool m_bRecording = false;     // in a draw, with m_vDrawn sized
+    bool m_bValid = false;
+    bool m_bCleared = false; // the last fill cleared the recorded pixels only
     qint64 m_iKey = 0;
+    CChangedTiles m_cTiles;
 };

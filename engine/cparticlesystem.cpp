@@ -114,16 +114,14 @@ bool CParticleSystem::step(QImage& _cTarget)
 void CParticleSystem::frameInto(QImage& _cTarget)
 {
     // The opaque pixels are the same in every accepted format; the record
-    // of drawn pixels knows which image it was made in, and clears the last
-    // frame's pixels itself as it makes this one's stores.
-    const unsigned iWorkers = beginDraw(_cTarget, true);
+    // of drawn pixels knows which image it was made in.
+    m_cDrawn.fillBlack(_cTarget);
+    beginDraw(_cTarget);
     const CFrame cFrame = frame(_cTarget);
-    runRelaunching(cFrame, iWorkers,
-                   [this](const CFrame& _cFrame, const unsigned& _iFirst, const unsigned& _iLast,
-                          const unsigned& _iWorker, CRelaunchList& _cRelaunch) {
-                       m_cPopulation.walk(m_dTimeStep, _cFrame, _iFirst, _iLast, _iWorker, m_cDrawn,
-                                          _cRelaunch);
-                   });
+    runRelaunching(cFrame, [this](const CFrame& _cFrame, const unsigned& _iFirst, const unsigned& _iLast,
+                                  CRelaunchList& _cRelaunch) {
+        m_cPopulation.walk(m_dTimeStep, _cFrame, _iFirst, _iLast, m_cDrawn, _cRelaunch);
+    });
     m_cDrawn.endDraw(_cTarget);
 }
 
@@ -137,42 +135,39 @@ CFrame CParticleSystem::frame(const QImage& _cImage) const
     return CFrame(_cImage, m_pColorScale, m_pCosTable, m_pSinTable);
 }
 
-template <class TWork>
-void CParticleSystem::runRelaunching(const CFrame& _cFrame, const unsigned& _iWorkers, TWork&& _fWork)
+template <class TWork> void CParticleSystem::runRelaunching(const CFrame& _cFrame, TWork&& _fWork)
 {
     // Integrating needs no order; relaunching draws random numbers, so it
     // follows here, particle by particle in list order, as one serial move
     // of the whole list would.
-    const unsigned iWorkers = _iWorkers;
+    const unsigned iWorkers = static_cast<unsigned>(threadsForPass());
     m_vRelaunch.resize(iWorkers);
     for (CRelaunchList& cList : m_vRelaunch)
         cList.clear();
     auto fSlice = [&](const unsigned& _iFirst, const unsigned& _iLast, const unsigned& _iWorker) {
-        _fWork(_cFrame, _iFirst, _iLast, _iWorker, m_vRelaunch[_iWorker]);
+        _fWork(_cFrame, _iFirst, _iLast, m_vRelaunch[_iWorker]);
     };
     m_pPool->run(static_cast<unsigned>(m_cPopulation.size()), iWorkers, fSlice);
     m_cPopulation.relaunch(_cFrame, m_vRelaunch);
 }
 
-unsigned CParticleSystem::beginDraw(QImage& _cTarget, const bool& _bClear)
+void CParticleSystem::beginDraw(QImage& _cTarget)
 {
-    const unsigned iWorkers = static_cast<unsigned>(threadsForPass());
-    // The record looks at the image's key first: detaching changes it.
-    m_cDrawn.beginDraw(_cTarget, m_cPopulation.size(), iWorkers, _bClear);
     // Detach here, on the calling thread: the workers write through the
     // pixels they read from the image and must never meet a shared copy.
     _cTarget.bits();
-    return iWorkers;
+    m_cDrawn.beginDraw(_cTarget, m_cPopulation.size());
 }
 
 void CParticleSystem::parallelDraw()
 {
-    const unsigned iWorkers = beginDraw(*m_pImage, false);
+    beginDraw(*m_pImage);
     const CFrame cFrame = frame(*m_pImage);
-    auto fSlice = [&](const unsigned& _iFirst, const unsigned& _iLast, const unsigned& _iWorker) {
-        m_cPopulation.draw(cFrame, _iFirst, _iLast, _iWorker, m_cDrawn);
+    auto fSlice = [&](const unsigned& _iFirst, const unsigned& _iLast, const unsigned&) {
+        m_cPopulation.draw(cFrame, _iFirst, _iLast, m_cDrawn);
     };
-    m_pPool->run(static_cast<unsigned>(m_cPopulation.size()), iWorkers, fSlice);
+    m_pPool->run(static_cast<unsigned>(m_cPopulation.size()), static_cast<unsigned>(threadsForPass()),
+                 fSlice);
     m_cDrawn.endDraw(*m_pImage);
 }
 
@@ -188,9 +183,8 @@ void CParticleSystem::parallelAccelerate()
 
 void CParticleSystem::moveParticles()
 {
-    runRelaunching(frame(*m_pImage), static_cast<unsigned>(threadsForPass()),
-                   [this](const CFrame& _cFrame, const unsigned& _iFirst, const unsigned& _iLast,
-                          const unsigned&, CRelaunchList& _cRelaunch) {
-                       m_cPopulation.advance(m_dTimeStep, _cFrame, _iFirst, _iLast, _cRelaunch);
-                   });
+    runRelaunching(frame(*m_pImage), [this](const CFrame& _cFrame, const unsigned& _iFirst,
+                                            const unsigned& _iLast, CRelaunchList& _cRelaunch) {
+        m_cPopulation.advance(m_dTimeStep, _cFrame, _iFirst, _iLast, _cRelaunch);
+    });
 }

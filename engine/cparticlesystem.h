@@ -91,17 +91,13 @@ public:
     void moveParticles();
 
 private:
-    // Runs _fWork(frame, first, last, worker, list of the worker's
-    // relaunches) on every slice of _iWorkers, then relaunches the listed
-    // particles in list order.
-    template <class TWork>
-    void runRelaunching(const CFrame& _cFrame, const unsigned& _iWorkers, TWork&& _fWork);
+    // Runs _fWork(frame, first, last, list of the worker's relaunches) on
+    // every slice, then relaunches the listed particles in list order.
+    template <class TWork> void runRelaunching(const CFrame& _cFrame, TWork&& _fWork);
     // _cImage, the colour scale and the tables as the particles see them.
     CFrame frame(const QImage& _cImage) const;
     void frameInto(QImage& _cTarget);
-    // A draw into _cTarget begins (made black first with _bClear); returns
-    // the number of workers.
-    unsigned beginDraw(QImage& _cTarget, const bool& _bClear);
+    void beginDraw(QImage& _cTarget);
 
     QImage* m_pImage;
     std::unique_ptr<QImage> m_pOwnImage;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cpopulation.h"
 
-#include "cdrawnpixels.h"
 #include "cpopulationwalk.h"
 
 #include <QtGlobal>
@@ -16,7 +15,7 @@ public:
     using Build = void (*)(CParticle** _pList, void* _pBlock, const std::size_t& _iCount,
                            const CParticleContext* _pContext);
     using Draw = void (*)(void* _pBlock, const CFrame& _cFrame, const unsigned& _iFirst,
-                          const unsigned& _iLast, CPixelWrite* _pWrites, unsigned* _pWritten);
+                          const unsigned& _iLast, CDrawnPixels& _cDrawn);
     using Accelerate = void (*)(void* _pBlock, const double& _dTimeStep, const CFrame& _cFrame,
                                 const unsigned& _iFirst, const unsigned& _iLast);
     using Advance = void (*)(void* _pBlock, const double& _dTimeStep, const CFrame& _cFrame,
@@ -48,17 +47,14 @@ public:
     }
 
     static void draw(void* _pBlock, const CFrame& _cFrame, const unsigned& _iFirst, const unsigned& _iLast,
-                     CPixelWrite* _pWrites, unsigned* _pWritten)
+                     CDrawnPixels& _cDrawn)
     {
         const CFrame cFrame(_cFrame);
         TParticle* const pFirst = static_cast<TParticle*>(_pBlock);
-        if (_pWrites) {
-            unsigned n = 0;
+        if (_cDrawn.isRecording()) {
+            quint32* const pDrawn = _cDrawn.records();
             for (unsigned i = _iFirst; i < _iLast; ++i)
-                if (QRgb* const pPixel = pFirst[i].pixel(cFrame))
-                    _pWrites[n++] = CPixelWrite{static_cast<quint32>(pPixel - cFrame.m_pBits),
-                                                cFrame.m_pColorScale->color(pFirst[i].colorValue())};
-            *_pWritten = n;
+                pDrawn[i] = CDrawnPixels::entry(pFirst[i].plot(cFrame), cFrame);
         } else {
             for (unsigned i = _iFirst; i < _iLast; ++i)
                 pFirst[i].plot(cFrame);
@@ -203,14 +199,10 @@ void CPopulation::checkSlice(const unsigned& _iLast) const
 }
 
 void CPopulation::draw(const CFrame& _cFrame, const unsigned& _iFirst, const unsigned& _iLast,
-                       const unsigned& _iWorker, CDrawnPixels& _cDrawn)
+                       CDrawnPixels& _cDrawn)
 {
     checkSlice(_iLast);
-    CPixelWrite* const pWrites = _cDrawn.isListing() ? _cDrawn.writes(_iFirst) : nullptr;
-    unsigned iWritten = 0;
-    m_pKind->m_fDraw(m_cArena.data(), _cFrame, _iFirst, _iLast, pWrites, &iWritten);
-    if (pWrites)
-        _cDrawn.wrote(_iWorker, _iFirst, iWritten);
+    m_pKind->m_fDraw(m_cArena.data(), _cFrame, _iFirst, _iLast, _cDrawn);
 }
 
 void CPopulation::accelerate(const double& _dTimeStep, const CFrame& _cFrame, const unsigned& _iFirst,
@@ -228,17 +220,13 @@ void CPopulation::advance(const double& _dTimeStep, const CFrame& _cFrame, const
 }
 
 void CPopulation::walk(const double& _dTimeStep, const CFrame& _cFrame, const unsigned& _iFirst,
-                       const unsigned& _iLast, const unsigned& _iWorker, CDrawnPixels& _cDrawn,
-                       CRelaunchList& _cRelaunch)
+                       const unsigned& _iLast, CDrawnPixels& _cDrawn, CRelaunchList& _cRelaunch)
 {
     checkSlice(_iLast);
     // Room for every particle of the slice; the walk says how many it listed.
     unsigned* const pList = _cRelaunch.room(_iLast > _iFirst ? _iLast - _iFirst : 0);
-    CPixelWrite* const pWrites = _cDrawn.isListing() ? _cDrawn.writes(_iFirst) : nullptr;
-    unsigned iWritten = 0;
-    _cRelaunch.add(m_fWalk(m_cArena.data(), _dTimeStep, _cFrame, _iFirst, _iLast, pWrites, &iWritten, pList));
-    if (pWrites)
-        _cDrawn.wrote(_iWorker, _iFirst, iWritten);
+    _cRelaunch.add(m_fWalk(m_cArena.data(), _dTimeStep, _cFrame, _iFirst, _iLast,
+                           _cDrawn.isRecording() ? _cDrawn.records() : nullptr, pList));
 }
 
 void CPopulation::relaunch(const CFrame& _cFrame, const std::vector<CRelaunchList>& _vLists)

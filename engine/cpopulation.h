@@ -4,7 +4,6 @@
 #include "cframe.h"
 #include "cparticlearena.h"
 #include "cparticlecontext.h"
-#include "cpixelwrite.h"
 
 #include <vector>
 
@@ -16,13 +15,13 @@ class CSinTable;
 class QImage;
 
 // Walks particles [_iFirst, _iLast) of a block of one kind (see
-// cpopulationwalk.h); lists the pixel stores from _pWrites on instead of
-// making them when that is not null (their count in *_pWritten); writes the indices of the particles that
-// must be relaunched, in list order, from _pRelaunch on (room for every particle of the slice) and returns
-// their count.
+// cpopulationwalk.h); records each particle's pixel in _pDrawn when that is
+// not null; writes the indices of the particles that must be relaunched, in
+// list order, from _pRelaunch on (room for every particle of the slice) and
+// returns their count.
 using CWalkFunction = unsigned (*)(void* _pBlock, const double& _dTimeStep, const CFrame& _cFrame,
-                                   const unsigned& _iFirst, const unsigned& _iLast, CPixelWrite* _pWrites,
-                                   unsigned* _pWritten, unsigned* _pRelaunch);
+                                   const unsigned& _iFirst, const unsigned& _iLast, quint32* _pDrawn,
+                                   unsigned* _pRelaunch);
 
 // The particles of one slice that must be relaunched, in list order: the
 // first size() entries of a room that is kept from frame to frame, so that
@@ -73,20 +72,17 @@ public:
     // Every particle relaunched in list order, as after a resize.
     void respawnAll();
 
-    // The slice [_iFirst, _iLast) of worker _iWorker in each pass; the draw
-    // lists its stores in _cDrawn when that is listing. Advance and walk
-    // list the particles that must be relaunched in _cRelaunch, in list
-    // order.
-    void draw(const CFrame& _cFrame, const unsigned& _iFirst, const unsigned& _iLast,
-              const unsigned& _iWorker, CDrawnPixels& _cDrawn);
+    // The slice [_iFirst, _iLast) of each pass; the draw records its pixels
+    // in _cDrawn when that is recording. Advance and walk list the particles
+    // that must be relaunched in _cRelaunch, in list order.
+    void draw(const CFrame& _cFrame, const unsigned& _iFirst, const unsigned& _iLast, CDrawnPixels& _cDrawn);
     void accelerate(const double& _dTimeStep, const CFrame& _cFrame, const unsigned& _iFirst,
                     const unsigned& _iLast);
     void advance(const double& _dTimeStep, const CFrame& _cFrame, const unsigned& _iFirst,
                  const unsigned& _iLast, CRelaunchList& _cRelaunch);
     // Draw, accelerate and advance, particle by particle.
     void walk(const double& _dTimeStep, const CFrame& _cFrame, const unsigned& _iFirst,
-              const unsigned& _iLast, const unsigned& _iWorker, CDrawnPixels& _cDrawn,
-              CRelaunchList& _cRelaunch);
+              const unsigned& _iLast, CDrawnPixels& _cDrawn, CRelaunchList& _cRelaunch);
     // Relaunches the listed particles, list after list, in order.
     void relaunch(const CFrame& _cFrame, const std::vector<CRelaunchList>& _vLists);
 

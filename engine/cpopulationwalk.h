@@ -2,8 +2,8 @@
 #pragma once
 
 #include "ccolorscale.h"
+#include "cdrawnpixels.h"
 #include "cmodetable.h"
-#include "cpixelwrite.h"
 #include "cpopulation.h"
 
 #include <QtGlobal>
@@ -59,12 +59,12 @@ template <class TParticle> class CWalk
 {
 public:
     static unsigned walk(void* _pBlock, const double& _dTimeStep, const CFrame& _cFrame,
-                         const unsigned& _iFirst, const unsigned& _iLast, CPixelWrite* _pWrites,
-                         unsigned* _pWritten, unsigned* _pRelaunch)
+                         const unsigned& _iFirst, const unsigned& _iLast, quint32* _pDrawn,
+                         unsigned* _pRelaunch)
     {
-        if (_pWrites)
-            return run<true>(_pBlock, _dTimeStep, _cFrame, _iFirst, _iLast, _pWrites, _pWritten, _pRelaunch);
-        return run<false>(_pBlock, _dTimeStep, _cFrame, _iFirst, _iLast, _pWrites, _pWritten, _pRelaunch);
+        if (_pDrawn)
+            return run<true>(_pBlock, _dTimeStep, _cFrame, _iFirst, _iLast, _pDrawn, _pRelaunch);
+        return run<false>(_pBlock, _dTimeStep, _cFrame, _iFirst, _iLast, _pDrawn, _pRelaunch);
     }
 
 private:
@@ -77,12 +77,11 @@ private:
     // free; within the slice pixels are written in list order. The colours
     // of a batch are computed and stored after its particles have moved on,
     // so the divisions, the table loads and the scattered stores overlap
-    // instead of waiting behind each particle's own work. With TList the
-    // stores are listed in list order instead (CDrawnPixels makes them).
-    template <bool TList>
+    // instead of waiting behind each particle's own work.
+    template <bool TRecord>
     static unsigned run(void* _pBlock, const double& _dTimeStep, const CFrame& _cFrame,
-                        const unsigned& _iFirst, const unsigned& _iLast, CPixelWrite* _pWrites,
-                        unsigned* _pWritten, unsigned* _pRelaunch)
+                        const unsigned& _iFirst, const unsigned& _iLast, quint32* _pDrawn,
+                        unsigned* _pRelaunch)
     {
         // Copies, not references: a pixel store may alias what a reference
         // reaches, copies stay in registers.
@@ -93,7 +92,6 @@ private:
         const CColorScale& cScale = *cFrame.m_pColorScale;
         CTargetCache cCache;
         unsigned iRelaunch = 0;
-        unsigned iWritten = 0;
         QRgb* apPixel[Batch];
         alignas(16) double adValue[Batch];
         alignas(16) double adNorm[Batch];
@@ -103,10 +101,11 @@ private:
             for (unsigned i = iBatch; i < iEnd; ++i) {
                 TParticle& cParticle = pFirst[i];
                 QRgb* const pPixel = cParticle.pixel(cFrame);
+                if constexpr (TRecord)
+                    _pDrawn[i] = CDrawnPixels::entry(pPixel, cFrame);
                 if (pPixel) {
                     // The store comes at the batch's end; by then the line is here.
-                    if constexpr (!TList)
-                        __builtin_prefetch(pPixel, 1);
+                    __builtin_prefetch(pPixel, 1);
                     apPixel[n] = pPixel;
                     adValue[n] = cParticle.squaredSpeed();
                     adNorm[n] = cParticle.getEnergyNorm();
@@ -117,17 +116,9 @@ private:
                     _pRelaunch[iRelaunch++] = i;
             }
             divide(adValue, adNorm, n);
-            if constexpr (TList) {
-                for (unsigned k = 0; k < n; ++k)
-                    _pWrites[iWritten++] = CPixelWrite{static_cast<quint32>(apPixel[k] - cFrame.m_pBits),
-                                                       cScale.color(adValue[k])};
-            } else {
-                for (unsigned k = 0; k < n; ++k)
-                    CParticle::store(apPixel[k], cScale.color(adValue[k]));
-            }
+            for (unsigned k = 0; k < n; ++k)
+                CParticle::store(apPixel[k], cScale.color(adValue[k]));
         }
-        if constexpr (TList)
-            *_pWritten = iWritten;
         return iRelaunch;
     }
 };
