@@ -137,8 +137,9 @@ void benchFrame(benchmark::State& _cState, const int& _iMode, const int& _iParti
         qint64 iChanged = 0;
         for (const QRect& cRect : pSystem->changed())
             iChanged += static_cast<qint64>(cRect.width()) * cRect.height();
-        _cState.counters["changed"] =
-            static_cast<double>(iChanged) / (static_cast<double>(_cSize.width()) * _cSize.height());
+        _cState.SetLabel(
+            "changed " +
+            std::to_string(100 * iChanged / (static_cast<qint64>(_cSize.width()) * _cSize.height())) + " %");
     }
     _cState.counters["particles"] = benchmark::Counter(
         static_cast<double>(_cState.iterations()) * _iParticles, benchmark::Counter::kIsRate);
@@ -156,9 +157,9 @@ void benchSequential(benchmark::State& _cState, const QSize& _cSize)
         cFrame.fill(0xFF000000u);
         benchmark::ClobberMemory();
     }
-    _cState.counters["bytes"] = benchmark::Counter(static_cast<double>(_cState.iterations()) *
-                                                       static_cast<double>(cFrame.sizeInBytes()),
-                                                   benchmark::Counter::kIsRate);
+    // Built-in rates, not counters: the CSV output wants every row's counters the same.
+    _cState.SetBytesProcessed(static_cast<std::int64_t>(_cState.iterations()) *
+                              static_cast<std::int64_t>(cFrame.sizeInBytes()));
 }
 
 // _iStores stores at pixels spread evenly at random over a frame, new ones
@@ -194,8 +195,7 @@ void benchScattered(benchmark::State& _cState, const QSize& _cSize, const int& _
         benchmark::ClobberMemory();
         iSet = (iSet + 1) % Sets;
     }
-    _cState.counters["stores"] =
-        benchmark::Counter(static_cast<double>(_cState.iterations()) * _iStores, benchmark::Counter::kIsRate);
+    _cState.SetItemsProcessed(static_cast<std::int64_t>(_cState.iterations()) * _iStores);
 }
 
 const char* modeName(const int& _iMode)
