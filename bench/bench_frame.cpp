@@ -4,7 +4,13 @@
 // per logical processor), the step into a surface the size of the window as
 // a window's shown memory takes it, and the paint of the finished frame onto
 // such a surface, the copy a frame costs where it cannot be drawn where it is
-// shown. Every mode, 100,000 and 500,000 particles.
+// shown. Every mode, 100,000 and 500,000 particles; the step of 100,000 at
+// 3840x2160 too.
+//
+// The floor beside it: what the memory alone costs for a frame of that size,
+// a sequential store over every pixel and as many stores at scattered pixels
+// as a frame makes (a particle's pixel drawn, the last one's cleared), in
+// random order and grouped by address.
 //
 // Each system is warmed up for a few hundred frames first, so the particles
 // have left their launch and spread as they do on screen. Benchmarks of one
@@ -22,13 +28,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr int kWarmUpFrames = 300;
 const QSize kFrameSize(1920, 1080);
+const QSize kLargeFrame(3840, 2160);
 
 enum class EPass
 {
@@ -46,16 +55,17 @@ enum class EPass
 class CSystemCache
 {
 public:
-    CParticleSystem* get(const int& _iMode, const int& _iParticles)
+    CParticleSystem* get(const int& _iMode, const int& _iParticles, const QSize& _cSize)
     {
-        if (m_pSystem && m_iMode == _iMode && m_iParticles == _iParticles)
+        if (m_pSystem && m_iMode == _iMode && m_iParticles == _iParticles && m_cSize == _cSize)
             return m_pSystem.get();
         m_pSystem.reset();
-        m_pSystem = std::make_unique<CParticleSystem>(kFrameSize);
+        m_pSystem = std::make_unique<CParticleSystem>(_cSize);
         if (m_pSystem->getImage()->isNull())
             return nullptr;
         m_iMode = _iMode;
         m_iParticles = _iParticles;
+        m_cSize = _cSize;
         m_pSystem->setMode(_iMode);
         m_pSystem->setScale(1);
         CRandom::srand(1);
@@ -69,6 +79,7 @@ private:
     std::unique_ptr<CParticleSystem> m_pSystem;
     int m_iMode = 0;
     int m_iParticles = 0;
+    QSize m_cSize;
 };
 
 CSystemCache& cache()
@@ -96,16 +107,16 @@ void frame(benchmark::State& _cState, CParticleSystem& _cSystem, const EPass& _e
 }
 
 void benchFrame(benchmark::State& _cState, const int& _iMode, const int& _iParticles, const EPass& _ePass,
-                const int& _iThreads)
+                const int& _iThreads, const QSize& _cSize)
 {
-    CParticleSystem* pSystem = cache().get(_iMode, _iParticles);
+    CParticleSystem* pSystem = cache().get(_iMode, _iParticles, _cSize);
     if (!pSystem) {
         _cState.SkipWithError("cannot allocate the frame");
         return;
     }
     pSystem->setThreads(_iThreads);
     // A window's backing store: an opaque surface the size of the widget.
-    QImage cSurface(kFrameSize, QImage::Format_RGB32);
+    QImage cSurface(_cSize, QImage::Format_RGB32);
     cSurface.fill(Qt::black);
     for (auto _ : _cState) {
         if (_ePass == EPass::Step) {
@@ -121,8 +132,70 @@ void benchFrame(benchmark::State& _cState, const int& _iMode, const int& _iParti
         }
     }
     pSystem->setThreads(0);
+    if (_ePass == EPass::StepShown) {
+        // The share of the frame the window system would be given to copy.
+        qint64 iChanged = 0;
+        for (const QRect& cRect : pSystem->changed())
+            iChanged += static_cast<qint64>(cRect.width()) * cRect.height();
+        _cState.SetLabel(
+            "changed " +
+            std::to_string(100 * iChanged / (static_cast<qint64>(_cSize.width()) * _cSize.height())) + " %");
+    }
     _cState.counters["particles"] = benchmark::Counter(
         static_cast<double>(_cState.iterations()) * _iParticles, benchmark::Counter::kIsRate);
+}
+
+// One opaque black store into every pixel of a frame, in memory order.
+void benchSequential(benchmark::State& _cState, const QSize& _cSize)
+{
+    QImage cFrame(_cSize, QImage::Format_RGB32);
+    if (cFrame.isNull()) {
+        _cState.SkipWithError("cannot allocate the frame");
+        return;
+    }
+    for (auto _ : _cState) {
+        cFrame.fill(0xFF000000u);
+        benchmark::ClobberMemory();
+    }
+    // Built-in rates, not counters: the CSV output wants every row's counters the same.
+    _cState.SetBytesProcessed(static_cast<std::int64_t>(_cState.iterations()) *
+                              static_cast<std::int64_t>(cFrame.sizeInBytes()));
+}
+
+// _iStores stores at pixels spread evenly at random over a frame, new ones
+// each round (a few sets in turn, made beforehand), in random order or
+// grouped by address as the frame's record groups them.
+void benchScattered(benchmark::State& _cState, const QSize& _cSize, const int& _iStores,
+                    const bool& _bGrouped)
+{
+    QImage cFrame(_cSize, QImage::Format_RGB32);
+    if (cFrame.isNull()) {
+        _cState.SkipWithError("cannot allocate the frame");
+        return;
+    }
+    cFrame.fill(0xFF000000u);
+    const quint32 iPixels = static_cast<quint32>(_cSize.width()) * static_cast<quint32>(_cSize.height());
+    constexpr int Sets = 8;
+    std::vector<std::vector<quint32>> vSets(Sets);
+    quint64 iRandom = 1;
+    for (std::vector<quint32>& vSet : vSets) {
+        vSet.resize(static_cast<std::size_t>(_iStores));
+        for (quint32& iPixel : vSet) {
+            iRandom = iRandom * 6364136223846793005ULL + 1442695040888963407ULL;
+            iPixel = static_cast<quint32>((iRandom >> 32) % iPixels);
+        }
+        if (_bGrouped)
+            std::sort(vSet.begin(), vSet.end());
+    }
+    QRgb* const pBits = reinterpret_cast<QRgb*>(cFrame.bits());
+    int iSet = 0;
+    for (auto _ : _cState) {
+        for (const quint32 iPixel : vSets[static_cast<std::size_t>(iSet)])
+            pBits[iPixel] = 0xFF808080u;
+        benchmark::ClobberMemory();
+        iSet = (iSet + 1) % Sets;
+    }
+    _cState.SetItemsProcessed(static_cast<std::int64_t>(_cState.iterations()) * _iStores);
 }
 
 const char* modeName(const int& _iMode)
@@ -169,7 +242,7 @@ void registerAll()
                     if (bWorkers)
                         sName += iThreads == 1 ? "/workers:1" : "/workers:default";
                     benchmark::RegisterBenchmark(sName.c_str(), benchFrame, iMode, iParticles, ePass,
-                                                 iThreads)
+                                                 iThreads, kFrameSize)
                         ->Unit(benchmark::kMillisecond)
                         ->UseRealTime()
                         ->Iterations(ePass == EPass::Paint ? 3 * iIterations : iIterations);
@@ -181,10 +254,32 @@ void registerAll()
     for (const int iMode : {0, 1, 2, 3})
         benchmark::RegisterBenchmark(
             (std::string("step/") + modeName(iMode) + "/1000000/workers:default").c_str(), benchFrame, iMode,
-            1000000, EPass::Step, 0)
+            1000000, EPass::Step, 0, kFrameSize)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(10);
+    // The saver's defaults on a 4K monitor, into its shown memory.
+    for (const int iMode : {0, 1, 2, 3})
+        benchmark::RegisterBenchmark(
+            (std::string("step-shown/") + modeName(iMode) + "/100000/3840x2160").c_str(), benchFrame, iMode,
+            100000, EPass::StepShown, 0, kLargeFrame)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(50);
+    for (const QSize& cSize : {kFrameSize, kLargeFrame}) {
+        const std::string sSize = std::to_string(cSize.width()) + "x" + std::to_string(cSize.height());
+        benchmark::RegisterBenchmark(("floor/sequential/" + sSize).c_str(), benchSequential, cSize)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(50);
+        for (const bool bGrouped : {false, true})
+            benchmark::RegisterBenchmark(
+                ("floor/scattered/" + sSize + (bGrouped ? "/200000/grouped" : "/200000/random")).c_str(),
+                benchScattered, cSize, 200000, bGrouped)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(50);
+    }
 }
 
 } // namespace

@@ -9,8 +9,10 @@ void CDrawnPixels::fillBlack(QImage& _cImage)
         for (const quint32 iPixel : m_vDrawn)
             if (iPixel != NoPixel)
                 pBits[iPixel] = 0xFF000000u;
+        m_bCleared = true;
     } else {
         _cImage.fill(Qt::black);
+        m_bCleared = false;
     }
     m_bValid = false;
 }
@@ -23,10 +25,19 @@ void CDrawnPixels::beginDraw(const QImage& _cImage, const std::size_t& _iParticl
                                           static_cast<qint64>(_cImage.width()) * _cImage.height();
     if (m_bRecording)
         m_vDrawn.resize(_iParticles);
+    m_cTiles.begin(_cImage, m_bCleared);
+    m_bCleared = false;
 }
 
 void CDrawnPixels::endDraw(const QImage& _cImage)
 {
+    if (m_bRecording) {
+        for (const quint32 iPixel : m_vDrawn)
+            if (iPixel != NoPixel)
+                m_cTiles.mark(iPixel);
+    } else {
+        m_cTiles.markAll();
+    }
     // Right after the draw: a write to the image from now on changes its key.
     m_bValid = m_bRecording;
     m_iKey = _cImage.cacheKey();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "cchangedtiles.h"
 #include "cframe.h"
 
 #include <QImage>
@@ -11,6 +12,10 @@
 // the particles are few beside the pixels, and trusted only while the image's
 // cache key is the one the draw left: Qt changes the key whenever the image
 // can have been written through its API, or replaced.
+//
+// From the record it also knows the tiles a frame changed: those where the
+// last frame drew, if the fill cleared only those pixels, and those where
+// this one drew (changed()).
 //
 // The workers of a draw write the records of their own particles; the
 // rest runs on the GUI thread between passes.
@@ -32,6 +37,9 @@ public:
     void endDraw(const QImage& _cImage);
     // The image was changed where the record cannot see it.
     void forget() { m_bValid = false; }
+    // The part of the image the last frame changed, in tiles: all of it
+    // unless the fill and the draw were both recorded.
+    QRegion changed() const { return m_cTiles.region(); }
 
 private:
     static constexpr quint32 NoPixel = 0xFFFFFFFFu;
@@ -39,5 +47,7 @@ private:
     std::vector<quint32> m_vDrawn; // index from the first pixel, or NoPixel
     bool m_bRecording = false;     // in a draw, with m_vDrawn sized
     bool m_bValid = false;
+    bool m_bCleared = false; // the last fill cleared the recorded pixels only
     qint64 m_iKey = 0;
+    CChangedTiles m_cTiles;
 };

@@ -74,6 +74,9 @@ public:
     static bool fits(const QImage& _cTarget, const QSize& _cSize);
     // A frame as it is painted: the same pixels, without a copy.
     static QImage paintable(const QImage& _cImage);
+    // The part of the image the last step changed (cleared or drawn), in
+    // tiles: what a window system has to copy to the screen.
+    QRegion changed() const { return m_cDrawn.changed(); }
 
     // The frame's work as separate passes on the image, each over the whole
     // population (the benchmark times them one by one; step() does the last

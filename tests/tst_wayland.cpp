@@ -7,18 +7,25 @@
 // by the idle daemon swayidle.
 
 #include "childprocess.h"
+#include "cparticlesystem.h"
+#include "crandom.h"
 #include "pixels.h"
 #include "programrun.h"
+#include "qtsystem.h"
 #include "renderedframe.h"
 #include "settings.h"
 #include "wait.h"
 #include "waylandsession.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScreen>
 #include <QtTest>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sys/types.h>
 
@@ -90,6 +97,67 @@ bool isDoubled(const QImage& _cShot)
     return iDoubled * 2 > iLit;
 }
 
+// The window process of changedTilesShown, run as the session's user: the
+// saver's widget full screen with _iParticles "Rotor" particles, a system of
+// the same seed stepped beside it; after kShownFrames frames it stops,
+// writes the reference's frame to _sReference, says "ready" and waits to be
+// ended. Prints how many frames gave the compositor part of the window only.
+constexpr int kShownFrames = 40;
+
+class CShownSystem : public QtSystem
+{
+public:
+    CShownSystem() : QtSystem(nullptr) {}
+    using QtWidget::stopTimer;
+};
+
+int runWindow(int _iArgc, char** _pArgv, const int& _iParticles, const QString& _sReference)
+{
+    QApplication cApplication(_iArgc, _pArgv);
+    CShownSystem cWindow;
+    cWindow.setThreads(1);
+    cWindow.showFullScreen();
+    if (!QTest::qWaitForWindowExposed(&cWindow, 20000) ||
+        !QTest::qWaitFor([&] { return cWindow.size() == cWindow.screen()->size(); }, 20000)) {
+        std::printf("window not shown full screen\n");
+        return 1;
+    }
+    CParticleSystem cReference(cWindow.size());
+    cReference.setThreads(1);
+    cWindow.setMode(3);
+    cReference.setMode(3);
+    CRandom::srand(7);
+    cWindow.setParticle(_iParticles);
+    CRandom::srand(7);
+    cReference.setParticle(_iParticles);
+    unsigned iReference = CRandom::state();
+    int iFrames = 0;
+    int iPartial = 0;
+    bool bDirect = true;
+    QObject::connect(&cWindow, &QtWidget::drawEvent, [&] {
+        iPartial += cWindow.changed() != QRegion(cWindow.rect());
+        const unsigned iWindow = CRandom::state();
+        CRandom::srand(iReference);
+        cReference.step();
+        iReference = CRandom::state();
+        CRandom::srand(iWindow);
+        if (++iFrames == kShownFrames)
+            cWindow.stopTimer();
+    });
+    if (!QTest::qWaitFor([&] { return iFrames >= kShownFrames; }, 60000)) {
+        std::printf("only %d frames\n", iFrames);
+        return 1;
+    }
+    bDirect = cWindow.drewDirect();
+    if (!cReference.getImage()->save(_sReference, "PNG")) {
+        std::printf("cannot write %s\n", qPrintable(_sReference));
+        return 1;
+    }
+    std::printf("direct %d\npartial %d\nready\n", bDirect ? 1 : 0, iPartial);
+    std::fflush(stdout);
+    return cApplication.exec();
+}
+
 } // namespace
 
 class TestWayland : public QObject
@@ -121,6 +189,8 @@ private slots:
     void dialogWithPreview();
     void foreignWindowNeedsX_data();
     void foreignWindowNeedsX();
+    void changedTilesShown_data();
+    void changedTilesShown();
 
 private:
     // Starts the saver (with _cEnvironment, when given) and waits until it
@@ -759,5 +829,72 @@ void TestWayland::foreignWindowNeedsX()
     QVERIFY(!QFile::exists(m_pProgram->settingsPath()));
 }
 
-QTEST_GUILESS_MAIN(TestWayland)
+void TestWayland::changedTilesShown_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("particles");
+
+    // Few particles: a frame changes a small part of the surface only.
+    QTest::newRow("1920x1080") << QSize(1920, 1080) << 400;
+    QTest::newRow("3840x2160") << QSize(3840, 2160) << 1500;
+}
+
+// After many frames, each damaging what it changed, the compositor shows
+// exactly the frame at the sizes of today's monitors.
+void TestWayland::changedTilesShown()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, particles);
+    const QString sMode = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    QCOMPARE(m_pSession->swaymsg({QStringLiteral("output"), kSecond, QStringLiteral("position"),
+                                  QString::number(size.width()), QStringLiteral("0")}),
+             0);
+    QCOMPARE(m_pSession->swaymsg({QStringLiteral("output"), kFirst, QStringLiteral("mode"), sMode}), 0);
+    QTemporaryDir cDir;
+    QVERIFY(cDir.isValid() &&
+            QFile::setPermissions(cDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                   QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+    const QString sReference = cDir.filePath(QStringLiteral("reference.png"));
+    QProcess* const pWindow =
+        m_pSession->start(QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("--window"), QString::number(particles), sReference});
+    QByteArray cOut;
+    QVERIFY(waitUntil(
+        [&] {
+            cOut += pWindow->readAllStandardOutput();
+            return cOut.contains("ready") || pWindow->state() == QProcess::NotRunning;
+        },
+        120000));
+    QVERIFY2(cOut.contains("ready"), (cOut + pWindow->readAllStandardError()).constData());
+    QVERIFY2(cOut.contains("direct 1\n"), cOut.constData());
+    // Qt's Wayland backing store paints the buffer itself at every frame (or
+    // hands out another), so the frame is cleared and damaged whole there;
+    // what the compositor shows must be the frame all the same.
+    qInfo("frames that damaged part of the surface only: %s",
+          cOut.mid(cOut.indexOf("partial ") + 8).split('\n').value(0).constData());
+    // The last frame's commit reaches the screen.
+    QTest::qWait(500);
+    const QImage cShown = m_pSession->grab(kFirst).convertToFormat(QImage::Format_RGB32);
+    const QImage cExpected = QImage(sReference).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(cShown.size(), size);
+    QCOMPARE(cExpected.size(), size);
+    int iDiffer = 0;
+    for (int y = 0; y < size.height(); ++y) {
+        const QRgb* const pShown = reinterpret_cast<const QRgb*>(cShown.constScanLine(y));
+        const QRgb* const pExpected = reinterpret_cast<const QRgb*>(cExpected.constScanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            iDiffer += pShown[x] != pExpected[x];
+    }
+    QCOMPARE(iDiffer, 0);
+    QVERIFY(countPixels(cExpected, isLit) > 0);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--window") == 0)
+        return runWindow(argc, argv, std::atoi(argv[2]), QString::fromLocal8Bit(argv[3]));
+    QCoreApplication cApplication(argc, argv);
+    TestWayland cTest;
+    return QTest::qExec(&cTest, argc, argv);
+}
 #include "tst_wayland.moc"

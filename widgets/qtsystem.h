@@ -58,6 +58,7 @@ public:
 
     void step() override;
     bool step(QImage& _cTarget) override;
+    QRegion changed() const override { return m_cSystem.changed(); }
 
     // Starts the animation again from _iSeed, as quelmar-render --seed
     // does: the population built once more (count and mode as they are),

@@ -102,6 +102,11 @@ bool QtWidget::step(QImage&)
     return false;
 }
 
+QRegion QtWidget::changed() const
+{
+    return QRegion(rect());
+}
+
 void QtWidget::paintEvent(QPaintEvent*)
 {
     QPainter cPainter(this);
@@ -267,7 +272,8 @@ bool QtWidget::stepDirect()
         paintOverlay(cPainter);
     }
     pStore->endPaint();
+    // Only what changed is copied to the screen (an overlay may be anywhere).
     if (bDrawn)
-        pStore->flush(cAll);
+        pStore->flush(hasOverlay() ? QRegion(cAll) : changed());
     return bDrawn;
 }

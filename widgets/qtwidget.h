@@ -41,6 +41,9 @@ public:
     // Computes the next frame into _cTarget, the memory shown, instead; false,
     // with nothing done, where the subclass cannot. None can here.
     virtual bool step(QImage& _cTarget);
+    // The part of the frame the last step changed, in widget pixels: what
+    // the window system copies to the screen. The whole widget here.
+    virtual QRegion changed() const;
 
     // False has every frame go through the image and a paint, as for a
     // widget inside a window. True by default; QUELMAR_NO_DIRECT set keeps
