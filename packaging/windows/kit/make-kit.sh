@@ -134,7 +134,7 @@ echo "reproducible 1" >"$KIT/quelmar-kit"
 # The same bytes from the same source: names sorted, one time, no owner,
 # the modes not the umask's, xz on one thread with fixed settings.
 tar -C "$WORK/root" --sort=name --format=gnu --mtime=@"$SOURCE_DATE_EPOCH" \
-    --owner=0 --group=0 --numeric-owner --mode=u+rw,go+r,go-w \
+    --owner=0 --group=0 --numeric-owner --mode=u+rwX,go+rX,go-w \
     -cf - "${PREFIX#/}" | xz -T1 -6 --check=crc64 >"$OUT/$TARBALL.part"
 mv "$OUT/$TARBALL.part" "$OUT/$TARBALL"
 cp "$HERE/toolchain-mingw64-posix.cmake" "$OUT/"
