@@ -181,3 +181,14 @@ Section "Uninstall"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   DetailPrint "Each user's settings are kept in AppData\Local\Quelmar Qt."
 SectionEnd
+
+; Uninstall.exe runs on from a copy of itself in the temporary folder, which
+; cannot delete itself: once the uninstaller closes, a hidden command removes
+; that folder as soon as the copy has ended (trying once a second, for half a
+; minute at most), from outside it, as a folder in use cannot go.
+Function un.onUninstSuccess
+  ${If} $EXEDIR != $INSTDIR
+    SetOutPath "$TEMP"
+    ExecShell "" "$SYSDIR\cmd.exe" '/D /C for /L %i in (1,1,30) do @if exist "$EXEDIR" (ping -n 2 127.0.0.1 & rd /s /q "$EXEDIR" )' SW_HIDE
+  ${EndIf}
+FunctionEnd

@@ -3,8 +3,8 @@
 // puts Quelmar.scr into the 64-bit system folder and registers the
 // uninstaller; the installed saver, preview and dialog keep one settings
 // file in the user's profile and nothing beside the program; the silent
-// uninstaller leaves no file and no key of the setup's, and keeps the
-// user's settings.
+// uninstaller leaves no file and no key of the setup's, nor its copy in the
+// temporary folder, and keeps the user's settings.
 
 #include "cwine.h"
 
@@ -74,6 +74,8 @@ private:
     int runSetup(const QStringList& _vArguments);
     // The settings file of the prefix's one user.
     QString profileSettings() const;
+    // The uninstaller's copies of itself left in the temporary folders.
+    static QStringList uninstallerCopies();
 };
 
 void TestWinInstall::prefixIsFresh()
@@ -114,6 +116,19 @@ QString TestWinInstall::profileSettings() const
     return vUsers.size() == 1
                ? CWine::driveC() + "/users/" + vUsers.first() + "/AppData/Local/Quelmar Qt/Quelmar.ini"
                : QString();
+}
+
+QStringList TestWinInstall::uninstallerCopies()
+{
+    QStringList vCopies;
+    QStringList vTemps{CWine::driveC() + "/windows/temp"};
+    for (const QString& sUser : QDir(CWine::driveC() + "/users").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        vTemps << CWine::driveC() + "/users/" + sUser + "/Temp"
+               << CWine::driveC() + "/users/" + sUser + "/AppData/Local/Temp";
+    for (const QString& sTemp : vTemps)
+        for (const QString& sCopy : QDir(sTemp).entryList({"~nsu*.tmp"}, QDir::AllEntries | QDir::Hidden))
+            vCopies << sTemp + "/" + sCopy;
+    return vCopies;
 }
 
 void TestWinInstall::install_data()
@@ -333,6 +348,9 @@ void TestWinInstall::uninstall()
     QCOMPARE(vDesktop.value("SCRNSAVE.EXE"), currentSaverAfter);
     // Each user's settings stay.
     QCOMPARE(settingText(sIni, "Particle"), QString("30000"));
+    // Nor does the copy it ran from stay in the temporary folder.
+    QVERIFY2(waitUntil([] { return uninstallerCopies().isEmpty(); }, 30000),
+             qPrintable(uninstallerCopies().join(' ')));
 }
 
 QTEST_GUILESS_MAIN(TestWinInstall)

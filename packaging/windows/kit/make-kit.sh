@@ -14,6 +14,12 @@
 # STOP_AFTER=configure stops once Qt is configured (a quick check that the
 # source and the compilers are there).
 #
+# The kit's bytes depend only on Qt's source and this recipe, not on where or
+# when it was made: every compiler call (target and host tools, qmake too)
+# maps the work folder to ".", generated files that record the build folder
+# are rewritten, and the tarball has fixed names, order, times and owner. Two
+# kits made in two folders compare equal (docs/windows-build.md).
+#
 # Needs, besides the project's packages: g++ make perl python3 xz-utils
 # g++-mingw-w64-x86-64-posix, and network access to the Debian archive. The
 # machine's apt configuration is left alone: the source index is fetched
@@ -60,39 +66,76 @@ fi
 echo "source: $ORIG"
 
 # x86_64-w64-mingw32-{gcc,g++} are the win32-threads compilers by default:
-# CROSS_COMPILE finds the -posix ones through links on the PATH instead.
-mkdir -p "$WORK/posix-bin"
-for t in gcc g++ c++ cpp gcc-ar gcc-nm gcc-ranlib; do
-    ln -sf "/usr/bin/x86_64-w64-mingw32-$t-posix" "$WORK/posix-bin/x86_64-w64-mingw32-$t"
+# CROSS_COMPILE finds the -posix ones through the PATH instead. Each compiler
+# Qt uses, the host's gcc/g++ for qmake, moc and rcc included, is a small
+# script there that maps the work folder away (__FILE__ in asserts, debug
+# info), which qmake's own flags could not reach for qmake itself.
+BIN=$WORK/bin
+rm -rf "$BIN"
+mkdir -p "$BIN"
+compiler() { # name real-compiler
+    printf '#!/bin/sh\nexec %s %s "$@"\n' "'$2'" "'-ffile-prefix-map=$WORK=.'" >"$BIN/$1"
+    chmod +x "$BIN/$1"
+}
+for t in gcc g++ c++; do
+    compiler "x86_64-w64-mingw32-$t" "/usr/bin/x86_64-w64-mingw32-$t-posix"
 done
+for t in cpp gcc-ar gcc-nm gcc-ranlib; do
+    ln -s "/usr/bin/x86_64-w64-mingw32-$t-posix" "$BIN/x86_64-w64-mingw32-$t"
+done
+compiler gcc /usr/bin/gcc
+compiler g++ /usr/bin/g++
+PATH=$BIN:$PATH
+# rcc stamps resources with this time instead of the files' own.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-1673308800}
+export PATH SOURCE_DATE_EPOCH
 
+# Folder names without the machine's or Qt's tarball name in them: what
+# stays of a path after the mapping is ./qtbase/... or ./build/...
 cd "$WORK"
-[ -d "qtbase-everywhere-src-$VERSION" ] || tar xf "$ORIG"
-rm -rf qtbase-build
-mkdir qtbase-build
-cd qtbase-build
-SRC=$WORK/qtbase-everywhere-src-$VERSION POSIX_BIN=$WORK/posix-bin \
-    nice -n 19 sh "$HERE/configure-qtbase.sh"
+if [ ! -d qtbase ]; then
+    mkdir qtbase.part
+    tar -C qtbase.part --strip-components=1 -xf "$ORIG"
+    mv qtbase.part qtbase
+fi
+rm -rf build
+mkdir build
+cd build
+SRC=$WORK/qtbase POSIX_BIN=$BIN \
+    nice -n 19 ionice -c3 sh "$HERE/configure-qtbase.sh"
 echo "configured after $(($(date +%s) - t0)) s"
 [ "${STOP_AFTER:-}" = configure ] && exit 0
 
-PATH=$WORK/posix-bin:$PATH
-export PATH
-nice -n 19 make -j"${QUELMAR_KIT_JOBS:-2}"
+nice -n 19 ionice -c3 make -j"${QUELMAR_KIT_JOBS:-2}"
 echo "built after $(($(date +%s) - t0)) s"
 rm -rf "$WORK/root"
-nice -n 19 make install INSTALL_ROOT="$WORK/root"
+nice -n 19 ionice -c3 make install INSTALL_ROOT="$WORK/root"
+KIT=$WORK/root$PREFIX
 
 # What a program's build does not need goes; the host tools are stripped.
-rm -rf "$WORK/root$PREFIX/doc"
+rm -rf "$KIT/doc"
 for t in moc rcc uic qmake qlalr qvkgen tracegen; do
-    [ -f "$WORK/root$PREFIX/bin/$t" ] && strip --strip-unneeded "$WORK/root$PREFIX/bin/$t"
+    [ -f "$KIT/bin/$t" ] && strip --strip-unneeded "$KIT/bin/$t"
 done
-cp "$HERE/toolchain-mingw64-posix.cmake" "$WORK/root$PREFIX/"
+cp "$HERE/toolchain-mingw64-posix.cmake" "$KIT/"
 
-# The same bytes from the same source: names sorted, one time, no owner.
-tar -C "$WORK/root" --sort=name --mtime=@"${SOURCE_DATE_EPOCH:-0}" --owner=0 --group=0 --numeric-owner \
-    -cf - "${PREFIX#/}" | xz -T1 -6 >"$OUT/$TARBALL.part"
+# qmake's link files name the build folder: the .prl files where each
+# library was built (nothing reads that once installed), the bundled
+# libraries' .pri files where they lie (the installed lib folder instead).
+find "$KIT" -name '*.prl' -exec sed -i '/^QMAKE_PRL_BUILD_DIR /d' {} +
+sed -i "s|$WORK/build/lib/|\$\$[QT_INSTALL_LIBS]/|g" "$KIT"/mkspecs/modules/qt_ext_*.pri
+if grep -rlaF "$WORK" "$KIT"; then
+    echo "the files above still hold the work folder $WORK" >&2
+    exit 1
+fi
+# Tells a kit made this way from an older one (tests look for it).
+echo "reproducible 1" >"$KIT/quelmar-kit"
+
+# The same bytes from the same source: names sorted, one time, no owner,
+# the modes not the umask's, xz on one thread with fixed settings.
+tar -C "$WORK/root" --sort=name --format=gnu --mtime=@"$SOURCE_DATE_EPOCH" \
+    --owner=0 --group=0 --numeric-owner --mode=u+rwX,go+rX,go-w \
+    -cf - "${PREFIX#/}" | xz -T1 -6 --check=crc64 >"$OUT/$TARBALL.part"
 mv "$OUT/$TARBALL.part" "$OUT/$TARBALL"
 cp "$HERE/toolchain-mingw64-posix.cmake" "$OUT/"
 (cd "$OUT" && sha256sum "$TARBALL" >SHA256SUMS)
