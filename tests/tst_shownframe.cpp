@@ -7,10 +7,7 @@
 // PARTICLES]"). Where the frame is drawn directly, only the tiles it changed
 // are copied to the screen; what the server shows must still be the frame.
 
-#include "ccolorscale.h"
-#include "cparticlesystem.h"
-#include "crandom.h"
-#include "qtsystem.h"
+#include "framebeside.h"
 #include "xserver.h"
 
 #include <QApplication>
@@ -25,14 +22,6 @@ const QSize kWindow(320, 240);
 const int kParticles = 3000; // few beside the pixels: the fill clears one by one
 const int kFrames = 40;
 
-// The saver's widget on no settings file, with its timer to stop.
-class CShownSystem : public QtSystem
-{
-public:
-    CShownSystem() : QtSystem(nullptr) {}
-    using QtWidget::stopTimer;
-};
-
 // The window process: shows the animation, steps the reference beside it on
 // a random sequence of its own, stops after kFrames frames with particles
 // and compares the window's pixels on the server with the reference's
@@ -42,7 +31,7 @@ int runWindow(int _iArgc, char** _pArgv, const bool& _bDirect, const bool& _bChi
               const QSize& _cSize, const int& _iParticles)
 {
     QApplication cApplication(_iArgc, _pArgv);
-    CShownSystem cWindow;
+    CFrameBeside::CWindow cWindow;
     cWindow.setDrawDirect(_bDirect);
     if (_bChild)
         (new QWidget(&cWindow))->setGeometry(10, 10, 20, 20);
@@ -53,36 +42,15 @@ int runWindow(int _iArgc, char** _pArgv, const bool& _bDirect, const bool& _bChi
         std::printf("window not shown at %dx%d\n", _cSize.width(), _cSize.height());
         return 1;
     }
-    // Built while shown, so no resize relaunches the window's particles alone.
-    CParticleSystem cReference(_cSize);
-    cReference.setThreads(1);
-    cWindow.setMode(_iMode);
-    cReference.setMode(_iMode);
-    CRandom::srand(7);
-    cWindow.setParticle(_iParticles);
-    CRandom::srand(7);
-    cReference.setParticle(_iParticles);
-    unsigned iReference = CRandom::state();
-    int iFrames = 0;
-    int iPartial = 0; // frames that gave the screen less than the whole window
-    QObject::connect(&cWindow, &QtWidget::drawEvent, [&] {
-        iPartial += cWindow.changed() != QRegion(cWindow.rect());
-        const unsigned iWindow = CRandom::state();
-        CRandom::srand(iReference);
-        cReference.step();
-        iReference = CRandom::state();
-        CRandom::srand(iWindow);
-        if (++iFrames == kFrames)
-            cWindow.stopTimer();
-    });
-    if (!QTest::qWaitFor([&] { return iFrames >= kFrames; }, 60000)) {
-        std::printf("only %d frames\n", iFrames);
+    CFrameBeside cBeside(cWindow, _iMode, _iParticles, kFrames);
+    if (!cBeside.wait()) {
+        std::printf("only %d frames\n", cBeside.frames());
         return 1;
     }
     QTest::qWait(200); // the copy's paint, when there is one
     const QImage cShown =
         cWindow.screen()->grabWindow(cWindow.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage cExpected = cReference.getImage()->convertToFormat(QImage::Format_RGB32);
+    const QImage cExpected = cBeside.frame().convertToFormat(QImage::Format_RGB32);
     std::printf("direct %d\n", cWindow.drewDirect() ? 1 : 0);
     if (cShown.size() != cExpected.size()) {
         std::printf("shown %dx%d\n", cShown.width(), cShown.height());
@@ -95,7 +63,7 @@ int runWindow(int _iArgc, char** _pArgv, const bool& _bDirect, const bool& _bChi
             iDiffer += cShown.pixel(x, y) != cExpected.pixel(x, y);
             iLit += cExpected.pixel(x, y) != 0xFF000000u;
         }
-    std::printf("lit %d\ndiffer %d\npartial %d\n", iLit, iDiffer, iPartial);
+    std::printf("lit %d\ndiffer %d\npartial %d\n", iLit, iDiffer, cBeside.partial());
     return iDiffer == 0 && iLit > 0 ? 0 : 1;
 }
 

@@ -7,11 +7,9 @@
 // by the idle daemon swayidle.
 
 #include "childprocess.h"
-#include "cparticlesystem.h"
-#include "crandom.h"
+#include "framebeside.h"
 #include "pixels.h"
 #include "programrun.h"
-#include "qtsystem.h"
 #include "renderedframe.h"
 #include "settings.h"
 #include "wait.h"
@@ -104,17 +102,10 @@ bool isDoubled(const QImage& _cShot)
 // ended. Prints how many frames gave the compositor part of the window only.
 constexpr int kShownFrames = 40;
 
-class CShownSystem : public QtSystem
-{
-public:
-    CShownSystem() : QtSystem(nullptr) {}
-    using QtWidget::stopTimer;
-};
-
 int runWindow(int _iArgc, char** _pArgv, const int& _iParticles, const QString& _sReference)
 {
     QApplication cApplication(_iArgc, _pArgv);
-    CShownSystem cWindow;
+    CFrameBeside::CWindow cWindow;
     cWindow.setThreads(1);
     cWindow.showFullScreen();
     if (!QTest::qWaitForWindowExposed(&cWindow, 20000) ||
@@ -122,38 +113,17 @@ int runWindow(int _iArgc, char** _pArgv, const int& _iParticles, const QString& 
         std::printf("window not shown full screen\n");
         return 1;
     }
-    CParticleSystem cReference(cWindow.size());
-    cReference.setThreads(1);
-    cWindow.setMode(3);
-    cReference.setMode(3);
-    CRandom::srand(7);
-    cWindow.setParticle(_iParticles);
-    CRandom::srand(7);
-    cReference.setParticle(_iParticles);
-    unsigned iReference = CRandom::state();
-    int iFrames = 0;
-    int iPartial = 0;
-    bool bDirect = true;
-    QObject::connect(&cWindow, &QtWidget::drawEvent, [&] {
-        iPartial += cWindow.changed() != QRegion(cWindow.rect());
-        const unsigned iWindow = CRandom::state();
-        CRandom::srand(iReference);
-        cReference.step();
-        iReference = CRandom::state();
-        CRandom::srand(iWindow);
-        if (++iFrames == kShownFrames)
-            cWindow.stopTimer();
-    });
-    if (!QTest::qWaitFor([&] { return iFrames >= kShownFrames; }, 60000)) {
-        std::printf("only %d frames\n", iFrames);
+    CFrameBeside cBeside(cWindow, 3, _iParticles, kShownFrames);
+    if (!cBeside.wait()) {
+        std::printf("only %d frames\n", cBeside.frames());
         return 1;
     }
-    bDirect = cWindow.drewDirect();
-    if (!cReference.getImage()->save(_sReference, "PNG")) {
+    const bool bDirect = cWindow.drewDirect();
+    if (!cBeside.frame().save(_sReference, "PNG")) {
         std::printf("cannot write %s\n", qPrintable(_sReference));
         return 1;
     }
-    std::printf("direct %d\npartial %d\nready\n", bDirect ? 1 : 0, iPartial);
+    std::printf("direct %d\npartial %d\nready\n", bDirect ? 1 : 0, cBeside.partial());
     std::fflush(stdout);
     return cApplication.exec();
 }
