@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "walkinline.h"
+
 #include <QImage>
 #include <QRegion>
 #include <vector>
@@ -22,6 +24,22 @@ public:
     void begin(const QImage& _cImage, const bool& _bCleared);
     // Everything changed in this step.
     void markAll() { m_bAll = true; }
+    // The marks as the walk writes them, while it finds each pixel's row
+    // and column anyway: plain memory, no call.
+    struct CMarks
+    {
+        quint8* m_pDrawn;
+        qint64 m_iTilesX;
+        // This step drew pixel (_iX, _iY). Workers of other slices may mark
+        // the same tile.
+        QUELMAR_WALK_INLINE void mark(const int& _iX, const int& _iY) const
+        {
+            __atomic_store_n(m_pDrawn + (_iY >> HeightShift) * m_iTilesX + (_iX >> WidthShift),
+                             static_cast<quint8>(1), __ATOMIC_RELAXED);
+        }
+    };
+    // Valid from begin() to the next begin().
+    CMarks marks() const { return {m_pDrawn, m_iTilesX}; }
     // This step drew pixel _iPixel (its index from the first pixel).
     void mark(const quint32& _iPixel)
     {

@@ -5,10 +5,18 @@ void CDrawnPixels::fillBlack(QImage& _cImage)
 {
     if (m_bValid && _cImage.cacheKey() == m_iKey) {
         // Black everywhere but where the last draw put its pixels.
+        // The pixels are scattered and, a frame later, no longer cached:
+        // asked for well ahead, their misses overlap instead of queueing.
         QRgb* const pBits = reinterpret_cast<QRgb*>(_cImage.bits());
-        for (const quint32 iPixel : m_vDrawn)
-            if (iPixel != NoPixel)
-                pBits[iPixel] = 0xFF000000u;
+        const std::size_t iCount = m_vDrawn.size();
+        const quint32* const pDrawn = m_vDrawn.data();
+        constexpr std::size_t Ahead = 32;
+        for (std::size_t i = 0; i < iCount; ++i) {
+            if (i + Ahead < iCount && pDrawn[i + Ahead] != NoPixel)
+                __builtin_prefetch(pBits + pDrawn[i + Ahead], 1);
+            if (pDrawn[i] != NoPixel)
+                pBits[pDrawn[i]] = 0xFF000000u;
+        }
         m_bCleared = true;
     } else {
         _cImage.fill(Qt::black);
@@ -29,13 +37,13 @@ void CDrawnPixels::beginDraw(const QImage& _cImage, const std::size_t& _iParticl
     m_bCleared = false;
 }
 
-void CDrawnPixels::endDraw(const QImage& _cImage)
+void CDrawnPixels::endDraw(const QImage& _cImage, const bool& _bTilesMarked)
 {
-    if (m_bRecording) {
+    if (m_bRecording && !_bTilesMarked) {
         for (const quint32 iPixel : m_vDrawn)
             if (iPixel != NoPixel)
                 m_cTiles.mark(iPixel);
-    } else {
+    } else if (!m_bRecording) {
         m_cTiles.markAll();
     }
     // Right after the draw: a write to the image from now on changes its key.

@@ -30,11 +30,21 @@ public:
     // While recording, the draw stores entry(pixel written or null) of
     // particle i at records()[i].
     quint32* records() { return m_vDrawn.data(); }
+    // What a recording walk writes: each particle's entry at m_pPixels[i],
+    // and a mark on the tile of each pixel it wrote.
+    struct CRecord
+    {
+        quint32* m_pPixels;
+        CChangedTiles::CMarks m_cTiles;
+    };
+    CRecord record() const { return {const_cast<quint32*>(m_vDrawn.data()), m_cTiles.marks()}; }
     static QUELMAR_WALK_INLINE quint32 entry(const QRgb* _pPixel, const CFrame& _cFrame)
     {
         return _pPixel ? static_cast<quint32>(_pPixel - _cFrame.m_pBits) : NoPixel;
     }
-    void endDraw(const QImage& _cImage);
+    // _bTilesMarked: the draw marked its tiles through record(); otherwise
+    // they are found from the entries here.
+    void endDraw(const QImage& _cImage, const bool& _bTilesMarked);
     // The image was changed where the record cannot see it.
     void forget() { m_bValid = false; }
     // The part of the image the last frame changed, in tiles: all of it

@@ -123,7 +123,7 @@ void CParticleSystem::frameInto(QImage& _cTarget)
                                   CRelaunchList& _cRelaunch) {
         m_cPopulation.walk(m_dTimeStep, _cFrame, _iFirst, _iLast, m_cDrawn, _cRelaunch);
     });
-    m_cDrawn.endDraw(_cTarget);
+    m_cDrawn.endDraw(_cTarget, true);
 }
 
 void CParticleSystem::fillBlack()
@@ -169,7 +169,7 @@ void CParticleSystem::parallelDraw()
     };
     m_pPool->run(static_cast<unsigned>(m_cPopulation.size()), static_cast<unsigned>(threadsForPass()),
                  fSlice);
-    m_cDrawn.endDraw(*m_pImage);
+    m_cDrawn.endDraw(*m_pImage, false);
 }
 
 void CParticleSystem::parallelAccelerate()

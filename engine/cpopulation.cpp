@@ -225,8 +225,9 @@ void CPopulation::walk(const double& _dTimeStep, const CFrame& _cFrame, const un
     checkSlice(_iLast);
     // Room for every particle of the slice; the walk says how many it listed.
     unsigned* const pList = _cRelaunch.room(_iLast > _iFirst ? _iLast - _iFirst : 0);
+    const CDrawnPixels::CRecord cRecord = _cDrawn.record();
     _cRelaunch.add(m_fWalk(m_cArena.data(), _dTimeStep, _cFrame, _iFirst, _iLast,
-                           _cDrawn.isRecording() ? _cDrawn.records() : nullptr, pList));
+                           _cDrawn.isRecording() ? &cRecord : nullptr, pList));
 }
 
 void CPopulation::relaunch(const CFrame& _cFrame, const std::vector<CRelaunchList>& _vLists)

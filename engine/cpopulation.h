@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "cdrawnpixels.h"
 #include "cframe.h"
 #include "cparticlearena.h"
 #include "cparticlecontext.h"
@@ -9,19 +10,18 @@
 
 class CColorScale;
 class CCosTable;
-class CDrawnPixels;
 class CParticle;
 class CSinTable;
 class QImage;
 
 // Walks particles [_iFirst, _iLast) of a block of one kind (see
-// cpopulationwalk.h); records each particle's pixel in _pDrawn when that is
-// not null; writes the indices of the particles that must be relaunched, in
+// cpopulationwalk.h); records each particle's pixel and its tile through
+// _pRecord when that is not null; writes the indices of the particles that must be relaunched, in
 // list order, from _pRelaunch on (room for every particle of the slice) and
 // returns their count.
 using CWalkFunction = unsigned (*)(void* _pBlock, const double& _dTimeStep, const CFrame& _cFrame,
-                                   const unsigned& _iFirst, const unsigned& _iLast, quint32* _pDrawn,
-                                   unsigned* _pRelaunch);
+                                   const unsigned& _iFirst, const unsigned& _iLast,
+                                   const CDrawnPixels::CRecord* _pRecord, unsigned* _pRelaunch);
 
 // The particles of one slice that must be relaunched, in list order: the
 // first size() entries of a room that is kept from frame to frame, so that

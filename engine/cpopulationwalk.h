@@ -59,12 +59,12 @@ template <class TParticle> class CWalk
 {
 public:
     static unsigned walk(void* _pBlock, const double& _dTimeStep, const CFrame& _cFrame,
-                         const unsigned& _iFirst, const unsigned& _iLast, quint32* _pDrawn,
-                         unsigned* _pRelaunch)
+                         const unsigned& _iFirst, const unsigned& _iLast,
+                         const CDrawnPixels::CRecord* _pRecord, unsigned* _pRelaunch)
     {
-        if (_pDrawn)
-            return run<true>(_pBlock, _dTimeStep, _cFrame, _iFirst, _iLast, _pDrawn, _pRelaunch);
-        return run<false>(_pBlock, _dTimeStep, _cFrame, _iFirst, _iLast, _pDrawn, _pRelaunch);
+        if (_pRecord)
+            return run<true>(_pBlock, _dTimeStep, _cFrame, _iFirst, _iLast, *_pRecord, _pRelaunch);
+        return run<false>(_pBlock, _dTimeStep, _cFrame, _iFirst, _iLast, {}, _pRelaunch);
     }
 
 private:
@@ -80,14 +80,15 @@ private:
     // instead of waiting behind each particle's own work.
     template <bool TRecord>
     static unsigned run(void* _pBlock, const double& _dTimeStep, const CFrame& _cFrame,
-                        const unsigned& _iFirst, const unsigned& _iLast, quint32* _pDrawn,
-                        unsigned* _pRelaunch)
+                        const unsigned& _iFirst, const unsigned& _iLast,
+                        const CDrawnPixels::CRecord& _cRecord, unsigned* _pRelaunch)
     {
         // Copies, not references: a pixel store may alias what a reference
         // reaches, copies stay in registers.
         const CFrame cFrame(_cFrame);
         const double dTimeStep(_dTimeStep);
         const unsigned iLast = _iLast;
+        const CDrawnPixels::CRecord cRecord(_cRecord);
         TParticle* const pFirst = static_cast<TParticle*>(_pBlock);
         const CColorScale& cScale = *cFrame.m_pColorScale;
         CTargetCache cCache;
@@ -102,8 +103,12 @@ private:
                 TParticle& cParticle = pFirst[i];
                 QRgb* const pPixel = cParticle.pixel(cFrame);
                 if constexpr (TRecord)
-                    _pDrawn[i] = CDrawnPixels::entry(pPixel, cFrame);
+                    cRecord.m_pPixels[i] = CDrawnPixels::entry(pPixel, cFrame);
                 if (pPixel) {
+                    // The same truncations as the pixel's, found once.
+                    if constexpr (TRecord)
+                        cRecord.m_cTiles.mark(static_cast<int>(cParticle.getX()),
+                                              static_cast<int>(cParticle.getY()));
                     // The store comes at the batch's end; by then the line is here.
                     __builtin_prefetch(pPixel, 1);
                     apPixel[n] = pPixel;

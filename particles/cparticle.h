@@ -55,8 +55,8 @@ public:
         m_dVy = _dTimeStep * _dAy + m_dVy;
     }
 
-    double getX() const { return m_dX; }
-    double getY() const { return m_dY; }
+    QUELMAR_WALK_INLINE double getX() const { return m_dX; }
+    QUELMAR_WALK_INLINE double getY() const { return m_dY; }
     double getVx() const { return m_dVx; }
     double getVy() const { return m_dVy; }
     QUELMAR_WALK_INLINE double getEnergyNorm() const { return m_dEnergyNorm; }

@@ -124,6 +124,8 @@ private slots:
     void fillLeavesOnlyTheNewFrame();
     void passesMatchTheWalk_data();
     void passesMatchTheWalk();
+    void changedCoversEveryChange_data();
+    void changedCoversEveryChange();
     void ownImage();
     void stepIntoTarget_data();
     void stepIntoTarget();
@@ -463,6 +465,53 @@ void TestSystem::passesMatchTheWalk()
     }
     QCOMPARE(states(*pPasses), states(*pWalk));
     QCOMPARE(*pPasses->getImage(), *pWalk->getImage());
+}
+
+void TestSystem::changedCoversEveryChange_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("workers");
+    QTest::addColumn<bool>("walk");
+    for (int iMode = 0; iMode < 4; ++iMode) {
+        QTest::addRow("mode %d, walk", iMode) << iMode << 1 << true;
+        QTest::addRow("mode %d, walk on 3 workers", iMode) << iMode << 3 << true;
+        QTest::addRow("mode %d, passes", iMode) << iMode << 1 << false;
+    }
+}
+
+void TestSystem::changedCoversEveryChange()
+{
+    QFETCH(int, mode);
+    QFETCH(int, workers);
+    QFETCH(bool, walk);
+    // Neither side a whole number of tiles, and few particles: most frames
+    // change only some of the tiles.
+    auto pSystem = makeSystem(QSize(1000, 700), mode, 150, 17);
+    pSystem->setThreads(workers);
+    QImage cLast = pSystem->getImage()->copy();
+    int iPartial = 0;
+    for (int i = 0; i < 60; ++i) {
+        if (walk) {
+            pSystem->step();
+        } else {
+            pSystem->fillBlack();
+            pSystem->parallelDraw();
+            pSystem->parallelAccelerate();
+            pSystem->moveParticles();
+        }
+        const QImage cNow = pSystem->getImage()->copy();
+        const QRegion cChanged = pSystem->changed();
+        iPartial += cChanged != QRegion(cNow.rect());
+        for (int y = 0; y < cNow.height(); ++y)
+            for (int x = 0; x < cNow.width(); ++x)
+                if (cNow.pixel(x, y) != cLast.pixel(x, y) && !cChanged.contains(QPoint(x, y)))
+                    QFAIL(qPrintable(QStringLiteral("frame %1: pixel %2,%3 changed outside the region")
+                                         .arg(i)
+                                         .arg(x)
+                                         .arg(y)));
+        cLast = cNow;
+    }
+    QVERIFY2(iPartial > 30, qPrintable(QString::number(iPartial)));
 }
 
 void TestSystem::ownImage()
