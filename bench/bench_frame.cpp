@@ -47,6 +47,7 @@ enum class EPass
     Move,
     Step,
     StepShown,
+    StepCold,
     Paint
 };
 
@@ -106,6 +107,16 @@ void frame(benchmark::State& _cState, CParticleSystem& _cSystem, const EPass& _e
     run(EPass::Move, [&] { _cSystem.moveParticles(); });
 }
 
+// Writes over more memory than the caches hold, as the saver's 40 ms between
+// frames (the X server's copy, everything else the machine runs) leave them.
+void evictCaches()
+{
+    static std::vector<quint64> s_vOther(std::size_t(256) << 17); // 256 MiB
+    for (std::size_t i = 0; i < s_vOther.size(); i += 8)
+        s_vOther[i] += 1;
+    benchmark::ClobberMemory();
+}
+
 void benchFrame(benchmark::State& _cState, const int& _iMode, const int& _iParticles, const EPass& _ePass,
                 const int& _iThreads, const QSize& _cSize)
 {
@@ -123,6 +134,11 @@ void benchFrame(benchmark::State& _cState, const int& _iMode, const int& _iParti
             pSystem->step();
         } else if (_ePass == EPass::StepShown) {
             pSystem->step(cSurface);
+        } else if (_ePass == EPass::StepCold) {
+            _cState.PauseTiming();
+            evictCaches();
+            _cState.ResumeTiming();
+            pSystem->step(cSurface);
         } else if (_ePass == EPass::Paint) {
             // What paintEvent does: the frame drawn unscaled onto the backing store.
             QPainter cPainter(&cSurface);
@@ -132,7 +148,7 @@ void benchFrame(benchmark::State& _cState, const int& _iMode, const int& _iParti
         }
     }
     pSystem->setThreads(0);
-    if (_ePass == EPass::StepShown) {
+    if (_ePass == EPass::StepShown || _ePass == EPass::StepCold) {
         // The share of the frame the window system would be given to copy.
         qint64 iChanged = 0;
         for (const QRect& cRect : pSystem->changed())
@@ -218,6 +234,8 @@ const char* passName(const EPass& _ePass)
         return "step";
     case EPass::StepShown:
         return "step-shown";
+    case EPass::StepCold:
+        return "step-cold";
     case EPass::Paint:
         return "paint";
     }
@@ -266,6 +284,18 @@ void registerAll()
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(50);
+    // The same with every cache emptied before each step, as the saver meets
+    // them.
+    for (const QSize& cSize : {kFrameSize, kLargeFrame})
+        for (const int iMode : {0, 1, 2, 3})
+            benchmark::RegisterBenchmark((std::string("step-cold/") + modeName(iMode) + "/100000/" +
+                                          std::to_string(cSize.width()) + "x" +
+                                          std::to_string(cSize.height()))
+                                             .c_str(),
+                                         benchFrame, iMode, 100000, EPass::StepCold, 0, cSize)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(30);
     for (const QSize& cSize : {kFrameSize, kLargeFrame}) {
         const std::string sSize = std::to_string(cSize.width()) + "x" + std::to_string(cSize.height());
         benchmark::RegisterBenchmark(("floor/sequential/" + sSize).c_str(), benchSequential, cSize)
