@@ -182,7 +182,7 @@ void benchSequential(benchmark::State& _cState, const QSize& _cSize)
 // each round (a few sets in turn, made beforehand), in random order or
 // grouped by address as the frame's record groups them.
 void benchScattered(benchmark::State& _cState, const QSize& _cSize, const int& _iStores,
-                    const bool& _bGrouped)
+                    const bool& _bGrouped, const bool& _bCold)
 {
     QImage cFrame(_cSize, QImage::Format_RGB32);
     if (cFrame.isNull()) {
@@ -206,12 +206,36 @@ void benchScattered(benchmark::State& _cState, const QSize& _cSize, const int& _
     QRgb* const pBits = reinterpret_cast<QRgb*>(cFrame.bits());
     int iSet = 0;
     for (auto _ : _cState) {
+        if (_bCold) {
+            _cState.PauseTiming();
+            evictCaches();
+            _cState.ResumeTiming();
+        }
         for (const quint32 iPixel : vSets[static_cast<std::size_t>(iSet)])
             pBits[iPixel] = 0xFF808080u;
         benchmark::ClobberMemory();
         iSet = (iSet + 1) % Sets;
     }
     _cState.SetItemsProcessed(static_cast<std::int64_t>(_cState.iterations()) * _iStores);
+}
+
+// What a step must at least move of the particles themselves: every byte
+// of _iParticles particles of _iBytes each read and written once, in order,
+// from caches emptied as the saver finds them.
+void benchParticleStream(benchmark::State& _cState, const int& _iParticles, const int& _iBytes)
+{
+    std::vector<double> vBlock(
+        static_cast<std::size_t>(_iParticles) * static_cast<std::size_t>(_iBytes) / sizeof(double), 1.0);
+    for (auto _ : _cState) {
+        _cState.PauseTiming();
+        evictCaches();
+        _cState.ResumeTiming();
+        for (double& d : vBlock)
+            d += 1.0;
+        benchmark::ClobberMemory();
+    }
+    _cState.SetBytesProcessed(static_cast<std::int64_t>(_cState.iterations()) *
+                              static_cast<std::int64_t>(vBlock.size() * sizeof(double)));
 }
 
 const char* modeName(const int& _iMode)
@@ -305,11 +329,21 @@ void registerAll()
         for (const bool bGrouped : {false, true})
             benchmark::RegisterBenchmark(
                 ("floor/scattered/" + sSize + (bGrouped ? "/200000/grouped" : "/200000/random")).c_str(),
-                benchScattered, cSize, 200000, bGrouped)
+                benchScattered, cSize, 200000, bGrouped, false)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->Iterations(50);
+        benchmark::RegisterBenchmark(("floor/scattered/" + sSize + "/200000/random/cold").c_str(),
+                                     benchScattered, cSize, 200000, false, true)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(30);
     }
+    // 72 bytes: a "Rotor" particle.
+    benchmark::RegisterBenchmark("floor/particles/100000/cold", benchParticleStream, 100000, 72)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(30);
 }
 
 } // namespace
