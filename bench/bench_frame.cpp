@@ -29,8 +29,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -48,6 +50,7 @@ enum class EPass
     Step,
     StepShown,
     StepCold,
+    StepPaced,
     Paint
 };
 
@@ -139,6 +142,12 @@ void benchFrame(benchmark::State& _cState, const int& _iMode, const int& _iParti
             evictCaches();
             _cState.ResumeTiming();
             pSystem->step(cSurface);
+        } else if (_ePass == EPass::StepPaced) {
+            // The saver's rhythm: the processor idle until the next frame is due.
+            _cState.PauseTiming();
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            _cState.ResumeTiming();
+            pSystem->step(cSurface);
         } else if (_ePass == EPass::Paint) {
             // What paintEvent does: the frame drawn unscaled onto the backing store.
             QPainter cPainter(&cSurface);
@@ -148,7 +157,7 @@ void benchFrame(benchmark::State& _cState, const int& _iMode, const int& _iParti
         }
     }
     pSystem->setThreads(0);
-    if (_ePass == EPass::StepShown || _ePass == EPass::StepCold) {
+    if (_ePass == EPass::StepShown || _ePass == EPass::StepCold || _ePass == EPass::StepPaced) {
         // The share of the frame the window system would be given to copy.
         qint64 iChanged = 0;
         for (const QRect& cRect : pSystem->changed())
@@ -260,6 +269,8 @@ const char* passName(const EPass& _ePass)
         return "step-shown";
     case EPass::StepCold:
         return "step-cold";
+    case EPass::StepPaced:
+        return "step-paced";
     case EPass::Paint:
         return "paint";
     }
@@ -320,6 +331,14 @@ void registerAll()
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->Iterations(30);
+    // And 40 ms of idleness before each, nothing else, as the saver steps.
+    for (const int iMode : {0, 1, 2, 3})
+        benchmark::RegisterBenchmark(
+            (std::string("step-paced/") + modeName(iMode) + "/100000/1920x1080").c_str(), benchFrame, iMode,
+            100000, EPass::StepPaced, 0, kFrameSize)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(50);
     for (const QSize& cSize : {kFrameSize, kLargeFrame}) {
         const std::string sSize = std::to_string(cSize.width()) + "x" + std::to_string(cSize.height());
         benchmark::RegisterBenchmark(("floor/sequential/" + sSize).c_str(), benchSequential, cSize)
