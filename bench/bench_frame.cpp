@@ -303,44 +303,32 @@ void registerAll()
             }
         }
     }
-    // A million particles: the whole step only, on the default workers.
-    for (const int iMode : {0, 1, 2, 3})
-        benchmark::RegisterBenchmark(
-            (std::string("step/") + modeName(iMode) + "/1000000/workers:default").c_str(), benchFrame, iMode,
-            1000000, EPass::Step, 0, kFrameSize)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(10);
-    // The saver's defaults on a 4K monitor, into its shown memory.
-    for (const int iMode : {0, 1, 2, 3})
-        benchmark::RegisterBenchmark(
-            (std::string("step-shown/") + modeName(iMode) + "/100000/3840x2160").c_str(), benchFrame, iMode,
-            100000, EPass::StepShown, 0, kLargeFrame)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(50);
-    // The same with every cache emptied before each step, as the saver meets
-    // them.
-    for (const QSize& cSize : {kFrameSize, kLargeFrame})
+    // One row per mode: PASS/MODE/COUNT/LABEL, on the default workers.
+    const auto addModes = [](const char* _pPass, const int& _iParticles, const std::string& _sLabel,
+                             const EPass& _ePass, const QSize& _cSize, const int& _iIterations) {
         for (const int iMode : {0, 1, 2, 3})
-            benchmark::RegisterBenchmark((std::string("step-cold/") + modeName(iMode) + "/100000/" +
-                                          std::to_string(cSize.width()) + "x" +
-                                          std::to_string(cSize.height()))
+            benchmark::RegisterBenchmark((std::string(_pPass) + "/" + modeName(iMode) + "/" +
+                                          std::to_string(_iParticles) + "/" + _sLabel)
                                              .c_str(),
-                                         benchFrame, iMode, 100000, EPass::StepCold, 0, cSize)
+                                         benchFrame, iMode, _iParticles, _ePass, 0, _cSize)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
-                ->Iterations(30);
-    // And 40 ms of idleness before each, nothing else, as the saver steps.
-    for (const int iMode : {0, 1, 2, 3})
-        benchmark::RegisterBenchmark(
-            (std::string("step-paced/") + modeName(iMode) + "/100000/1920x1080").c_str(), benchFrame, iMode,
-            100000, EPass::StepPaced, 0, kFrameSize)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(50);
+                ->Iterations(_iIterations);
+    };
+    const auto sizeName = [](const QSize& _cSize) {
+        return std::to_string(_cSize.width()) + "x" + std::to_string(_cSize.height());
+    };
+    // A million particles: the whole step only.
+    addModes("step", 1000000, "workers:default", EPass::Step, kFrameSize, 10);
+    // The saver's defaults on a 4K monitor, into its shown memory.
+    addModes("step-shown", 100000, sizeName(kLargeFrame), EPass::StepShown, kLargeFrame, 50);
+    // The same with every cache emptied before each step, and after 40 ms
+    // of idleness and nothing else: as the saver meets them.
+    for (const QSize& cSize : {kFrameSize, kLargeFrame})
+        addModes("step-cold", 100000, sizeName(cSize), EPass::StepCold, cSize, 30);
+    addModes("step-paced", 100000, sizeName(kFrameSize), EPass::StepPaced, kFrameSize, 50);
     for (const QSize& cSize : {kFrameSize, kLargeFrame}) {
-        const std::string sSize = std::to_string(cSize.width()) + "x" + std::to_string(cSize.height());
+        const std::string sSize = sizeName(cSize);
         benchmark::RegisterBenchmark(("floor/sequential/" + sSize).c_str(), benchSequential, cSize)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
