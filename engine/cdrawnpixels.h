@@ -37,7 +37,7 @@ public:
         quint32* m_pPixels;
         CChangedTiles::CMarks m_cTiles;
     };
-    CRecord record() const { return {const_cast<quint32*>(m_vDrawn.data()), m_cTiles.marks()}; }
+    CRecord record() { return {m_vDrawn.data(), m_cTiles.marks()}; }
     static QUELMAR_WALK_INLINE quint32 entry(const QRgb* _pPixel, const CFrame& _cFrame)
     {
         return _pPixel ? static_cast<quint32>(_pPixel - _cFrame.m_pBits) : NoPixel;

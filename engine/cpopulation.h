@@ -16,9 +16,9 @@ class QImage;
 
 // Walks particles [_iFirst, _iLast) of a block of one kind (see
 // cpopulationwalk.h); records each particle's pixel and its tile through
-// _pRecord when that is not null; writes the indices of the particles that must be relaunched, in
-// list order, from _pRelaunch on (room for every particle of the slice) and
-// returns their count.
+// _pRecord when that is not null; writes the indices of the particles that
+// must be relaunched, in list order, from _pRelaunch on (room for every
+// particle of the slice) and returns their count.
 using CWalkFunction = unsigned (*)(void* _pBlock, const double& _dTimeStep, const CFrame& _cFrame,
                                    const unsigned& _iFirst, const unsigned& _iLast,
                                    const CDrawnPixels::CRecord* _pRecord, unsigned* _pRelaunch);

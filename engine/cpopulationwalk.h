@@ -105,7 +105,7 @@ private:
                 if constexpr (TRecord)
                     cRecord.m_pPixels[i] = CDrawnPixels::entry(pPixel, cFrame);
                 if (pPixel) {
-                    // The same truncations as the pixel's, found once.
+                    // The column and row pixel() truncated to.
                     if constexpr (TRecord)
                         cRecord.m_cTiles.mark(static_cast<int>(cParticle.getX()),
                                               static_cast<int>(cParticle.getY()));
