@@ -28,10 +28,8 @@ public:
     void beginDraw(const QImage& _cImage, const std::size_t& _iParticles);
     bool isRecording() const { return m_bRecording; }
     // While recording, the draw stores entry(pixel written or null) of
-    // particle i at records()[i].
-    quint32* records() { return m_vDrawn.data(); }
-    // What a recording walk writes: each particle's entry at m_pPixels[i],
-    // and a mark on the tile of each pixel it wrote.
+    // particle i at record().m_pPixels[i]; the walk also marks the tile of
+    // each pixel it wrote through m_cTiles.
     struct CRecord
     {
         quint32* m_pPixels;

@@ -52,7 +52,7 @@ public:
         const CFrame cFrame(_cFrame);
         TParticle* const pFirst = static_cast<TParticle*>(_pBlock);
         if (_cDrawn.isRecording()) {
-            quint32* const pDrawn = _cDrawn.records();
+            quint32* const pDrawn = _cDrawn.record().m_pPixels;
             for (unsigned i = _iFirst; i < _iLast; ++i)
                 pDrawn[i] = CDrawnPixels::entry(pFirst[i].plot(cFrame), cFrame);
         } else {
