@@ -438,9 +438,13 @@ void TestHack::monitorsSeeded()
     cRun.name(QStringLiteral("TWO"), vWindows[1]);
     cRun.setVariable(QStringLiteral("QUELMAR_FRAMES"), QStringLiteral("30"));
     const QStringList vCommon = {"--particles", "2000", "--scale", "green"};
+    // Unseeded, a hack seeds from the time of day in milliseconds: two
+    // started together may share one, and then their animation. The second
+    // starts once the first has drawn.
     QProcess* pOne = cRun.start(QStringList{"--window-id", "ONE"} + vCommon + arguments);
+    QVERIFY(cRun.waitCovering(vWindows[0]) != 0);
     QProcess* pTwo = cRun.start(QStringList{"--window-id", "TWO"} + vCommon + arguments);
-    QVERIFY(cRun.waitCovering(vWindows[0]) != 0 && cRun.waitCovering(vWindows[1]) != 0);
+    QVERIFY(cRun.waitCovering(vWindows[1]) != 0);
     // Few particles over a desk's frame: some windows see few of them.
     const QImage vShots[2] = {cRun.waitStill(vWindows[0], isGreen, 20),
                               cRun.waitStill(vWindows[1], isGreen, 20)};
